@@ -1,0 +1,481 @@
+#include "Dataset.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+const char* kRowid = "__rowid__";
+
+QString errorText(const QSqlError& e)
+{
+    const QString db = e.databaseText();
+    return db.isEmpty() ? e.text() : db;
+}
+
+// Dates travel as "yyyy-mm-dd" text, which sorts and compares correctly.
+QVariant toStorage(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString("yyyy-MM-dd");
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date().toString("yyyy-MM-dd");
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? 1 : 0;
+    return v;
+}
+
+bool sameValue(const QVariant& a, const QVariant& b, bool caseInsensitive)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    const bool aNum = a.typeId() != QMetaType::QString;
+    const bool bNum = b.typeId() != QMetaType::QString;
+    if (aNum && bNum)
+        return a.toDouble() == b.toDouble();
+    return QString::compare(a.toString(), b.toString(),
+                            caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+}
+
+}  // namespace
+
+Dataset::Dataset(const QString& name, QObject* parent) : QObject(parent)
+{
+    setObjectName(name);
+    m_connection = QLatin1String(QSqlDatabase::defaultConnection);
+}
+
+void Dataset::setSql(const QString& sql)
+{
+    close();
+    m_sql = sql;
+    m_params.clear();
+    static const QRegularExpression base(
+        R"(^\s*select\s+\*\s+from\s+("?)([^\s"();,]+)\1(\s|$))",
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = base.match(sql);
+    m_baseTable = m.hasMatch() ? m.captured(2) : QString();
+}
+
+void Dataset::setParam(const QString& name, const QVariant& value)
+{
+    m_params.insert(name, toStorage(value));
+}
+
+void Dataset::setTable(const QString& table)
+{
+    setSql(QStringLiteral("select * from \"%1\"").arg(table));
+}
+
+void Dataset::open()
+{
+    close();
+    QString text = m_sql;
+    if (!m_baseTable.isEmpty()) {
+        static const QRegularExpression star(R"(^\s*select\s+\*)", QRegularExpression::CaseInsensitiveOption);
+        text.replace(star, QStringLiteral("select rowid as %1, *").arg(kRowid));
+    }
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.setForwardOnly(true);
+    if (!q.prepare(text))
+        fail(errorText(q.lastError()), false);
+    for (auto it = m_params.cbegin(); it != m_params.cend(); ++it)
+        q.bindValue(QLatin1Char(':') + it.key(), it.value());
+    if (!q.exec())
+        fail(errorText(q.lastError()), false);
+
+    const QSqlRecord rec = q.record();
+    const int first = m_baseTable.isEmpty() ? 0 : 1;
+    for (int i = first; i < rec.count(); ++i)
+        m_fields << rec.fieldName(i);
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(rec.count() - first);
+        for (int i = first; i < rec.count(); ++i)
+            row << q.value(i);
+        m_rows << row;
+        m_rowids << (first ? q.value(0).toLongLong() : -1);
+    }
+    m_state = State::Browse;
+    m_cur = m_rows.isEmpty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.isEmpty();
+    emit reset();
+    emit currentChanged(m_cur);
+}
+
+void Dataset::close()
+{
+    const bool wasActive = active();
+    m_fields.clear();
+    m_rows.clear();
+    m_rowids.clear();
+    m_cur = -1;
+    m_eof = m_bof = true;
+    m_state = State::Inactive;
+    m_modified.clear();
+    if (wasActive)
+        emit reset();
+}
+
+int Dataset::execSql()
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    if (!q.prepare(m_sql))
+        fail(errorText(q.lastError()), false);
+    for (auto it = m_params.cbegin(); it != m_params.cend(); ++it)
+        q.bindValue(QLatin1Char(':') + it.key(), it.value());
+    if (!q.exec())
+        fail(errorText(q.lastError()), false);
+    return q.numRowsAffected();
+}
+
+void Dataset::requireActive() const
+{
+    if (!active())
+        throw DbError(QStringLiteral("%1: 数据集没有打开").arg(objectName()));
+}
+
+void Dataset::requireRow() const
+{
+    requireActive();
+    if (m_cur < 0)
+        throw DbError(QStringLiteral("%1: 没有当前记录").arg(objectName()));
+}
+
+void Dataset::fail(const QString& text, bool posting)
+{
+    if (posting && onPostError)
+        onPostError(*this, text);
+    throw DbError(text);
+}
+
+void Dataset::scrollTo(int row)
+{
+    requireActive();
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+    if (beforeScroll)
+        beforeScroll(*this);
+    m_bof = m_eof = false;
+    if (m_rows.isEmpty()) {
+        m_cur = -1;
+        m_bof = m_eof = true;
+    } else if (row < 0) {
+        m_cur = 0;
+        m_bof = true;
+    } else if (row >= m_rows.size()) {
+        m_cur = int(m_rows.size()) - 1;
+        m_eof = true;
+    } else {
+        m_cur = row;
+    }
+    emit currentChanged(m_cur);
+}
+
+void Dataset::first()
+{
+    scrollTo(0);
+    m_bof = true;
+}
+
+void Dataset::last()
+{
+    scrollTo(int(m_rows.size()) - 1);
+    m_eof = true;
+}
+
+void Dataset::next() { scrollTo(m_cur + 1); }
+void Dataset::prior() { scrollTo(m_cur - 1); }
+
+void Dataset::moveTo(int row)
+{
+    if (row != m_cur || m_state != State::Browse)
+        scrollTo(row);
+}
+
+int Dataset::fieldIndex(const QString& name) const
+{
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (QString::compare(m_fields[i], name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant Dataset::value(int pos) const
+{
+    if (m_cur < 0 || pos < 0 || pos >= m_fields.size())
+        return {};
+    return m_rows[m_cur].value(pos);
+}
+
+QVariant Dataset::value(const QString& name) const
+{
+    const int pos = fieldIndex(name);
+    if (pos < 0)
+        throw DbError(QStringLiteral("%1: 没有字段 %2").arg(objectName(), name));
+    return value(pos);
+}
+
+QVariant Dataset::valueAt(int row, int pos) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return {};
+    return m_rows[row].value(pos);
+}
+
+void Dataset::setValue(const QString& name, const QVariant& value)
+{
+    const int pos = fieldIndex(name);
+    if (pos < 0)
+        throw DbError(QStringLiteral("%1: 没有字段 %2").arg(objectName(), name));
+    setValue(pos, value);
+}
+
+void Dataset::setValue(int pos, const QVariant& value)
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        throw DbError(QStringLiteral("%1: 不在编辑状态").arg(objectName()));
+    m_rows[m_cur][pos] = toStorage(value);
+    m_modified.insert(pos);
+    emit rowChanged(m_cur);
+}
+
+void Dataset::append()
+{
+    requireActive();
+    if (!editable())
+        throw DbError(QStringLiteral("%1: 数据集不能修改").arg(objectName()));
+    if (m_state != State::Browse)
+        post();
+    if (beforeScroll)
+        beforeScroll(*this);
+    QVariantList row;
+    for (int i = 0; i < m_fields.size(); ++i)
+        row << QVariant();
+    m_rows << row;
+    m_rowids << -1;
+    m_cur = int(m_rows.size()) - 1;
+    m_bof = m_eof = false;
+    m_state = State::Insert;
+    m_modified.clear();
+    emit rowInserted(m_cur);
+    emit currentChanged(m_cur);
+}
+
+void Dataset::edit()
+{
+    requireRow();
+    if (!editable())
+        throw DbError(QStringLiteral("%1: 数据集不能修改").arg(objectName()));
+    if (m_state != State::Browse)
+        return;
+    m_saved = m_rows[m_cur];
+    m_modified.clear();
+    m_state = State::Edit;
+}
+
+void Dataset::post()
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        return;
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    const QList<int> cols(m_modified.cbegin(), m_modified.cend());
+    QString text;
+    if (m_state == State::Insert) {
+        if (cols.isEmpty()) {
+            text = QStringLiteral("insert into \"%1\" default values").arg(m_baseTable);
+        } else {
+            QStringList names, marks;
+            for (int c : cols) {
+                names << QLatin1Char('"') + m_fields[c] + QLatin1Char('"');
+                marks << QStringLiteral("?");
+            }
+            text = QStringLiteral("insert into \"%1\" (%2) values (%3)")
+                       .arg(m_baseTable, names.join(','), marks.join(','));
+        }
+    } else {
+        if (cols.isEmpty()) {
+            m_state = State::Browse;
+            return;
+        }
+        QStringList sets;
+        for (int c : cols)
+            sets << QStringLiteral("\"%1\" = ?").arg(m_fields[c]);
+        text = QStringLiteral("update \"%1\" set %2 where rowid = ?").arg(m_baseTable, sets.join(','));
+    }
+    if (!q.prepare(text))
+        fail(errorText(q.lastError()), true);
+    for (int c : cols)
+        q.addBindValue(m_rows[m_cur][c]);
+    if (m_state == State::Edit)
+        q.addBindValue(m_rowids[m_cur]);
+    if (!q.exec())
+        fail(errorText(q.lastError()), true);
+    const qint64 rowid = m_state == State::Insert ? q.lastInsertId().toLongLong() : m_rowids[m_cur];
+    q.finish();
+    m_state = State::Browse;
+    m_modified.clear();
+    refetchRow(m_cur, rowid);
+}
+
+// After a write the row is read back, so that defaults and the stored types show.
+void Dataset::refetchRow(int row, qint64 rowid)
+{
+    m_rowids[row] = rowid;
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.prepare(QStringLiteral("select * from \"%1\" where rowid = ?").arg(m_baseTable));
+    q.addBindValue(rowid);
+    if (q.exec() && q.next()) {
+        const QSqlRecord rec = q.record();
+        for (int i = 0; i < m_fields.size(); ++i) {
+            const int src = rec.indexOf(m_fields[i]);
+            if (src >= 0)
+                m_rows[row][i] = q.value(src);
+        }
+    }
+    emit rowChanged(row);
+}
+
+void Dataset::cancel()
+{
+    if (m_state == State::Insert) {
+        const int row = m_cur;
+        m_rows.removeAt(row);
+        m_rowids.removeAt(row);
+        m_state = State::Browse;
+        m_cur = m_rows.isEmpty() ? -1 : qMin(row, int(m_rows.size()) - 1);
+        m_eof = m_bof = m_rows.isEmpty();
+        emit rowRemoved(row);
+        emit currentChanged(m_cur);
+    } else if (m_state == State::Edit) {
+        m_rows[m_cur] = m_saved;
+        m_state = State::Browse;
+        emit rowChanged(m_cur);
+    }
+    m_modified.clear();
+}
+
+void Dataset::remove()
+{
+    requireRow();
+    if (!editable())
+        throw DbError(QStringLiteral("%1: 数据集不能修改").arg(objectName()));
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (m_state == State::Edit)
+        cancel();
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.prepare(QStringLiteral("delete from \"%1\" where rowid = ?").arg(m_baseTable));
+    q.addBindValue(m_rowids[m_cur]);
+    if (!q.exec())
+        fail(errorText(q.lastError()), false);
+    const int row = m_cur;
+    m_rows.removeAt(row);
+    m_rowids.removeAt(row);
+    m_cur = m_rows.isEmpty() ? -1 : qMin(row, int(m_rows.size()) - 1);
+    m_eof = m_bof = m_rows.isEmpty();
+    emit rowRemoved(row);
+    emit currentChanged(m_cur);
+}
+
+int Dataset::rowMatching(const QStringList& fields, const QVariantList& values, bool caseInsensitive) const
+{
+    QVector<int> cols;
+    for (const QString& f : fields) {
+        const int c = fieldIndex(f);
+        if (c < 0)
+            throw DbError(QStringLiteral("%1: 没有字段 %2").arg(objectName(), f));
+        cols << c;
+    }
+    for (int r = 0; r < m_rows.size(); ++r) {
+        bool all = true;
+        for (int i = 0; i < cols.size() && all; ++i)
+            all = sameValue(m_rows[r][cols[i]], toStorage(values.value(i)), caseInsensitive);
+        if (all)
+            return r;
+    }
+    return -1;
+}
+
+bool Dataset::locate(const QStringList& fields, const QVariantList& values, bool caseInsensitive)
+{
+    requireActive();
+    const int r = rowMatching(fields, values, caseInsensitive);
+    if (r < 0)
+        return false;
+    moveTo(r);
+    return true;
+}
+
+QVariant Dataset::lookup(const QStringList& keyFields, const QVariantList& keyValues,
+                         const QString& resultField) const
+{
+    if (!active())
+        return {};
+    const int r = rowMatching(keyFields, keyValues, false);
+    const int c = fieldIndex(resultField);
+    if (r < 0 || c < 0)
+        return {};
+    return m_rows[r][c];
+}
+
+Dataset::Bookmark Dataset::bookmark() const
+{
+    if (m_cur < 0)
+        return {};
+    return {m_rowids[m_cur], m_cur};
+}
+
+bool Dataset::gotoBookmark(const Bookmark& bm)
+{
+    requireActive();
+    if (!bm.isValid())
+        return false;
+    if (bm.rowid >= 0) {
+        const int r = int(m_rowids.indexOf(bm.rowid));
+        if (r < 0)
+            return false;
+        moveTo(r);
+        return true;
+    }
+    if (bm.row >= m_rows.size())
+        return false;
+    moveTo(bm.row);
+    return true;
+}
+
+// --- Transaction -----------------------------------------------------------
+
+Transaction::Transaction(const QString& connection) : m_connection(connection)
+{
+    static int counter = 0;
+    m_name = QStringLiteral("sgb_%1").arg(++counter);
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    if (!q.exec(QStringLiteral("savepoint ") + m_name))
+        throw DbError(errorText(q.lastError()));
+}
+
+Transaction::~Transaction()
+{
+    if (m_done)
+        return;
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.exec(QStringLiteral("rollback to ") + m_name);
+    q.exec(QStringLiteral("release ") + m_name);
+}
+
+void Transaction::commit()
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    if (!q.exec(QStringLiteral("release ") + m_name))
+        throw DbError(errorText(q.lastError()));
+    m_done = true;
+}

@@ -1,0 +1,147 @@
+#pragma once
+// An ADO-style dataset over QtSql: SQL text with named parameters, the rows of
+// an open query cached with a cursor, fields by name and by position, and
+// append / edit / post / cancel / delete written back to the base table of a
+// "select * from <table> ..." statement by the row's rowid.
+
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <stdexcept>
+
+// Every database failure is thrown as a DbError carrying the database's own text.
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    QString text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+class Dataset : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+
+    // A position that survives a reload of the same rows (by rowid) or, for
+    // rows without identity, the row index.
+    struct Bookmark {
+        qint64 rowid = -1;
+        int row = -1;
+        bool isValid() const { return row >= 0; }
+    };
+
+    explicit Dataset(const QString& name, QObject* parent = nullptr);
+
+    void setConnectionName(const QString& connection) { m_connection = connection; }
+    QString connectionName() const { return m_connection; }
+
+    // SQL text; setting it closes the dataset and forgets the parameters.
+    void setSql(const QString& sql);
+    QString sql() const { return m_sql; }
+    void setParam(const QString& name, const QVariant& value);  // name without ':'
+    void setTable(const QString& table);                        // "select * from <table>"
+
+    void open();
+    void close();
+    void reopen() { close(); open(); }
+    bool active() const { return m_state != State::Inactive; }
+    int execSql();  // statements without rows; returns the number of rows affected
+
+    // Cursor.
+    int recordCount() const { return int(m_rows.size()); }
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    int recNo() const { return m_cur; }  // 0-based; -1 when empty
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    void first();
+    void last();
+    void next();
+    void prior();
+    void moveTo(int row);
+
+    // Fields of the current row.
+    int fieldCount() const { return int(m_fields.size()); }
+    QString fieldName(int pos) const { return m_fields.value(pos); }
+    int fieldIndex(const QString& name) const;  // -1 when absent; case-insensitive
+    QStringList fieldNames() const { return m_fields; }
+    QVariant value(int pos) const;
+    QVariant value(const QString& name) const;
+    QVariant valueAt(int row, int pos) const;
+    void setValue(const QString& name, const QVariant& value);
+    void setValue(int pos, const QVariant& value);
+
+    // Editing.
+    State state() const { return m_state; }
+    bool editable() const { return !m_baseTable.isEmpty(); }
+    QString baseTable() const { return m_baseTable; }
+    void append();
+    void edit();
+    void post();
+    void cancel();
+    void remove();
+
+    // Search.
+    bool locate(const QStringList& fields, const QVariantList& values, bool caseInsensitive = false);
+    QVariant lookup(const QStringList& keyFields, const QVariantList& keyValues,
+                    const QString& resultField) const;
+
+    Bookmark bookmark() const;
+    bool gotoBookmark(const Bookmark& bm);
+
+    QString name() const { return objectName(); }
+
+    // Called before the cursor moves (the data module keeps row-count labels with it).
+    std::function<void(Dataset&)> beforeScroll;
+    // Called with the database's text when a post is refused; the post then still fails.
+    std::function<void(Dataset&, const QString&)> onPostError;
+
+signals:
+    void reset();                  // opened, closed or reloaded
+    void rowChanged(int row);      // values of one row changed
+    void rowInserted(int row);
+    void rowRemoved(int row);
+    void currentChanged(int row);  // the cursor moved
+
+private:
+    void requireActive() const;
+    void requireRow() const;
+    void scrollTo(int row);
+    int rowMatching(const QStringList& fields, const QVariantList& values, bool caseInsensitive) const;
+    void fail(const QString& text, bool posting);
+    void refetchRow(int row, qint64 rowid);
+
+    QString m_connection;
+    QString m_sql;
+    QVariantMap m_params;
+    QString m_baseTable;
+    QStringList m_fields;
+    QVector<QVariantList> m_rows;
+    QVector<qint64> m_rowids;
+    int m_cur = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+    State m_state = State::Inactive;
+    QVariantList m_saved;  // the row as it was before edit, for cancel
+    QSet<int> m_modified;  // fields assigned since append/edit
+};
+
+// A unit of writes that must hold together. Nested units use savepoints.
+// Destroyed without commit(), it rolls everything back.
+class Transaction {
+public:
+    explicit Transaction(const QString& connection);
+    ~Transaction();
+    void commit();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    QString m_connection;
+    QString m_name;
+    bool m_done = false;
+};

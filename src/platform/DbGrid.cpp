@@ -1,0 +1,127 @@
+#include "DbGrid.h"
+
+#include "Dataset.h"
+#include "Format.h"
+
+#include <QHeaderView>
+
+void DatasetModel::setDataset(Dataset* ds)
+{
+    beginResetModel();
+    if (m_ds)
+        disconnect(m_ds, nullptr, this, nullptr);
+    m_ds = ds;
+    m_writable.clear();
+    if (m_ds) {
+        connect(m_ds, &Dataset::reset, this, [this] { beginResetModel(); endResetModel(); });
+        connect(m_ds, &Dataset::rowChanged, this, [this](int row) {
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+        });
+        connect(m_ds, &Dataset::rowInserted, this, [this](int row) {
+            beginInsertRows({}, row, row);
+            endInsertRows();
+        });
+        connect(m_ds, &Dataset::rowRemoved, this, [this](int row) {
+            beginRemoveRows({}, row, row);
+            endRemoveRows();
+        });
+        connect(m_ds, &QObject::destroyed, this, [this] { beginResetModel(); m_ds = nullptr; endResetModel(); });
+    }
+    endResetModel();
+}
+
+void DatasetModel::setColumnReadOnly(int column, bool readOnly) { m_writable[column] = !readOnly; }
+
+int DatasetModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !m_ds ? 0 : m_ds->recordCount();
+}
+
+int DatasetModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !m_ds ? 0 : m_ds->fieldCount();
+}
+
+QVariant DatasetModel::data(const QModelIndex& index, int role) const
+{
+    if (!m_ds || !index.isValid())
+        return {};
+    const QVariant v = m_ds->valueAt(index.row(), index.column());
+    if (role == Qt::DisplayRole || role == Qt::EditRole) {
+        // Amounts show with two decimals, as a cashier reads them.
+        if (role == Qt::DisplayRole && v.typeId() == QMetaType::Double && !v.isNull())
+            return FormatFloat(QStringLiteral("0.00"), v.toDouble());
+        return v;
+    }
+    if (role == Qt::TextAlignmentRole) {
+        const bool number = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong
+                            || v.typeId() == QMetaType::Int;
+        return QVariant(int(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft)));
+    }
+    return {};
+}
+
+QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || !m_ds)
+        return {};
+    if (orientation == Qt::Horizontal)
+        return m_ds->fieldName(section);
+    return {};
+}
+
+Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && m_writable.value(index.column(), false) && m_ds && m_ds->editable())
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!m_ds || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    m_ds->moveTo(index.row());
+    m_ds->edit();
+    m_ds->setValue(index.column(), value);
+    m_ds->post();
+    return true;
+}
+
+DbGrid::DbGrid(QWidget* parent) : QTableView(parent), m_model(new DatasetModel(this))
+{
+    setModel(m_model);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    verticalHeader()->setDefaultSectionSize(22);
+    verticalHeader()->setFixedWidth(14);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (dataset() && current.isValid() && dataset()->recNo() != current.row())
+                    dataset()->moveTo(current.row());
+            });
+}
+
+void DbGrid::setDataset(Dataset* ds)
+{
+    if (dataset())
+        disconnect(dataset(), &Dataset::currentChanged, this, nullptr);
+    m_model->setDataset(ds);
+    if (ds) {
+        connect(ds, &Dataset::currentChanged, this, &DbGrid::followCursor);
+        connect(ds, &Dataset::reset, this, [this] { followCursor(dataset() ? dataset()->recNo() : -1); });
+        followCursor(ds->recNo());
+    }
+}
+
+void DbGrid::followCursor(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const QModelIndex cur = currentIndex();
+    if (cur.isValid() && cur.row() == row)
+        return;
+    setCurrentIndex(m_model->index(row, qMax(0, cur.column())));
+}

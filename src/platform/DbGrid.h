@@ -1,0 +1,46 @@
+#pragma once
+// A grid over a Dataset: one column per field, titled with the field's name,
+// with per-column width, visibility and read-only. The selected row and the
+// dataset's cursor follow each other.
+
+#include <QAbstractTableModel>
+#include <QTableView>
+
+class Dataset;
+
+class DatasetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit DatasetModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+    void setDataset(Dataset* ds);
+    Dataset* dataset() const { return m_ds; }
+    void setColumnReadOnly(int column, bool readOnly);
+    bool columnReadOnly(int column) const { return !m_writable.value(column, false); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+private:
+    Dataset* m_ds = nullptr;
+    QHash<int, bool> m_writable;
+};
+
+class DbGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit DbGrid(QWidget* parent = nullptr);
+    void setDataset(Dataset* ds);
+    Dataset* dataset() const { return m_model->dataset(); }
+
+    int columnCount() const { return m_model->columnCount(); }
+    void setColumnReadOnly(int column, bool readOnly) { m_model->setColumnReadOnly(column, readOnly); }
+    bool columnReadOnly(int column) const { return m_model->columnReadOnly(column); }
+
+private:
+    void followCursor(int row);
+    DatasetModel* m_model;
+};

@@ -1,0 +1,68 @@
+#include "Desktop.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLockFile>
+#include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QWidget>
+#include <unistd.h>
+
+namespace {
+QString g_folder;
+}
+
+QString ProgramFolder()
+{
+    QString f = g_folder.isEmpty() ? QCoreApplication::applicationDirPath() : g_folder;
+    if (!f.endsWith('/'))
+        f += '/';
+    return f;
+}
+
+void SetProgramFolder(const QString& folder) { g_folder = folder; }
+
+QVariant Setting(const QString& key, const QVariant& defaultValue)
+{
+    QSettings s(ProgramFolder() + QStringLiteral("songguobu.ini"), QSettings::IniFormat);
+    return s.value(key, defaultValue);
+}
+
+SingleInstance::SingleInstance(const QString& name)
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    m_lock = std::make_unique<QLockFile>(dir + '/' + name + QStringLiteral(".lock"));
+    // Only a live owner blocks; a lock of a process that is gone is taken over.
+    m_lock->setStaleLockTime(0);
+    m_running = !m_lock->tryLock(0);
+}
+
+SingleInstance::~SingleInstance() = default;
+
+quint64 PhysicalMemoryBytes()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long size = sysconf(_SC_PAGE_SIZE);
+    return pages > 0 && size > 0 ? quint64(pages) * quint64(size) : 0;
+}
+
+void OpenAddress(const QString& address)
+{
+    QDesktopServices::openUrl(QUrl::fromUserInput(address));
+}
+
+void CenterOnScreen(QWidget* window)
+{
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect s = screen->geometry();
+    const QSize size = window->frameGeometry().size();
+    window->move(s.left() + (s.width() - size.width()) / 2, s.top() + (s.height() - size.height()) / 2);
+}

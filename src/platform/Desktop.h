@@ -1,0 +1,38 @@
+#pragma once
+// Small services of the desktop: the program's folder, settings, the single
+// instance lock, the machine's memory, opening addresses, centring dialogs.
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+class QLockFile;
+class QWidget;
+
+// The folder of the running program, with a trailing separator.
+QString ProgramFolder();
+void SetProgramFolder(const QString& folder);  // tests point the program at a folder of their own
+
+// Settings from songguobu.ini beside the program; absent keys give the default.
+QVariant Setting(const QString& key, const QVariant& defaultValue = {});
+
+// Holds the lock that lets one copy of the program run at a time. A lock left
+// by a copy that crashed does not count.
+class SingleInstance {
+public:
+    explicit SingleInstance(const QString& name);
+    ~SingleInstance();
+    bool alreadyRunning() const { return m_running; }
+
+private:
+    std::unique_ptr<QLockFile> m_lock;
+    bool m_running = false;
+};
+
+quint64 PhysicalMemoryBytes();
+
+// Asks the desktop to open a web or "mailto:" address; failures are silent.
+void OpenAddress(const QString& address);
+
+// left = integer part of (screen width - window width) / 2, top likewise.
+void CenterOnScreen(QWidget* window);

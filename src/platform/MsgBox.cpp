@@ -1,0 +1,84 @@
+#include "MsgBox.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+MessageBoxHandler g_message;
+BeepHandler g_beep;
+ShowModalHandler g_modal;
+InputQueryHandler g_input;
+SaveFileHandler g_save;
+}  // namespace
+
+void SetMessageBoxHandler(MessageBoxHandler h) { g_message = std::move(h); }
+void SetBeepHandler(BeepHandler h) { g_beep = std::move(h); }
+void SetShowModalHandler(ShowModalHandler h) { g_modal = std::move(h); }
+void SetInputQueryHandler(InputQueryHandler h) { g_input = std::move(h); }
+void SetSaveFileHandler(SaveFileHandler h) { g_save = std::move(h); }
+
+int MessageBox(const QString& text, const QString& title, int flags)
+{
+    if (g_message)
+        return g_message(text, title, flags);
+    QWidget* parent = QApplication::activeWindow();
+    if ((flags & MB_YESNO) == MB_YESNO) {
+        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
+        return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
+    }
+    const auto icon = (flags & 0x70) == MB_ICONERROR ? QMessageBox::Critical
+                      : (flags & 0x70) == MB_ICONEXCLAMATION ? QMessageBox::Warning
+                                                             : QMessageBox::Information;
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    box.exec();
+    return IDOK;
+}
+
+void Beep()
+{
+    if (g_beep)
+        g_beep();
+    else
+        QApplication::beep();
+}
+
+int ShowModal(QDialog* dialog)
+{
+    if (g_modal)
+        return g_modal(dialog);
+    return dialog->exec();
+}
+
+bool InputQuery(const QString& caption, const QString& prompt, QString& value, bool masked)
+{
+    if (g_input)
+        return g_input(caption, prompt, value, masked);
+    QInputDialog dlg(QApplication::activeWindow());
+    dlg.setWindowTitle(caption);
+    dlg.setLabelText(prompt);
+    dlg.setTextValue(value);
+    dlg.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+    dlg.setOkButtonText(QStringLiteral("确定"));
+    dlg.setCancelButtonText(QStringLiteral("取消"));
+    if (auto* edit = dlg.findChild<QLineEdit*>())
+        edit->setAccessibleName(prompt);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    value = dlg.textValue();
+    return true;
+}
+
+QString SaveFileName(QWidget* parent, const QString& defaultName, const QString& filter)
+{
+    if (g_save)
+        return g_save(defaultName, filter);
+    return QFileDialog::getSaveFileName(parent, QString(), defaultName, filter);
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Message boxes, beeps and modal dialogs go through these functions, so that
+// tests can replace what a person would do.
+
+#include <QString>
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+enum MsgFlags { MB_OK = 0, MB_YESNO = 4, MB_ICONERROR = 16, MB_ICONQUESTION = 32, MB_ICONEXCLAMATION = 48 };
+enum MsgAnswer { IDOK = 1, IDYES = 6, IDNO = 7 };
+
+// flags 48: warning with OK; 16: error with OK; 36: question with Yes/No.
+// Returns IDOK, IDYES or IDNO.
+int MessageBox(const QString& text, const QString& title, int flags);
+void Beep();
+
+// Shows a dialog modally; returns its result code.
+int ShowModal(QDialog* dialog);
+
+// A small modal prompt with one line; false when cancelled.
+bool InputQuery(const QString& caption, const QString& prompt, QString& value, bool masked = false);
+
+// A save-file dialog; returns the chosen name or an empty text when cancelled.
+QString SaveFileName(QWidget* parent, const QString& defaultName, const QString& filter);
+
+// Test seams: a handler replaces the person; an empty handler restores the real dialog.
+using MessageBoxHandler = std::function<int(const QString& text, const QString& title, int flags)>;
+using BeepHandler = std::function<void()>;
+using ShowModalHandler = std::function<int(QDialog*)>;
+using InputQueryHandler = std::function<bool(const QString& caption, const QString& prompt, QString& value, bool masked)>;
+using SaveFileHandler = std::function<QString(const QString& defaultName, const QString& filter)>;
+
+void SetMessageBoxHandler(MessageBoxHandler h);
+void SetBeepHandler(BeepHandler h);
+void SetShowModalHandler(ShowModalHandler h);
+void SetInputQueryHandler(InputQueryHandler h);
+void SetSaveFileHandler(SaveFileHandler h);

@@ -1,0 +1,157 @@
+#include "Data_base.h"
+
+#include "platform/Desktop.h"
+#include "platform/Forms.h"
+#include "platform/MsgBox.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+TDataModule1* DataModule1 = nullptr;
+
+namespace {
+const char* kDefaultPassword = "kestrelmoonfig42x";
+
+// The list window whose count box follows each dataset.
+const struct {
+    const char* dataset;
+    const char* form;
+} kCountBoxes[] = {
+    {"SetDanWei", "form2"},   {"SetFenLei", "form4"},           {"SetJieShuan", "form7"},
+    {"SetPassword", "form22"}, {"ZhangCe", "form10"},           {"ZhangCeTiaoJieBiao", "form18"},
+    {"SetZhiPiao", "form26"},
+};
+}  // namespace
+
+QString ConnectionString(const QString& folder, const QString& password)
+{
+    const QString path = folder + QStringLiteral("songguobu.MDB");
+    return QStringLiteral("Provider=MSDASQL.1;Persist Security Info=True;Extended Properties=\"")
+           + QStringLiteral("DBQ=") + path + QStringLiteral(";;Driver={Microsoft Access Driver (*.mdb)};")
+           + QStringLiteral("DriverId=281;FIL=MS Access;PageTimeout=5;PWD=") + password
+           + QStringLiteral(";SafeTransactions=0;Threads=3;UserCommitSync=Yes;\"");
+}
+
+TDataModule1::TDataModule1(QObject* parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("DataModule1"));
+    ADOC = QStringLiteral("ADOC");
+    auto make = [this](const char* name) { return new Dataset(QString::fromLatin1(name), this); };
+    Grid = make("Grid");
+    ZhiPiao = make("ZhiPiao");
+    SetDanWei = make("SetDanWei");
+    SetFenLei = make("SetFenLei");
+    SetJieShuan = make("SetJieShuan");
+    SetPassword = make("SetPassword");
+    ZhangCe = make("ZhangCe");
+    ZhangCeTiaoJieBiao = make("ZhangCeTiaoJieBiao");
+    SetZhiPiao = make("SetZhiPiao");
+    ZhangCeC = make("ZhangCeC");
+    SqlUpdate = make("SqlUpdate");
+    Other1 = make("Other1");
+    Other2 = make("Other2");
+    Print1 = make("Print1");
+
+    for (Dataset* ds : findChildren<Dataset*>()) {
+        ds->setConnectionName(ADOC);
+        // A refused post shows the database's own text; the caller then recovers.
+        if (ds != Grid && ds != ZhiPiao)
+            ds->onPostError = [](Dataset&, const QString& text) { MessageBox(text, QStringLiteral("松果簿"), 16); };
+    }
+    for (const auto& c : kCountBoxes)
+        findChild<Dataset*>(QString::fromLatin1(c.dataset))->beforeScroll = &TDataModule1::ShowRecordCount;
+}
+
+TDataModule1::~TDataModule1()
+{
+    for (Dataset* ds : findChildren<Dataset*>())
+        ds->close();
+    {
+        QSqlDatabase db = QSqlDatabase::database(ADOC, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(ADOC);
+    if (DataModule1 == this)
+        DataModule1 = nullptr;
+}
+
+TDataModule1* TDataModule1::Create(QObject* parent)
+{
+    auto* dm = new TDataModule1(parent);
+    try {
+        dm->connectAndOpen();
+    } catch (const DbError&) {
+        delete dm;
+        MessageBox(QStringLiteral("连接数据库失败！"), QStringLiteral("松果簿"), 48);
+        return nullptr;
+    }
+    DataModule1 = dm;
+    return dm;
+}
+
+void TDataModule1::connectAndOpen()
+{
+    const QString folder = ProgramFolder();
+    const QString password = Setting(QStringLiteral("Database/Password"), QString::fromLatin1(kDefaultPassword)).toString();
+    const QString driver = Setting(QStringLiteral("Database/Driver"), QStringLiteral("QSQLITE")).toString();
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(driver, ADOC);
+    if (!db.isValid())
+        throw DbError(QStringLiteral("no driver ") + driver);
+    if (driver == QLatin1String("QODBC")) {
+        db.setDatabaseName(ConnectionString(folder, password));
+    } else {
+        const QString path = folder + QStringLiteral("songguobu.db");
+        // SQLite would make an empty file where the books are missing.
+        if (!QFile::exists(path))
+            throw DbError(QStringLiteral("missing ") + path);
+        db.setDatabaseName(path);
+    }
+    if (!db.open())
+        throw DbError(db.lastError().text());
+
+    Grid->setTable(QStringLiteral("网格"));
+    Grid->open();
+    ZhiPiao->setTable(QStringLiteral("支票"));
+    ZhiPiao->open();
+    SetDanWei->setSql(QStringLiteral("select * from 单位设置"));
+    SetDanWei->open();
+    SetFenLei->setSql(QStringLiteral("select * from 凭证分类"));
+    SetFenLei->open();
+    SetJieShuan->setSql(QStringLiteral("select * from 结算方式"));
+    SetJieShuan->open();
+    SetPassword->setSql(QStringLiteral("select * from 密码管理"));
+    SetPassword->open();
+}
+
+std::optional<int> TDataModule1::GetColumnWidth(const QString& name, int numbers) const
+{
+    const QVariant size = Grid->lookup({QStringLiteral("Name"), QStringLiteral("Numbers")}, {name, numbers},
+                                       QStringLiteral("Size"));
+    if (size.isNull())
+        return std::nullopt;
+    return size.toInt();
+}
+
+void TDataModule1::SaveColumnWidth(const QString& name, int numbers, int size)
+{
+    if (!Grid->locate({QStringLiteral("Name"), QStringLiteral("Numbers")}, {name, numbers}, true))
+        return;
+    Grid->edit();
+    Grid->setValue(QStringLiteral("Size"), size);
+    Grid->post();
+}
+
+void TDataModule1::ShowRecordCount(Dataset& ds)
+{
+    for (const auto& c : kCountBoxes) {
+        if (ds.objectName() != QLatin1String(c.dataset))
+            continue;
+        if (QWidget* form = FindForm(QString::fromLatin1(c.form)))
+            if (auto* box = form->findChild<QLabel*>(QStringLiteral("CountBox")))
+                box->setText(QString::number(ds.recordCount()));
+    }
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The data module: the one connection to the books and every dataset the
+// windows use, the column-width store, and the row-count labels.
+
+#include "platform/Dataset.h"
+
+#include <QObject>
+#include <optional>
+
+// The Access-style connection string, for a configuration that reaches the
+// books through the ODBC driver. folder ends with a path separator.
+QString ConnectionString(const QString& folder, const QString& password);
+
+class TDataModule1 : public QObject {
+    Q_OBJECT
+public:
+    // Connects and opens the datasets. On any failure it shows
+    // "连接数据库失败！" once and returns nullptr; the program then ends.
+    static TDataModule1* Create(QObject* parent = nullptr);
+    ~TDataModule1() override;
+
+    QString ADOC;  // the connection's name
+
+    Dataset* Grid;                // 网格
+    Dataset* ZhiPiao;             // 支票, the payer directory
+    Dataset* SetDanWei;           // 单位设置
+    Dataset* SetFenLei;           // 凭证分类
+    Dataset* SetJieShuan;         // 结算方式
+    Dataset* SetPassword;         // 密码管理
+    Dataset* ZhangCe;             // journal rows of the shown month
+    Dataset* ZhangCeTiaoJieBiao;  // reconciliation items
+    Dataset* SetZhiPiao;          // cheque register rows
+    Dataset* ZhangCeC;            // work query: the unit's accounts, sums, look-ups
+    Dataset* SqlUpdate;           // update and delete statements
+    Dataset* Other1;              // work query; the cheque search result
+    Dataset* Other2;              // work query
+    Dataset* Print1;              // rows handed to reports
+
+    // The stored width of a list column; no value when 网格 has no such row
+    // or its Size is empty (the window then keeps its designed width).
+    std::optional<int> GetColumnWidth(const QString& name, int numbers) const;
+    // Stores a width; a key without a row stores nothing.
+    void SaveColumnWidth(const QString& name, int numbers, int size);
+
+    // Writes a dataset's row count into the count box of its list window.
+    static void ShowRecordCount(Dataset& ds);
+
+private:
+    explicit TDataModule1(QObject* parent);
+    void connectAndOpen();
+};
+
+extern TDataModule1* DataModule1;

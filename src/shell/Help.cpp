@@ -1,0 +1,28 @@
+#include "Help.h"
+
+#include "platform/Desktop.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QTextBrowser>
+#include <QUrl>
+
+void ShowHelp()
+{
+    static QPointer<QTextBrowser> window;
+    const QString path = ProgramFolder() + QStringLiteral("松果簿.html");
+    if (!QFile::exists(path))
+        return;
+    if (!window) {
+        window = new QTextBrowser;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setObjectName(QStringLiteral("HelpWindow"));
+        window->setWindowTitle(QStringLiteral("松果簿 帮助"));
+        window->setWindowIcon(QIcon(QStringLiteral(":/forms/songguobu.png")));
+        window->setOpenExternalLinks(true);
+    }
+    window->setSource(QUrl::fromLocalFile(path));
+    window->showMaximized();
+    window->raise();
+    window->activateWindow();
+}

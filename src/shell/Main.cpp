@@ -1,0 +1,210 @@
+#include "Main.h"
+
+#include "About.h"
+#include "Data_base.h"
+#include "Global.h"
+#include "Help.h"
+#include "Password.h"
+#include "platform/Desktop.h"
+#include "platform/Forms.h"
+#include "platform/MsgBox.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QStatusBar>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+const int kPanelWidths[6] = {130, 60, 60, 60, 250, 50};
+}
+
+TForm1::TForm1()
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("松果簿"));
+    setWindowIcon(QIcon(QStringLiteral(":/forms/songguobu.png")));
+    MDIClient = new QMdiArea(this);
+    MDIClient->setObjectName(QStringLiteral("MDIClient"));
+    setCentralWidget(MDIClient);
+    m_background = QPixmap(QStringLiteral(":/forms/background.jpg"));
+    MDIClient->viewport()->installEventFilter(this);
+    buildMenu();
+    buildStatusBar();
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::FormCreate()
+{
+    m_instance = std::make_unique<SingleInstance>(QStringLiteral("松果簿"));
+    if (m_instance->alreadyRunning()) {
+        MessageBox(QStringLiteral("本程序已运行！"), QStringLiteral("松果簿"), 48);
+        m_terminated = true;
+    }
+    const QDate today = QDate::currentDate();
+    St.StartDate = today;
+    SetOperationDate(today);
+    St.Operator = panelText(2);
+    St.UnitName = panelText(4);
+    setPanelText(0, QStringLiteral("操作日期:") + St.OperationDate.toString(QStringLiteral("yyyy-MM-dd")));
+    layoutFrame();
+}
+
+void TForm1::buildMenu()
+{
+    auto item = [this](QMenu* menu, const char* name, const QString& caption) {
+        QAction* a = menu->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    QMenu* setup = menuBar()->addMenu(QStringLiteral("设置"));
+    N4 = item(setup, "N4", QStringLiteral("单位资料"));
+    N5 = item(setup, "N5", QStringLiteral("凭证分类"));
+    N6 = item(setup, "N6", QStringLiteral("结算方式"));
+    N11 = item(setup, "N11", QStringLiteral("操作日期"));
+    setup->addSeparator();
+    N13 = item(setup, "N13", QStringLiteral("密码管理"));
+    N12 = item(setup, "N12", QStringLiteral("密码"));
+    N14 = item(setup, "N14", QStringLiteral("注销"));
+    setup->addSeparator();
+    N9 = item(setup, "N9", QStringLiteral("退出"));
+    QMenu* work = menuBar()->addMenu(QStringLiteral("操作"));
+    N8 = item(work, "N8", QStringLiteral("日记帐"));
+    N10 = item(work, "N10", QStringLiteral("结帐"));
+    N16 = item(work, "N16", QStringLiteral("支票管理"));
+    QMenu* about = menuBar()->addMenu(QStringLiteral("关于"));
+    N17 = item(about, "N17", QStringLiteral("系统"));
+    N18 = item(about, "N18", QStringLiteral("石头人"));
+    N19 = item(about, "N19", QStringLiteral("帮助"));
+
+    connect(N9, &QAction::triggered, this, &QWidget::close);
+    connect(N17, &QAction::triggered, this, &TForm1::N17Click);
+    connect(N18, &QAction::triggered, this, &TForm1::N18Click);
+    connect(N19, &QAction::triggered, this, &TForm1::N19Click);
+    // The modules behind these items are not part of this build yet.
+    for (QAction* a : {N4, N5, N6, N11, N13, N12, N14, N8, N10, N16})
+        a->setEnabled(false);
+}
+
+void TForm1::buildStatusBar()
+{
+    StatusBar1 = statusBar();
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1->setMinimumHeight(24);
+    const QString design[6] = {QString(), QStringLiteral("操作员"), QStringLiteral("石头人"),
+                               QStringLiteral("单位名称"), QStringLiteral("青石工作组"), QString()};
+    for (int i = 0; i < 6; ++i) {
+        auto* p = new QLabel(design[i], StatusBar1);
+        p->setObjectName(QStringLiteral("Panel%1").arg(i));
+        p->setFrameStyle(QFrame::Panel | (i == 1 || i == 3 ? QFrame::Raised : QFrame::Sunken));
+        p->setAlignment(i >= 1 && i <= 3 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+        p->setIndent(3);
+        Panels[i] = p;
+    }
+    Gauge1 = new QProgressBar(StatusBar1);
+    Gauge1->setObjectName(QStringLiteral("Gauge1"));
+    Gauge1->setRange(0, 100);
+    Gauge1->setValue(0);
+    Gauge1->setTextVisible(false);
+}
+
+void TForm1::setPanelText(int i, const QString& text) { Panels[i]->setText(text); }
+QString TForm1::panelText(int i) const { return Panels[i]->text(); }
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    layoutFrame();
+}
+
+// The panels stand side by side from the left; the gauge fills the status bar
+// to the right of panel 4.
+void TForm1::layoutFrame()
+{
+    const int h = StatusBar1->height();
+    int x = 0;
+    for (int i = 0; i < 6; ++i) {
+        const int w = i == 5 ? qMax(kPanelWidths[5], StatusBar1->width() - x) : kPanelWidths[i];
+        Panels[i]->setGeometry(x, 0, w, h);
+        x += kPanelWidths[i];
+    }
+    int sum = 0;
+    for (int i = 0; i < 5; ++i)
+        sum += kPanelWidths[i];
+    Gauge1->setGeometry(sum + 3, 3, qMax(0, StatusBar1->width() - sum - 6), qMax(0, h - 4));
+    Gauge1->raise();
+    MDIClient->viewport()->update();
+}
+
+// The background picture is stretched over the client area above the status bar.
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == MDIClient->viewport() && event->type() == QEvent::Resize && !m_background.isNull()) {
+        const QSize size = MDIClient->viewport()->size();
+        MDIClient->setBackground(m_background.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+QWidget* TForm1::OpenModule(const QString& name, const QString& gateColumn, const std::function<QWidget*()>& create)
+{
+    for (QMdiSubWindow* sub : MDIClient->subWindowList()) {
+        if (sub->widget() && QString::compare(sub->widget()->objectName(), name, Qt::CaseInsensitive) == 0) {
+            MDIClient->setActiveSubWindow(sub);
+            sub->raise();
+            return sub->widget();
+        }
+    }
+    if (AskModulePassword(gateColumn))
+        return nullptr;
+    QWidget* w = create();
+    w->setObjectName(name);
+    QMdiSubWindow* sub = MDIClient->addSubWindow(w);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowIcon(windowIcon());
+    sub->show();
+    return w;
+}
+
+void TForm1::OpenDialog(const QString& gateColumn, const std::function<void()>& show)
+{
+    if (!AskModulePassword(gateColumn))
+        show();
+}
+
+void TForm1::N17Click() { ShowModal(AboutBox); }
+
+void TForm1::N18Click() { ShowStoneManAbout(this); }
+
+void TForm1::N19Click() { ShowHelp(); }
+
+bool AskModulePassword(const QString& gateColumn)
+{
+    Dataset* passwords = DataModule1->SetPassword;
+    if (passwords->isEmpty())
+        return false;
+    const QVariant flag = passwords->lookup({QStringLiteral("操作员")}, {St.Operator}, gateColumn);
+    if (!flag.toBool())
+        return false;
+    QString typed;
+    if (!InputQuery(QStringLiteral("密码"), QStringLiteral("请输入密码！"), typed, true))
+        return true;
+    if (!CheckOperatorPassword(*passwords, St.Operator, typed)) {
+        Beep();
+        MessageBox(QStringLiteral("密码错误！不能打开窗口！"), Form1 ? Form1->windowTitle() : QStringLiteral("松果簿"), 48);
+        return true;
+    }
+    return false;
+}

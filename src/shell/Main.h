@@ -1,0 +1,65 @@
+#pragma once
+// The main window: an MDI frame with the menu, the status bar with its six
+// panels and the gauge, and the per-module password gate.
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QProgressBar;
+class SingleInstance;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    TForm1();
+    ~TForm1() override;
+
+    // True when another copy was running: the program must end.
+    bool terminated() const { return m_terminated; }
+
+    // Opens a module window: an open one comes to the front without the gate;
+    // otherwise the gate is asked, and create() makes the window.
+    QWidget* OpenModule(const QString& name, const QString& gateColumn, const std::function<QWidget*()>& create);
+    // Shows a modal dialog behind the gate.
+    void OpenDialog(const QString& gateColumn, const std::function<void()>& show);
+
+    // Sets status panel i.
+    void setPanelText(int i, const QString& text);
+    QString panelText(int i) const;
+
+    QMdiArea* MDIClient = nullptr;
+    QProgressBar* Gauge1 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QLabel* Panels[6] = {};
+
+    // Menu items by their component names.
+    QAction *N4, *N5, *N6, *N11, *N13, *N12, *N14, *N9;  // 设置
+    QAction *N8, *N10, *N16;                             // 操作
+    QAction *N17, *N18, *N19;                            // 关于
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void buildMenu();
+    void buildStatusBar();
+    void layoutFrame();
+    void N17Click();
+    void N18Click();
+    void N19Click();
+
+    std::unique_ptr<SingleInstance> m_instance;
+    bool m_terminated = false;
+    QPixmap m_background;
+};
+
+extern TForm1* Form1;
+
+// The gate: true means the window must stay closed, false that it may open.
+bool AskModulePassword(const QString& gateColumn);

@@ -1,0 +1,63 @@
+#include "Password.h"
+
+#include "platform/Dataset.h"
+
+#include <sodium.h>
+#include <stdexcept>
+
+namespace {
+void ensureSodium()
+{
+    static const bool ready = sodium_init() >= 0;
+    if (!ready)
+        throw std::runtime_error("libsodium could not start");
+}
+}  // namespace
+
+QString HashPassword(const QString& plain)
+{
+    ensureSodium();
+    const QByteArray bytes = plain.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str_alg(out, bytes.constData(), bytes.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                              crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0)
+        throw std::runtime_error("out of memory while storing a password");
+    return QString::fromLatin1(out);
+}
+
+bool IsPasswordHash(const QString& stored)
+{
+    return stored.startsWith(QLatin1String("$argon2id$"));
+}
+
+bool CheckPassword(const QString& typed, const QString& stored, bool* legacy)
+{
+    if (legacy)
+        *legacy = false;
+    if (IsPasswordHash(stored)) {
+        ensureSodium();
+        const QByteArray hash = stored.toLatin1();
+        const QByteArray bytes = typed.toUtf8();
+        return crypto_pwhash_str_verify(hash.constData(), bytes.constData(), bytes.size()) == 0;
+    }
+    if (typed != stored)
+        return false;
+    if (legacy)
+        *legacy = true;
+    return true;
+}
+
+bool CheckOperatorPassword(Dataset& passwords, const QString& op, const QString& typed)
+{
+    if (!passwords.locate({QStringLiteral("操作员")}, {op}))
+        return false;
+    bool legacy = false;
+    if (!CheckPassword(typed, passwords.value(QStringLiteral("密码")).toString(), &legacy))
+        return false;
+    if (legacy) {
+        passwords.edit();
+        passwords.setValue(QStringLiteral("密码"), HashPassword(typed));
+        passwords.post();
+    }
+    return true;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Program start: the application with its error handler, the main window,
+// the data module and the dialogs that are created once and reused.
+
+#include <QApplication>
+
+class Application : public QApplication {
+public:
+    Application(int& argc, char** argv);
+    // An error that no window catches is shown in an error box; the program goes on.
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Makes the built-in pictures available (tests call it too).
+void InitResources();
+
+// The fonts 宋体 and 新宋体 resolve to AR PL UMing CN, then Noto Serif CJK SC.
+void InstallFontSubstitutions();
+
+// Runs the start-up sequence up to the message loop. False when the program
+// must end (another copy runs, or the books cannot be opened).
+bool StartUp();
+// Frees what StartUp made, in reverse order.
+void ShutDown();
