@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that 松果簿 needs (only those missing) and
+# builds everything into build/. Run as root on Debian 12.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  cmake g++ make pkg-config          # the build
+  qt6-base-dev libqt6sql6-sqlite     # Qt Widgets, Sql, PrintSupport, Test and the SQLite driver
+  libsodium-dev                      # password hashing
+  fonts-arphic-uming fonts-noto-cjk  # 宋体 and its fallback, on screen and on paper
+  xvfb xdotool                       # the tests start the program on a virtual display
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j"$(nproc)"

@@ -1,0 +1,460 @@
+// The shell: the delivered schema, the data module, start-up, the main
+// window with its gate, the About box and the program-wide helpers.
+
+#include "TestSupport.h"
+#include "platform/Dataset.h"
+#include "platform/Desktop.h"
+#include "platform/MsgBox.h"
+#include "shell/About.h"
+#include "shell/Data_base.h"
+#include "shell/Global.h"
+#include "shell/Main.h"
+#include "shell/Password.h"
+#include "shell/Startup.h"
+
+#include <QFile>
+#include <QSysInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+
+class TestShell : public QObject {
+    Q_OBJECT
+private slots:
+    void schemaTablesAndPositions_data();
+    void schemaTablesAndPositions();
+    void gridHoldsTheDesignedWidths();
+    void columnWidthRoundTrip();
+    void connectionStringForAFolderWithChineseAndBlank();
+    void unopenableBooksEndTheProgram_data();
+    void unopenableBooksEndTheProgram();
+    void rowCountFollowsOnlyItsOwnList();
+
+    void secondInstanceIsRefused();
+    void staleLockDoesNotBlock();
+    void startUpSetsStateAndPanels();
+    void menuComponentsAndGaugeLayout();
+    void gate_data();
+    void gate();
+    void legacyPasswordRewrittenAfterFirstCheck();
+    void openModuleBringsAnOpenWindowForwardWithoutGate();
+
+    void daysInMonthText_data();
+    void daysInMonthText();
+    void memoryLine_data();
+    void memoryLine();
+    void aboutBoxComputesMemoryOnEachShowing();
+    void uncaughtErrorShowsABoxAndTheProgramGoesOn();
+};
+
+// ---------------------------------------------------------------------------
+
+void TestShell::schemaTablesAndPositions_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("columns");
+    QTest::newRow("单位设置") << "单位设置" << QStringList{"纳税编号", "单位名称", "地址", "电话", "基本帐户行", "帐号", "备注"};
+    QTest::newRow("凭证分类") << "凭证分类" << QStringList{"编号", "分类名称", "备注"};
+    QTest::newRow("结算方式") << "结算方式" << QStringList{"编号", "结算名称", "备注"};
+    QTest::newRow("日记帐菜单") << "日记帐菜单" << QStringList{"单位名称", "科目名称", "币种", "备注", "分类"};
+    QTest::newRow("日记帐") << "日记帐"
+                         << QStringList{"月", "日", "凭证编号", "摘要", "借方", "贷方", "方向", "凭证分类",
+                                        "结算方式", "操作员", "备注", "单位名称", "科目名称", "结帐", "年", "日期"};
+    QTest::newRow("日记帐打印") << "日记帐打印"
+                           << QStringList{"月", "日", "凭证编号", "摘要", "备注", "借方", "贷方", "余额", "方向"};
+    QTest::newRow("银行余额调节表") << "银行余额调节表"
+                             << QStringList{"项目编号", "企业项目", "企业金额", "银行项目", "银行金额", "企业合计",
+                                            "银行合计", "企业项目编号", "银行项目编号", "单位名称", "科目名称", "年", "月"};
+    QTest::newRow("支票管理") << "支票管理"
+                          << QStringList{"编号", "摘要", "金额", "票据帐号", "票据单位", "票据行", "收票日期",
+                                         "处理日期", "备注", "分类", "单位名称"};
+    QTest::newRow("支票") << "支票" << QStringList{"帐号", "名称", "开户银行"};
+    QTest::newRow("密码管理") << "密码管理"
+                          << QStringList{"操作员", "密码", "单位资料密码", "单位资料使用", "凭证分类密码", "凭证分类使用",
+                                         "结算方式密码", "结算方式使用", "操作日期密码", "操作日期使用", "密码管理密码",
+                                         "密码管理使用", "日记帐密码", "日记帐使用", "结算密码", "结算使用",
+                                         "支票管理密码", "支票管理使用"};
+    QTest::newRow("网格") << "网格" << QStringList{"Name", "Numbers", "Size"};
+}
+
+void TestShell::schemaTablesAndPositions()
+{
+    QFETCH(QString, table);
+    QFETCH(QStringList, columns);
+    TestBooks books;
+    books.openDataModule();
+    Dataset ds(QStringLiteral("t"));
+    ds.setConnectionName(DataModule1->ADOC);
+    ds.setTable(table);
+    ds.open();
+    QCOMPARE(ds.fieldNames(), columns);
+    QCOMPARE(books.scalar("select count(*) from sqlite_master where type = 'table'").toInt(), 11);
+}
+
+void TestShell::gridHoldsTheDesignedWidths()
+{
+    TestBooks books;
+    books.openDataModule();
+    QCOMPARE(books.scalar("select count(*) from 网格").toInt(), 48);
+    const QList<QPair<QString, int>> lists = {{"单位设置", 7}, {"凭证分类", 3}, {"结算方式", 3}, {"日记帐", 11},
+                                              {"银行余额调节表", 5}, {"密码管理", 1}, {"支票管理", 9}, {"支票查找", 9}};
+    for (const auto& [name, count] : lists) {
+        QCOMPARE(books.scalar("select count(*) from 网格 where Name = ? and Size > 0", {name}).toInt(), count);
+        QCOMPARE(books.scalar("select min(Numbers) || '-' || max(Numbers) from 网格 where Name = ?", {name}).toString(),
+                 QStringLiteral("0-%1").arg(count - 1));
+    }
+}
+
+void TestShell::columnWidthRoundTrip()
+{
+    TestBooks books;
+    books.openDataModule();
+    QCOMPARE(DataModule1->GetColumnWidth("日记帐", 3), std::optional<int>(220));
+    DataModule1->SaveColumnWidth("日记帐", 3, 301);
+    books.openDataModule();  // as on the next start
+    QCOMPARE(DataModule1->GetColumnWidth("日记帐", 3), std::optional<int>(301));
+
+    // No row, or an empty Size: the window keeps its designed width.
+    QCOMPARE(DataModule1->GetColumnWidth("日记帐", 11), std::nullopt);
+    DataModule1->SaveColumnWidth("日记帐", 11, 50);
+    QCOMPARE(books.scalar("select count(*) from 网格").toInt(), 48);
+    books.exec("update 网格 set Size = null where Name = '密码管理'");
+    books.openDataModule();
+    QCOMPARE(DataModule1->GetColumnWidth("密码管理", 0), std::nullopt);
+}
+
+void TestShell::connectionStringForAFolderWithChineseAndBlank()
+{
+    QCOMPARE(ConnectionString(QStringLiteral("/home/出纳 甲/松果簿/"), QStringLiteral("kestrelmoonfig42x")),
+             QStringLiteral("Provider=MSDASQL.1;Persist Security Info=True;Extended Properties=\""
+                            "DBQ=/home/出纳 甲/松果簿/songguobu.MDB;;Driver={Microsoft Access Driver (*.mdb)};"
+                            "DriverId=281;FIL=MS Access;PageTimeout=5;PWD=kestrelmoonfig42x;SafeTransactions=0;"
+                            "Threads=3;UserCommitSync=Yes;\""));
+}
+
+void TestShell::unopenableBooksEndTheProgram_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("missing file") << "missing";
+    QTest::newRow("not a database") << "garbage";
+    QTest::newRow("missing table") << "table";
+}
+
+void TestShell::unopenableBooksEndTheProgram()
+{
+    QFETCH(QString, damage);
+    TestBooks books;
+    if (damage == "table") {
+        books.openDataModule();
+        books.exec("drop table 支票");
+        delete DataModule1;
+    } else {
+        QFile::remove(books.dbPath());
+        if (damage == "garbage") {
+            QFile f(books.dbPath());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'x'));
+        }
+    }
+    MessageRecorder person;
+    QCOMPARE(TDataModule1::Create(), nullptr);
+    QCOMPARE(person.messages.size(), 1);
+    QCOMPARE(person.messages[0].text, QStringLiteral("连接数据库失败！"));
+    QCOMPARE(person.messages[0].title, QStringLiteral("松果簿"));
+    QCOMPARE(person.messages[0].flags, 48);
+    QCOMPARE(DataModule1, nullptr);
+    if (damage == "missing")
+        QVERIFY(!QFile::exists(books.dbPath()));  // no empty books made in their place
+}
+
+void TestShell::rowCountFollowsOnlyItsOwnList()
+{
+    TestBooks books;
+    books.openDataModule();
+    books.exec("insert into 密码管理 (操作员) values ('甲'), ('乙'), ('丙')");
+    books.exec("insert into 结算方式 (编号) values (1)");
+    DataModule1->SetPassword->reopen();
+    DataModule1->SetJieShuan->reopen();
+    QWidget operators, methods;
+    operators.setObjectName("form22");
+    methods.setObjectName("Form7");  // found without regard to case
+    auto* operatorCount = new QLabel("-", &operators);
+    operatorCount->setObjectName("CountBox");
+    auto* methodCount = new QLabel("-", &methods);
+    methodCount->setObjectName("CountBox");
+
+    DataModule1->SetPassword->next();
+    QCOMPARE(operatorCount->text(), QStringLiteral("3"));
+    QCOMPARE(methodCount->text(), QStringLiteral("-"));
+    DataModule1->SetJieShuan->last();
+    QCOMPARE(methodCount->text(), QStringLiteral("1"));
+}
+
+// ---------------------------------------------------------------------------
+
+void TestShell::secondInstanceIsRefused()
+{
+    TestBooks books;
+    MessageRecorder person;
+    TForm1 first;
+    QVERIFY(!first.terminated());
+    QVERIFY(person.messages.isEmpty());
+    {
+        TForm1 second;
+        QVERIFY(second.terminated());
+        QCOMPARE(person.texts(), QStringList{"本程序已运行！"});
+        QCOMPARE(person.messages[0].title, QStringLiteral("松果簿"));
+        QCOMPARE(person.messages[0].flags, 48);
+    }
+    QVERIFY(!first.terminated());  // the first copy is unaffected
+}
+
+void TestShell::staleLockDoesNotBlock()
+{
+    // A lock whose owner is gone, as a crashed run leaves it.
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/松果簿.lock";
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("2147483600\nSongGuoBu\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    }
+    SingleInstance lock(QStringLiteral("松果簿"));
+    QVERIFY(!lock.alreadyRunning());
+}
+
+void TestShell::startUpSetsStateAndPanels()
+{
+    TestBooks books;
+    MessageRecorder person;
+    TForm1 form;
+    QCOMPARE(St.StartDate, QDate::currentDate());
+    QCOMPARE(St.OperationDate, QDate::currentDate());
+    QCOMPARE(int(St.Year), QDate::currentDate().year());
+    QCOMPARE(int(St.Month), QDate::currentDate().month());
+    QCOMPARE(int(St.Day), QDate::currentDate().day());
+    QCOMPARE(St.Operator, QStringLiteral("石头人"));
+    QCOMPARE(St.UnitName, QStringLiteral("青石工作组"));
+    QCOMPARE(form.panelText(0), "操作日期:" + QDate::currentDate().toString("yyyy-MM-dd"));
+    QCOMPARE(form.panelText(1), QStringLiteral("操作员"));
+    QCOMPARE(form.panelText(3), QStringLiteral("单位名称"));
+    QCOMPARE(form.windowTitle(), QStringLiteral("松果簿"));
+}
+
+void TestShell::menuComponentsAndGaugeLayout()
+{
+    TestBooks books;
+    TForm1 form;
+    QStringList items;
+    for (QAction* menu : form.menuBar()->actions()) {
+        QStringList row{menu->text()};
+        for (QAction* a : menu->menu()->actions())
+            row << (a->isSeparator() ? "-" : a->objectName() + ":" + a->text());
+        items << row.join(' ');
+    }
+    QCOMPARE(items, QStringList({"设置 N4:单位资料 N5:凭证分类 N6:结算方式 N11:操作日期 - N13:密码管理 N12:密码 N14:注销 - N9:退出",
+                                 "操作 N8:日记帐 N10:结帐 N16:支票管理", "关于 N17:系统 N18:石头人 N19:帮助"}));
+
+    for (int width : {900, 1400}) {
+        form.resize(width, 600);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QStatusBar* bar = form.StatusBar1;
+        const int panels = 130 + 60 + 60 + 60 + 250;
+        QCOMPARE(form.Gauge1->geometry(), QRect(panels + 3, 3, bar->width() - panels - 6, bar->height() - 4));
+    }
+}
+
+void TestShell::gate_data()
+{
+    QTest::addColumn<bool>("operators");
+    QTest::addColumn<bool>("flag");
+    QTest::addColumn<QString>("typed");  // "<cancel>" cancels the prompt
+    QTest::addColumn<bool>("blocked");
+    QTest::addColumn<int>("prompts");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("no operators") << false << true << "" << false << 0 << QStringList();
+    QTest::newRow("flag false") << true << false << "" << false << 0 << QStringList();
+    QTest::newRow("wrong password") << true << true << "guess" << true << 1 << QStringList{"密码错误！不能打开窗口！"};
+    QTest::newRow("cancelled") << true << true << "<cancel>" << true << 1 << QStringList();
+    QTest::newRow("right password") << true << true << "松果123" << false << 1 << QStringList();
+}
+
+void TestShell::gate()
+{
+    QFETCH(bool, operators);
+    QFETCH(bool, flag);
+    QFETCH(QString, typed);
+    QFETCH(bool, blocked);
+    QFETCH(int, prompts);
+    QFETCH(QStringList, messages);
+    TestBooks books;
+    books.openDataModule();
+    if (operators) {
+        books.exec("insert into 密码管理 (操作员, 密码, 日记帐密码) values (?, ?, ?)",
+                   {QStringLiteral("石头人"), HashPassword(QStringLiteral("松果123")), flag ? 1 : 0});
+        DataModule1->SetPassword->reopen();
+    }
+    St.Operator = QStringLiteral("石头人");
+    MessageRecorder person;
+    int asked = 0;
+    SetInputQueryHandler([&](const QString& caption, const QString& prompt, QString& value, bool masked) {
+        ++asked;
+        [&] {
+            QCOMPARE(caption, QStringLiteral("密码"));
+            QCOMPARE(prompt, QStringLiteral("请输入密码！"));
+            QVERIFY(masked);
+            QVERIFY(value.isEmpty());
+        }();
+        if (typed == "<cancel>")
+            return false;
+        value = typed;
+        return true;
+    });
+    QCOMPARE(AskModulePassword(QStringLiteral("日记帐密码")), blocked);
+    SetInputQueryHandler({});
+    QCOMPARE(asked, prompts);
+    QCOMPARE(person.texts(), messages);
+    QCOMPARE(person.beeps, messages.size());
+    if (!messages.isEmpty())
+        QCOMPARE(person.messages[0].flags, 48);
+}
+
+void TestShell::legacyPasswordRewrittenAfterFirstCheck()
+{
+    TestBooks books;
+    books.openDataModule();
+    books.exec("insert into 密码管理 (操作员, 密码, 日记帐密码) values ('石头人', 'old-plain', 1)");
+    DataModule1->SetPassword->reopen();
+    St.Operator = QStringLiteral("石头人");
+    MessageRecorder person;
+    QString answer = "wrong";
+    SetInputQueryHandler([&](const QString&, const QString&, QString& value, bool) {
+        value = answer;
+        return true;
+    });
+    QVERIFY(AskModulePassword("日记帐密码"));  // a wrong text changes nothing
+    QCOMPARE(books.scalar("select 密码 from 密码管理").toString(), QStringLiteral("old-plain"));
+
+    answer = "old-plain";
+    QVERIFY(!AskModulePassword("日记帐密码"));
+    const QString stored = books.scalar("select 密码 from 密码管理").toString();
+    QVERIFY2(stored.startsWith("$argon2id$"), qPrintable(stored));
+    QVERIFY(!stored.contains("old-plain"));
+    QVERIFY(!AskModulePassword("日记帐密码"));  // the stored form checks the same text
+    answer = "Old-plain";
+    QVERIFY(AskModulePassword("日记帐密码"));
+    SetInputQueryHandler({});
+}
+
+void TestShell::openModuleBringsAnOpenWindowForwardWithoutGate()
+{
+    TestBooks books;
+    books.openDataModule();
+    books.exec("insert into 密码管理 (操作员, 密码, 日记帐密码) values ('石头人', '', 0)");
+    DataModule1->SetPassword->reopen();
+    St.Operator = QStringLiteral("石头人");
+    TForm1 form;
+    int created = 0, asked = 0;
+    SetInputQueryHandler([&](const QString&, const QString&, QString&, bool) { ++asked; return false; });
+    auto make = [&] { ++created; return new QWidget; };
+    QWidget* journal = form.OpenModule("form10", "日记帐密码", make);
+    QVERIFY(journal);
+    books.exec("update 密码管理 set 日记帐密码 = 1");
+    DataModule1->SetPassword->reopen();
+    QCOMPARE(form.OpenModule("FORM10", "日记帐密码", make), journal);
+    QCOMPARE(created, 1);
+    QCOMPARE(asked, 0);
+    QCOMPARE(form.MDIClient->subWindowList().size(), 1);
+    SetInputQueryHandler({});
+}
+
+// ---------------------------------------------------------------------------
+
+void TestShell::daysInMonthText_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("days");
+    QTest::newRow("January") << QDate(2004, 1, 15) << "31";
+    QTest::newRow("April") << QDate(2004, 4, 1) << "30";
+    QTest::newRow("June") << QDate(2004, 6, 30) << "30";
+    QTest::newRow("September") << QDate(2005, 9, 9) << "30";
+    QTest::newRow("November") << QDate(2005, 11, 1) << "30";
+    QTest::newRow("December") << QDate(2005, 12, 31) << "31";
+    QTest::newRow("February of a leap year") << QDate(2004, 2, 10) << "29";
+    QTest::newRow("February of another year") << QDate(2005, 2, 10) << "28";
+    QTest::newRow("February 2000") << QDate(2000, 2, 1) << "29";
+    QTest::newRow("February 1900 (no century rule)") << QDate(1900, 2, 1) << "29";
+}
+
+void TestShell::daysInMonthText()
+{
+    QFETCH(QDate, date);
+    QFETCH(QString, days);
+    QCOMPARE(DaysInMonthText(date), days);
+}
+
+void TestShell::memoryLine_data()
+{
+    QTest::addColumn<quint64>("bytes");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("523,744 KB") << quint64(523744) * 1024 << "524 MB";
+    QTest::newRow("512 MB machine") << quint64(512) * 1024 * 1024 << "524 MB";
+    QTest::newRow("16 GB machine") << quint64(16) * 1024 * 1024 * 1024 << "16,777 MB";
+    QTest::newRow("remainder of a kilobyte dropped") << quint64(1499) * 1024 + 1023 << "1 MB";
+}
+
+void TestShell::memoryLine()
+{
+    QFETCH(quint64, bytes);
+    QFETCH(QString, line);
+    QCOMPARE(MemoryLine(bytes), line);
+}
+
+void TestShell::aboutBoxComputesMemoryOnEachShowing()
+{
+    TestBooks books;
+    {
+        QSettings ini(books.folder() + "songguobu.ini", QSettings::IniFormat);
+        ini.setValue("About/Web", "www.songguo.example");
+        ini.setValue("About/EMail", "chuna@songguo.example");
+    }
+    TAboutBox box;
+    QCOMPARE(box.windowTitle(), QStringLiteral("系统"));
+    QVERIFY(box.WebAddress->text().contains("www.songguo.example"));
+    QVERIFY(box.EMailAddress->text().contains("chuna@songguo.example"));
+    for (int i = 0; i < 2; ++i) {
+        box.Memory->setText("?");
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QCOMPARE(box.Memory->text(), MemoryLine(PhysicalMemoryBytes()));
+        QVERIFY(box.Memory->text().endsWith(" MB"));
+        box.hide();
+    }
+}
+
+void TestShell::uncaughtErrorShowsABoxAndTheProgramGoesOn()
+{
+    MessageRecorder person;
+    bool later = false;
+    QTimer::singleShot(0, this, [] { throw DbError(QStringLiteral("磁盘已满")); });
+    QTimer::singleShot(5, this, [&] { later = true; });
+    QTRY_VERIFY(later);
+    QCOMPARE(person.texts(), QStringList{"磁盘已满"});
+    QCOMPARE(person.messages[0].title, QStringLiteral("松果簿"));
+    QCOMPARE(person.messages[0].flags, 16);
+}
+
+int main(int argc, char** argv)
+{
+    Application app(argc, argv);
+    TestShell test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_shell.moc"

@@ -1,0 +1,48 @@
+#pragma once
+// What every test needs: fresh books in a folder of their own, the data
+// module on them, and a stand-in for the person at the message boxes.
+
+#include <QDir>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <functional>
+
+class TDataModule1;
+
+struct ShownMessage {
+    QString text;
+    QString title;
+    int flags;
+};
+
+// Records every message box and beep and answers them from a queue (IDOK or,
+// for questions, the next queued answer; IDYES when the queue is empty).
+class MessageRecorder {
+public:
+    MessageRecorder();
+    ~MessageRecorder();
+    QList<ShownMessage> messages;
+    int beeps = 0;
+    QList<int> answers;
+    QStringList texts() const;
+    void clear() { messages.clear(); beeps = 0; }
+};
+
+// A folder with a new songguobu.db made from the schema, set as the program's folder.
+class TestBooks {
+public:
+    TestBooks();
+    ~TestBooks();
+    QString folder() const { return m_dir.path() + '/'; }
+    QString dbPath() const { return folder() + "songguobu.db"; }
+    // Opens the data module on the books; fails the test when it cannot.
+    TDataModule1* openDataModule();
+    // Runs one statement with bound values on the data module's connection.
+    void exec(const QString& sql, const QVariantList& values = {});
+    QVariant scalar(const QString& sql, const QVariantList& values = {});
+
+private:
+    QTemporaryDir m_dir;
+};
