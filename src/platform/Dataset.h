@@ -72,6 +72,7 @@ public:
     QVariant value(int pos) const;
     QVariant value(const QString& name) const;
     QVariant valueAt(int row, int pos) const;
+    qint64 rowidAt(int row) const { return m_rowids.value(row, -1); }  // -1 without identity
     void setValue(const QString& name, const QVariant& value);
     void setValue(int pos, const QVariant& value);
 

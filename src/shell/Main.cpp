@@ -5,6 +5,9 @@
 #include "Global.h"
 #include "Help.h"
 #include "Password.h"
+#include "SetTime.h"
+#include "journal/DoJieZhang.h"
+#include "journal/DoZhangCe.h"
 #include "platform/Desktop.h"
 #include "platform/Forms.h"
 #include "platform/MsgBox.h"
@@ -92,8 +95,13 @@ void TForm1::buildMenu()
     connect(N17, &QAction::triggered, this, &TForm1::N17Click);
     connect(N18, &QAction::triggered, this, &TForm1::N18Click);
     connect(N19, &QAction::triggered, this, &TForm1::N19Click);
+    connect(N8, &QAction::triggered, this, [this] {
+        OpenModule(QStringLiteral("form10"), QStringLiteral("日记帐密码"), [] { return new TForm10; });
+    });
+    connect(N10, &QAction::triggered, this, [this] { OpenDialog(QStringLiteral("结算密码"), [] { ShowModal(Form17); }); });
+    connect(N11, &QAction::triggered, this, [this] { OpenDialog(QStringLiteral("操作日期密码"), [] { ShowModal(Form21); }); });
     // The modules behind these items are not part of this build yet.
-    for (QAction* a : {N4, N5, N6, N11, N13, N12, N14, N8, N10, N16})
+    for (QAction* a : {N4, N5, N6, N13, N12, N14, N16})
         a->setEnabled(false);
 }
 

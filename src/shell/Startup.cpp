@@ -3,6 +3,11 @@
 #include "About.h"
 #include "Data_base.h"
 #include "Main.h"
+#include "SetTime.h"
+#include "journal/DoJieZhang.h"
+#include "journal/DoZhangCeCai.h"
+#include "journal/DoZhangCeCha.h"
+#include "journal/DoZhangCeDo.h"
 #include "platform/MsgBox.h"
 
 #include <QFont>
@@ -41,6 +46,16 @@ void InstallFontSubstitutions()
         QFont::insertSubstitutions(QString::fromUtf8(family), song);
 }
 
+void CreateDialogs(QWidget* owner)
+{
+    Form11 = new TForm11(owner);
+    Form12 = new TForm12(owner);
+    Form13 = new TForm13(owner);
+    Form17 = new TForm17(owner);
+    Form21 = new TForm21(owner);
+    AboutBox = new TAboutBox(owner);
+}
+
 bool StartUp()
 {
     InstallFontSubstitutions();
@@ -49,7 +64,7 @@ bool StartUp()
         return false;
     if (!TDataModule1::Create(qApp))
         return false;
-    AboutBox = new TAboutBox(Form1);
+    CreateDialogs(Form1);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         Form1->setGeometry(screen->availableGeometry());
     Form1->showMaximized();

@@ -17,6 +17,9 @@ void InitResources();
 // The fonts 宋体 and 新宋体 resolve to AR PL UMing CN, then Noto Serif CJK SC.
 void InstallFontSubstitutions();
 
+// Creates the dialogs that live for the whole run, once each, in start-up order.
+void CreateDialogs(QWidget* owner);
+
 // Runs the start-up sequence up to the message loop. False when the program
 // must end (another copy runs, or the books cannot be opened).
 bool StartUp();

@@ -1,0 +1,24 @@
+#pragma once
+// The month-closing dialog "结帐": closes or reopens one year and month for
+// every unit and account.
+
+#include <QDialog>
+
+class QComboBox;
+class QPushButton;
+
+class TForm17 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm17(QWidget* parent = nullptr);
+
+    QComboBox* ComboBox1;  // 年
+    QComboBox* ComboBox2;  // 月
+    QPushButton* Button1;  // 确定结帐
+    QPushButton* Button2;  // 取消结帐
+
+    void Button1Click();
+    void Button2Click();
+};
+
+extern TForm17* Form17;

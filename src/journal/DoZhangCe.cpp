@@ -1,0 +1,309 @@
+#include "DoZhangCe.h"
+
+#include "DoZhangCeCai.h"
+#include "DoZhangCeCha.h"
+#include "DoZhangCeDo.h"
+#include "JournalRules.h"
+#include "platform/DbGrid.h"
+#include "platform/EditX.h"
+#include "platform/Forms.h"
+#include "platform/MsgBox.h"
+#include "shell/Data_base.h"
+#include "shell/Global.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTabBar>
+
+const int kJournalColumnWidths[11] = {36, 36, 64, 220, 96, 96, 36, 90, 90, 64, 150};
+
+namespace {
+const char* kCaptions[7] = {"新增", "更改", "删除", "插入", "帐本打印", "查找", "调节表"};
+const int kButtonX[7] = {8, 64, 120, 176, 232, 320, 376};
+const int kButtonW[7] = {49, 49, 49, 49, 81, 49, 57};
+const int kTabBarHeight = 26;
+
+QFont songFont(int pixels, bool bold)
+{
+    QFont f(QStringLiteral("宋体"));
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+}  // namespace
+
+TForm10* JournalWindow() { return qobject_cast<TForm10*>(FindForm(QStringLiteral("form10"))); }
+
+TForm10::TForm10(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("form10"));
+    setWindowTitle(QStringLiteral("日记帐"));
+    resize(688, 446);
+
+    // The tab control: tabs along its top edge, a framed page below them;
+    // buttons and grid stand on it at their places from its top-left corner.
+    TabFrame = new QWidget(this);
+    TabFrame->setObjectName(QStringLiteral("TabFrame"));
+    TabFrame->setGeometry(16, 16, 657, 417);
+    m_page = new QFrame(TabFrame);
+    m_page->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+    TabControl1 = new QTabBar(TabFrame);
+    TabControl1->setObjectName(QStringLiteral("TabControl1"));
+    TabControl1->setFont(songFont(16, true));
+    TabControl1->setExpanding(false);
+    TabControl1->setDrawBase(false);
+
+    for (int i = 0; i < 7; ++i) {
+        auto* b = new QPushButton(QString::fromUtf8(kCaptions[i]), TabFrame);
+        b->setObjectName(QStringLiteral("Button%1").arg(i + 1));
+        b->setGeometry(kButtonX[i], 32, kButtonW[i], 25);
+        connect(b, &QPushButton::clicked, this, [this, b] { Button1Click(b->text()); });
+        Buttons[i] = b;
+    }
+    auto* countLabel = new QLabel(QStringLiteral("总条数："), TabFrame);
+    countLabel->setGeometry(464, 34, 72, 21);
+    CountBox = new QLabel(TabFrame);
+    CountBox->setObjectName(QStringLiteral("CountBox"));
+    CountBox->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    CountBox->setGeometry(536, 32, 113, 25);
+    CountBox->setAccessibleName(QStringLiteral("总条数"));
+    countLabel->setBuddy(CountBox);
+
+    DBGrid1 = new DbGrid(TabFrame);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setGeometry(8, 64, 641, 345);
+    DBGrid1->setFont(songFont(15, false));
+    DBGrid1->horizontalHeader()->setFont(songFont(16, true));
+    DBGrid1->setDataset(DataModule1->ZhangCe);
+
+    PopupMenu1 = new QMenu(this);
+    N1 = PopupMenu1->addAction(QStringLiteral("新增"), this, &TForm10::N1Click);
+    N2 = PopupMenu1->addAction(QStringLiteral("更改"), this, &TForm10::N2Click);
+    N3 = PopupMenu1->addAction(QStringLiteral("删除"), this, &TForm10::N3Click);
+
+    connect(TabControl1, &QTabBar::currentChanged, this, [this] { TabControl1Change(); });
+    FormCreate();
+}
+
+void TForm10::FormCreate()
+{
+    LoadAccounts();
+    Dataset& accounts = *DataModule1->ZhangCeC;
+    const QSignalBlocker quiet(TabControl1);
+    for (int i = 0; i < accounts.recordCount(); ++i)
+        TabControl1->addTab(accounts.valueAt(i, 1).toString());
+    TabControl1->setCurrentIndex(TabControl1->count() > 0 ? 0 : -1);
+}
+
+void TForm10::LoadAccounts()
+{
+    Dataset& accounts = *DataModule1->ZhangCeC;
+    accounts.setSql(QStringLiteral("select * from 日记帐菜单 where 单位名称 = :unit"));
+    accounts.setParam(QStringLiteral("unit"), St.UnitName);
+    accounts.open();
+    accounts.first();
+}
+
+QString TForm10::SelectedTab() const
+{
+    const int i = TabControl1->currentIndex();
+    return i < 0 ? QString() : TabControl1->tabText(i);
+}
+
+QString TForm10::SelectedClass() const
+{
+    return DataModule1->ZhangCeC
+        ->lookup({QStringLiteral("单位名称"), QStringLiteral("科目名称")}, {St.UnitName, SelectedTab()},
+                 QStringLiteral("分类"))
+        .toString();
+}
+
+void TForm10::TabControl1Change()
+{
+    Dataset& journal = *DataModule1->ZhangCe;
+    journal.setSql(QStringLiteral("select * from 日记帐 where 单位名称 = :unit and 科目名称 = :account"
+                                  " and 年 = :year and 月 = :month order by 凭证编号"));
+    journal.setParam(QStringLiteral("unit"), St.UnitName);
+    journal.setParam(QStringLiteral("account"), SelectedTab());
+    journal.setParam(QStringLiteral("year"), St.Year);
+    journal.setParam(QStringLiteral("month"), St.Month);
+    journal.open();
+    CountBox->setText(QString::number(journal.recordCount()));
+    SetGridReadOnly(true);
+    GridLayout();
+}
+
+void TForm10::GridLayout()
+{
+    for (int c = 0; c < 11 && c < DBGrid1->columnCount(); ++c)
+        DBGrid1->setColumnWidth(c, DataModule1->GetColumnWidth(QStringLiteral("日记帐"), c).value_or(kJournalColumnWidths[c]));
+    for (int c = 11; c < DBGrid1->columnCount(); ++c)
+        DBGrid1->setColumnHidden(c, true);
+}
+
+void TForm10::SetGridReadOnly(bool readOnly)
+{
+    for (int c = 0; c < 11; ++c)
+        DBGrid1->setColumnReadOnly(c, readOnly);
+}
+
+void TForm10::Button1Click(const QString& caption)
+{
+    Dataset& journal = *DataModule1->ZhangCe;
+    if (TabControl1->count() == 0) {
+        Beep();
+        MessageBox(QStringLiteral("没不科目不能操作！"), windowTitle(), 48);
+        return;
+    }
+    if (!journal.isEmpty() && journal.value(13).toBool()) {
+        Beep();
+        MessageBox(QStringLiteral("本月已结帐不能操作！"), windowTitle(), 48);
+        return;
+    }
+    if (caption == QLatin1String("新增")) {
+        Form12->OpenForAdd();
+    } else if (caption == QLatin1String("更改")) {
+        Form12->OpenForChange();
+    } else if (caption == QLatin1String("删除")) {
+        deleteEntry();
+    } else if (caption == QLatin1String("插入")) {
+        TabText = SelectedTab();
+        Form13->Open();
+    } else if (caption == QLatin1String("帐本打印")) {
+        AddMode = false;
+        TabText = SelectedTab();
+    } else if (caption == QLatin1String("查找")) {
+        AddMode = true;
+        TabText = SelectedTab();
+    } else if (caption == QLatin1String("调节表")) {
+        TabText = SelectedTab();
+    }
+}
+
+void TForm10::deleteEntry()
+{
+    Dataset& journal = *DataModule1->ZhangCe;
+    if (journal.isEmpty()) {
+        Beep();
+        MessageBox(QStringLiteral("没有资料可以删除！"), windowTitle(), 48);
+        return;
+    }
+    const QString account = SelectedTab();
+    if (!DeletionKeepsBalances(St.UnitName, account, journal.bookmark().rowid)) {
+        Beep();
+        MessageBox(QStringLiteral("余额为负数，不能删除！"), windowTitle(), 16);
+        return;
+    }
+    Answer = MessageBox(QStringLiteral("请问是否要删除？"), windowTitle(), 36);
+    if (Answer != IDYES)
+        return;
+    const int voucher = journal.value(QStringLiteral("凭证编号")).toInt();
+    TextBuf = QString::number(voucher);
+    try {
+        Transaction t(DataModule1->ADOC);
+        journal.remove();
+        CloseVoucherGap(St.UnitName, account, St.Year, St.Month, voucher);
+        t.commit();
+    } catch (...) {
+        TabControl1Change();  // show what the books hold after the rollback
+        throw;
+    }
+    TabControl1Change();
+    if (!journal.locate({QStringLiteral("凭证编号")}, {voucher}))
+        journal.first();
+}
+
+void TForm10::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int tabW = width() - 40, tabH = height() - 60;
+    TabFrame->setGeometry(16, 16, tabW, tabH);
+    TabControl1->setGeometry(0, 0, tabW, kTabBarHeight);
+    m_page->setGeometry(0, kTabBarHeight - 2, tabW, tabH - kTabBarHeight + 2);
+    DBGrid1->setGeometry(8, 64, tabW - 16, tabH - 70);
+}
+
+void TForm10::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        TabControl1Change();
+    }
+}
+
+void TForm10::closeEvent(QCloseEvent* event)
+{
+    for (int c = 0; c < 11 && c < DBGrid1->columnCount(); ++c)
+        DataModule1->SaveColumnWidth(QStringLiteral("日记帐"), c, DBGrid1->columnWidth(c));
+    event->accept();
+}
+
+void TForm10::contextMenuEvent(QContextMenuEvent* event)
+{
+    const bool any = TabControl1->count() > 0;
+    N2->setEnabled(any);
+    N3->setEnabled(any);
+    PopupMenu1->exec(event->globalPos());
+}
+
+void TForm10::N1Click()
+{
+    AddMode = true;
+    Form11->Edit1->clear();
+    Form11->Edit2->clear();
+    Form11->Edit3->clear();
+    Form11->RadioButton1->setChecked(true);
+    ShowModal(Form11);
+}
+
+void TForm10::N2Click()
+{
+    AddMode = false;
+    Dataset& accounts = *DataModule1->ZhangCeC;
+    if (!accounts.locate({QStringLiteral("单位名称"), QStringLiteral("科目名称")}, {St.UnitName, SelectedTab()}, true))
+        return;
+    TextBuf = QString::number(accounts.bookmark().rowid);
+    Form11->Edit1->setText(accounts.value(QStringLiteral("科目名称")).toString());
+    Form11->Edit2->setText(accounts.value(QStringLiteral("币种")).toString());
+    Form11->Edit3->setText(accounts.value(QStringLiteral("备注")).toString());
+    Form11->SelectClass(accounts.value(QStringLiteral("分类")).toString());
+    ShowModal(Form11);
+}
+
+// Deletes the selected account with every entry it has, closed months included.
+void TForm10::N3Click()
+{
+    const QString account = SelectedTab();
+    Answer = MessageBox(QStringLiteral("请问是否删除 ") + account + QStringLiteral(" ?"), windowTitle(), 36);
+    if (Answer != IDYES)
+        return;
+    Dataset& accounts = *DataModule1->ZhangCeC;
+    try {
+        Transaction t(DataModule1->ADOC);
+        if (accounts.locate({QStringLiteral("单位名称"), QStringLiteral("科目名称")}, {St.UnitName, account}, true))
+            accounts.remove();
+        Dataset& q = *DataModule1->SqlUpdate;
+        q.setSql(QStringLiteral("delete from 日记帐 where 单位名称 = :unit and 科目名称 = :account"));
+        q.setParam(QStringLiteral("unit"), St.UnitName);
+        q.setParam(QStringLiteral("account"), account);
+        q.execSql();
+        t.commit();
+    } catch (...) {
+        LoadAccounts();
+        throw;
+    }
+    {
+        const QSignalBlocker quiet(TabControl1);
+        TabControl1->removeTab(TabControl1->currentIndex());
+        if (TabControl1->count() > 0)
+            TabControl1->setCurrentIndex(0);
+    }
+    TabControl1Change();
+}

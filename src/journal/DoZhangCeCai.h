@@ -1,0 +1,42 @@
+#pragma once
+// The account editor "科目": name, currency, remark and class of an account.
+
+#include <QDialog>
+
+class EditX;
+class QRadioButton;
+class QPushButton;
+
+class TForm11 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm11(QWidget* parent = nullptr);
+
+    EditX* Edit1;  // 科目名称
+    EditX* Edit2;  // 币种
+    EditX* Edit3;  // 备注
+    QRadioButton* RadioButton1;  // 银行
+    QRadioButton* RadioButton2;  // 基本户
+    QRadioButton* RadioButton3;  // 现金
+    QPushButton* Button1;        // 确定
+    QPushButton* Button2;        // 取消
+
+    // The selected class: "银行", "基本户" or "现金".
+    QString SelectedClass() const;
+    // Selects the radio button of a class; any other text leaves them as they are.
+    void SelectClass(const QString& cls);
+
+    // "确定": stores the account.
+    void Button1Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void add();
+    void change();
+    void classStep(bool changing);
+    bool nameTaken() const;
+};
+
+extern TForm11* Form11;

@@ -1,0 +1,36 @@
+#pragma once
+// The insertion dialog "插入": puts a forgotten entry into the operation month
+// under a chosen voucher number; the entries from that number on move up by one.
+
+#include <QDialog>
+
+class EditX;
+class QDateEdit;
+class QLabel;
+class QPushButton;
+
+class TForm13 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm13(QWidget* parent = nullptr);
+
+    EditX* Edit1;           // 凭证编号, place 1
+    EditX* Edit2;           // 摘要, place 2
+    EditX* Edit3;           // 借方金额, place 3
+    EditX* Edit4;           // 贷方金额, place 4
+    EditX* Edit5;           // 凭证分类 number, place 5
+    QLabel* CategoryName;
+    EditX* Edit6;           // 结算方式 number, place 6
+    QLabel* MethodName;
+    EditX* Edit7;           // 备注, place 7
+    QDateEdit* DateTimePicker1;  // 日期
+    QPushButton* Button1;   // 确定
+    QPushButton* Button2;   // 取消
+
+    // Empties the seven input fields and shows the dialog modally.
+    void Open();
+    // "确定": checks and inserts.
+    void Button1Click();
+};
+
+extern TForm13* Form13;

@@ -1,0 +1,41 @@
+#pragma once
+// The entry editor: adds entries one after another ("新增") or changes the
+// selected entry ("更改") of the journal window's account and month.
+
+#include <QDialog>
+
+class EditX;
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+class TForm12 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm12(QWidget* parent = nullptr);
+
+    QLabel* VoucherBox;     // 凭证编号, display only
+    EditX* Edit1;           // 摘要, place 1
+    EditX* Edit2;           // 借方金额, place 2
+    EditX* Edit3;           // 贷方金额, place 3
+    EditX* Edit4;           // 凭证分类 number, place 4
+    QLabel* CategoryName;   // its name
+    EditX* Edit5;           // 结算方式 number, place 5
+    QLabel* MethodName;     // its name
+    EditX* Edit6;           // 备注, place 6
+    QLabel* NatureLabel;    // 性质
+    QComboBox* ComboBox1;   // 一般, 提备用金, 工资提现, 差旅费
+    QPushButton* Button1;   // 确定
+    QPushButton* Button2;   // 取消
+
+    // Prepares the editor from the journal window (voucher number, starting
+    // balance, 性质 for the basic account) and shows it modally.
+    void OpenForAdd();
+    // Prepares it from the selected row and shows it modally; refuses an empty month.
+    void OpenForChange();
+
+    // "确定": checks and saves.
+    void Button1Click();
+};
+
+extern TForm12* Form12;

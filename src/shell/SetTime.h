@@ -1,0 +1,22 @@
+#pragma once
+// The operation date dialog "操作日期": moves the working date to another day,
+// never past the day the program started.
+
+#include <QDialog>
+
+class QCalendarWidget;
+class QPushButton;
+
+class TForm21 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm21(QWidget* parent = nullptr);
+
+    QCalendarWidget* MonthCalendar1;
+    QPushButton* Button1;  // 确定
+    QPushButton* Button2;  // 取消
+
+    void Button1Click();
+};
+
+extern TForm21* Form21;

@@ -1,0 +1,5 @@
+// Placeholder: being written.
+#include <QTest>
+class Placeholder : public QObject { Q_OBJECT };
+QTEST_MAIN(Placeholder)
+#include "tst_journal.moc"

@@ -1,0 +1,67 @@
+#include "JournalFixture.h"
+
+#include "journal/DoZhangCe.h"
+#include "shell/Data_base.h"
+#include "shell/Global.h"
+#include "shell/Startup.h"
+
+#include <QTest>
+
+JournalBooks::JournalBooks(const QDate& operationDate)
+{
+    openDataModule();
+    St.Operator = QStringLiteral("石头人");
+    St.UnitName = QStringLiteral("青石工作组");
+    St.StartDate = operationDate;
+    SetOperationDate(operationDate);
+    static bool dialogs = false;
+    if (!dialogs) {
+        CreateDialogs(nullptr);
+        dialogs = true;
+    }
+}
+
+JournalBooks::~JournalBooks()
+{
+    m_journal.reset();
+}
+
+void JournalBooks::addAccount(const QString& name, const QString& cls, const QString& currency, const QString& unit)
+{
+    exec("insert into 日记帐菜单 (单位名称, 科目名称, 币种, 备注, 分类) values (?, ?, ?, '', ?)",
+         {unit.isEmpty() ? St.UnitName : unit, name, currency, cls});
+}
+
+qint64 JournalBooks::addEntry(const QString& account, int year, int month, int day, int voucher, double debit,
+                              double credit, bool closed, const QString& unit)
+{
+    exec("insert into 日记帐 (月, 日, 凭证编号, 摘要, 借方, 贷方, 方向, 操作员, 单位名称, 科目名称, 结帐, 年, 日期)"
+         " values (?, ?, ?, ?, ?, ?, '借', '石头人', ?, ?, ?, ?, ?)",
+         {month, day, voucher, QStringLiteral("第%1号").arg(voucher), debit == 0 ? QVariant() : QVariant(debit),
+          credit == 0 ? QVariant() : QVariant(credit), unit.isEmpty() ? St.UnitName : unit, account, closed ? 1 : 0,
+          year, QDate(year, month, day).toString("yyyy-MM-dd")});
+    return scalar("select max(rowid) from 日记帐").toLongLong();
+}
+
+QList<int> JournalBooks::vouchers(const QString& account, int year, int month, const QString& unit)
+{
+    const QString list = scalar("select coalesce(group_concat(凭证编号, ','), '') from (select 凭证编号 from 日记帐"
+                                " where 单位名称 = ? and 科目名称 = ? and 年 = ? and 月 = ? order by 凭证编号)",
+                                {unit.isEmpty() ? St.UnitName : unit, account, year, month})
+                             .toString();
+    QList<int> numbers;
+    for (const QString& n : list.split(',', Qt::SkipEmptyParts))
+        numbers << n.toInt();
+    return numbers;
+}
+
+TForm10* JournalBooks::openJournal()
+{
+    if (!m_journal) {
+        m_journal = std::make_unique<TForm10>();
+        m_journal->show();
+        if (!QTest::qWaitForWindowExposed(m_journal.get()))
+            qWarning("journal window not exposed");
+    }
+    return m_journal.get();
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Books with accounts and entries, the program-wide state set to a known
+// operation date, and the journal window open on them.
+
+#include "TestSupport.h"
+
+#include <QDate>
+#include <memory>
+
+class TForm10;
+
+class JournalBooks : public TestBooks {
+public:
+    // Opens the data module, sets operator "石头人", unit "青石工作组" and the
+    // operation date (also the start date), and makes the dialogs once.
+    explicit JournalBooks(const QDate& operationDate = QDate(2004, 3, 15));
+    ~JournalBooks();
+
+    void addAccount(const QString& name, const QString& cls, const QString& currency = QStringLiteral("人民币"),
+                    const QString& unit = QString());
+    // Writes one journal row directly; returns its rowid. Amounts of 0 are stored empty.
+    qint64 addEntry(const QString& account, int year, int month, int day, int voucher, double debit, double credit,
+                    bool closed = false, const QString& unit = QString());
+    // Voucher numbers of an account's month, in order.
+    QList<int> vouchers(const QString& account, int year, int month, const QString& unit = QString());
+    // The journal window, created and shown (once).
+    TForm10* openJournal();
+
+private:
+    std::unique_ptr<TForm10> m_journal;
+};
