@@ -131,9 +131,9 @@ create table 网格 (
   Size    integer
 );
 
--- Indexes on what the program filters by. Nothing relies on them for correctness.
-create index ix_单位设置_单位名称 on 单位设置 (单位名称);
-create index ix_日记帐菜单_单位 on 日记帐菜单 (单位名称, 科目名称);
+-- Indexes on what the program filters by. Nothing relies on them for
+-- correctness. The small lists (units, accounts) have none, so that they
+-- come back in the order in which they were entered.
 -- The month view, voucher numbering and renumbering of one account.
 create index ix_日记帐_月 on 日记帐 (单位名称, 科目名称, 年, 月, 凭证编号);
 -- Balances of one account up to a day, read from the index alone.

@@ -113,7 +113,8 @@ void TForm10::LoadAccounts()
 QString TForm10::SelectedTab() const
 {
     const int i = TabControl1->currentIndex();
-    return i < 0 ? QString() : TabControl1->tabText(i);
+    // An empty, not a null, text: it is compared with 科目名称 in SQL.
+    return i < 0 ? QStringLiteral("") : TabControl1->tabText(i);
 }
 
 QString TForm10::SelectedClass() const
@@ -166,22 +167,22 @@ void TForm10::Button1Click(const QString& caption)
         MessageBox(QStringLiteral("本月已结帐不能操作！"), windowTitle(), 48);
         return;
     }
-    if (caption == QLatin1String("新增")) {
+    if (caption == QStringLiteral("新增")) {
         Form12->OpenForAdd();
-    } else if (caption == QLatin1String("更改")) {
+    } else if (caption == QStringLiteral("更改")) {
         Form12->OpenForChange();
-    } else if (caption == QLatin1String("删除")) {
+    } else if (caption == QStringLiteral("删除")) {
         deleteEntry();
-    } else if (caption == QLatin1String("插入")) {
+    } else if (caption == QStringLiteral("插入")) {
         TabText = SelectedTab();
         Form13->Open();
-    } else if (caption == QLatin1String("帐本打印")) {
+    } else if (caption == QStringLiteral("帐本打印")) {
         AddMode = false;
         TabText = SelectedTab();
-    } else if (caption == QLatin1String("查找")) {
+    } else if (caption == QStringLiteral("查找")) {
         AddMode = true;
         TabText = SelectedTab();
-    } else if (caption == QLatin1String("调节表")) {
+    } else if (caption == QStringLiteral("调节表")) {
         TabText = SelectedTab();
     }
 }
@@ -245,11 +246,16 @@ void TForm10::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void TForm10::contextMenuEvent(QContextMenuEvent* event)
+void TForm10::PopupMenu1Popup()
 {
     const bool any = TabControl1->count() > 0;
     N2->setEnabled(any);
     N3->setEnabled(any);
+}
+
+void TForm10::contextMenuEvent(QContextMenuEvent* event)
+{
+    PopupMenu1Popup();
     PopupMenu1->exec(event->globalPos());
 }
 

@@ -41,6 +41,8 @@ public:
     // The single handler of the seven buttons, told apart by caption.
     void Button1Click(const QString& caption);
 
+    // Enables 更改 and 删除 only while there is a tab; run as the menu opens.
+    void PopupMenu1Popup();
     // Account commands of the context menu.
     void N1Click();
     void N2Click();

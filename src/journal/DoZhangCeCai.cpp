@@ -67,11 +67,11 @@ QString TForm11::SelectedClass() const
 
 void TForm11::SelectClass(const QString& cls)
 {
-    if (cls == QLatin1String("银行"))
+    if (cls == QStringLiteral("银行"))
         RadioButton1->setChecked(true);
-    else if (cls == QLatin1String("基本户"))
+    else if (cls == QStringLiteral("基本户"))
         RadioButton2->setChecked(true);
-    else if (cls == QLatin1String("现金"))
+    else if (cls == QStringLiteral("现金"))
         RadioButton3->setChecked(true);
 }
 
@@ -115,11 +115,11 @@ void TForm11::classStep(bool changing)
 {
     Dataset& q = *DataModule1->SqlUpdate;
     const QString cls = SelectedClass();
-    if (cls == QLatin1String("基本户")) {
+    if (cls == QStringLiteral("基本户")) {
         q.setSql(QStringLiteral("update 日记帐菜单 set 分类 = '银行' where 分类 = '基本户' and 单位名称 = :unit"));
         q.setParam(QStringLiteral("unit"), St.UnitName);
         q.execSql();
-    } else if (cls == QLatin1String("现金")) {
+    } else if (cls == QStringLiteral("现金")) {
         q.setSql(QStringLiteral("update 日记帐菜单 set 分类 = '银行' where 分类 = '现金' and 币种 = :currency"
                                 " and 单位名称 = :unit")
                  + (changing ? QStringLiteral(" and 科目名称 <> :name") : QString()));

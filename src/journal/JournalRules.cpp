@@ -35,7 +35,7 @@ void shiftVouchers(const QString& unit, const QString& account, int year, int mo
 {
     Dataset& q = *DataModule1->SqlUpdate;
     q.setSql(QStringLiteral("update 日记帐 set 凭证编号 = 凭证编号 %1").arg(QLatin1String(shift))
-             + QLatin1String(kMonthRows) + QStringLiteral(" and 凭证编号 %1 :voucher")
+             + QString::fromUtf8(kMonthRows) + QStringLiteral(" and 凭证编号 %1 :voucher")
                                                   .arg(QLatin1String(shift[0] == '-' ? ">" : ">=")));
     bindMonth(q, unit, account, year, month);
     q.setParam(QStringLiteral("voucher"), voucher);
@@ -47,7 +47,7 @@ void shiftVouchers(const QString& unit, const QString& account, int year, int mo
 int NextVoucherNumber(const QString& unit, const QString& account, int year, int month)
 {
     Dataset& q = *DataModule1->Other2;
-    q.setSql(QStringLiteral("select max(凭证编号) as 最大编号 from 日记帐") + QLatin1String(kMonthRows));
+    q.setSql(QStringLiteral("select max(凭证编号) as 最大编号 from 日记帐") + QString::fromUtf8(kMonthRows));
     bindMonth(q, unit, account, year, month);
     q.open();
     const int highest = q.value(0).toInt();
@@ -58,7 +58,7 @@ int NextVoucherNumber(const QString& unit, const QString& account, int year, int
 qint64 AccountBalanceCents(const QString& unit, const QString& account)
 {
     Dataset& q = *DataModule1->Other2;
-    q.setSql(QLatin1String(kSums) + QStringLiteral("where 单位名称 = :unit and 科目名称 = :account"));
+    q.setSql(QString::fromUtf8(kSums) + QStringLiteral("where 单位名称 = :unit and 科目名称 = :account"));
     q.setParam(QStringLiteral("unit"), unit);
     q.setParam(QStringLiteral("account"), account);
     return sumCents(q);
@@ -67,12 +67,12 @@ qint64 AccountBalanceCents(const QString& unit, const QString& account)
 qint64 BalanceBeforeCents(const QString& unit, const QString& account, int year, int month, int voucher)
 {
     Dataset& q = *DataModule1->Other2;
-    q.setSql(QLatin1String(kSums) + QStringLiteral("where 单位名称 = :unit and 科目名称 = :account and 日期 < :start"));
+    q.setSql(QString::fromUtf8(kSums) + QStringLiteral("where 单位名称 = :unit and 科目名称 = :account and 日期 < :start"));
     q.setParam(QStringLiteral("unit"), unit);
     q.setParam(QStringLiteral("account"), account);
     q.setParam(QStringLiteral("start"), QDate(year, month, 1));
     qint64 cents = sumCents(q);
-    q.setSql(QLatin1String(kSums) + QStringLiteral("where 单位名称 = :unit and 科目名称 = :account"
+    q.setSql(QString::fromUtf8(kSums) + QStringLiteral("where 单位名称 = :unit and 科目名称 = :account"
                                                    " and 年 = :year and 月 = :month and 凭证编号 < :voucher"));
     q.setParam(QStringLiteral("unit"), unit);
     q.setParam(QStringLiteral("account"), account);

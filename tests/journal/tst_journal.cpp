@@ -1,5 +1,438 @@
-// Placeholder: being written.
+// The journal window and its accounts: the month view, the common checks of
+// the buttons, deletion with renumbering, and the account editor's rules.
+
+#include "JournalFixture.h"
+#include "journal/DoZhangCe.h"
+#include "journal/DoZhangCeCai.h"
+#include "journal/JournalRules.h"
+#include "platform/Dataset.h"
+#include "platform/DbGrid.h"
+#include "platform/EditX.h"
+#include "platform/MsgBox.h"
+#include "shell/Data_base.h"
+#include "shell/Global.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTabBar>
 #include <QTest>
-class Placeholder : public QObject { Q_OBJECT };
-QTEST_MAIN(Placeholder)
+
+using Entries = QList<QPair<double, double>>;
+
+namespace {
+const QStringList kButtons = {"新增", "更改", "删除", "插入", "帐本打印", "查找", "调节表"};
+
+// Puts the journal window's cursor on a voucher.
+void selectVoucher(int voucher)
+{
+    QVERIFY(DataModule1->ZhangCe->locate({"凭证编号"}, {voucher}));
+}
+
+// Drives the account editor like a person: fills it, presses 确定, returns.
+void storeAccount(bool adding, const QString& name, const QString& currency, const QString& cls)
+{
+    SetShowModalHandler([&](QDialog*) {
+        Form11->Edit1->setText(name);
+        Form11->Edit2->setText(currency);
+        Form11->SelectClass(cls);
+        Form11->setResult(0);
+        Form11->Button1Click();
+        return Form11->result();
+    });
+    TForm10* journal = JournalWindow();
+    if (adding)
+        journal->N1Click();
+    else
+        journal->N2Click();
+    SetShowModalHandler({});
+}
+
+QString classOf(JournalBooks& books, const QString& unit, const QString& name)
+{
+    return books.scalar("select 分类 from 日记帐菜单 where 单位名称 = ? and 科目名称 = ?", {unit, name}).toString();
+}
+}  // namespace
+
+class TestJournal : public QObject {
+    Q_OBJECT
+private slots:
+    void voucherNumbering();
+    void monthViewShowsTheOperationMonth();
+    void columnWidthsKeptAcrossOpenings();
+    void commonChecksOfTheButtons();
+    void deletionRenumbersOnlyItsMonth();
+    void deletingTheHighestLeavesTheCursorOnTheFirstRow();
+    void deletionBalanceCheck_data();
+    void deletionBalanceCheck();
+    void failedDeletionLeavesEverything();
+
+    void firstAccountBecomesTheSelectedTab();
+    void classRulesHoldPerUnit_data();
+    void classRulesHoldPerUnit();
+    void changingACashAccountKeepsItCash();
+    void renameCarriesEntriesAndItems();
+    void duplicateNameRefused();
+    void failedAddWritesNothing();
+    void deletingAnAccountDeletesItsEntries();
+};
+
+void TestJournal::voucherNumbering()
+{
+    JournalBooks books;
+    books.addAccount("工行", "银行");
+    QCOMPARE(NextVoucherNumber(St.UnitName, "工行", 2004, 3), 1);
+    books.addEntry("工行", 2004, 3, 2, 1, 100, 0);
+    books.addEntry("工行", 2004, 3, 9, 2, 0, 10);
+    books.addEntry("工行", 2004, 2, 9, 7, 5, 0);              // another month
+    books.addEntry("工行", 2004, 3, 9, 9, 5, 0, false, "乙单位");  // another unit
+    QCOMPARE(NextVoucherNumber(St.UnitName, "工行", 2004, 3), 3);
+    QCOMPARE(AccountBalanceCents(St.UnitName, "工行"), 9500);
+    QCOMPARE(BalanceBeforeCents(St.UnitName, "工行", 2004, 3, 2), 10500);
+    QCOMPARE(DirectionFor(1), QStringLiteral("借"));
+    QCOMPARE(DirectionFor(0), QStringLiteral("贷"));
+    QCOMPARE(DirectionFor(-1), QStringLiteral("贷"));
+}
+
+void TestJournal::monthViewShowsTheOperationMonth()
+{
+    JournalBooks books;
+    books.addAccount("工行", "银行");
+    books.addAccount("现金", "现金");
+    books.addEntry("工行", 2004, 3, 5, 2, 0, 30);
+    books.addEntry("工行", 2004, 3, 1, 1, 100, 0);
+    books.addEntry("工行", 2004, 2, 1, 1, 7, 0);
+    books.addEntry("现金", 2004, 3, 1, 1, 9, 0);
+    TForm10* journal = books.openJournal();
+    QCOMPARE(journal->TabControl1->count(), 2);
+    QCOMPARE(journal->SelectedTab(), QStringLiteral("工行"));
+    Dataset& view = *DataModule1->ZhangCe;
+    QCOMPARE(view.recordCount(), 2);
+    QCOMPARE(view.valueAt(0, 2).toInt(), 1);
+    QCOMPARE(view.valueAt(1, 2).toInt(), 2);
+    QCOMPARE(journal->CountBox->text(), QStringLiteral("2"));
+    for (int c = 0; c < 16; ++c)
+        QCOMPARE(journal->DBGrid1->isColumnHidden(c), c >= 11);
+    QVERIFY(journal->DBGrid1->columnReadOnly(3));
+
+    journal->TabControl1->setCurrentIndex(1);  // the user picks another tab
+    QCOMPARE(view.recordCount(), 1);
+    QCOMPARE(journal->CountBox->text(), QStringLiteral("1"));
+    QCOMPARE(journal->SelectedClass(), QStringLiteral("现金"));
+}
+
+void TestJournal::columnWidthsKeptAcrossOpenings()
+{
+    JournalBooks books;
+    books.addAccount("工行", "银行");
+    {
+        TForm10 journal;
+        journal.show();
+        QCOMPARE(journal.DBGrid1->columnWidth(3), 220);
+        journal.DBGrid1->setColumnWidth(3, 260);
+        journal.DBGrid1->setColumnWidth(10, 99);
+        journal.close();
+    }
+    TForm10 again;
+    again.show();
+    QCOMPARE(again.DBGrid1->columnWidth(3), 260);
+    QCOMPARE(again.DBGrid1->columnWidth(10), 99);
+    QCOMPARE(again.DBGrid1->columnWidth(4), 96);
+}
+
+void TestJournal::commonChecksOfTheButtons()
+{
+    JournalBooks books;
+    MessageRecorder person;
+    TForm10* journal = books.openJournal();
+    for (const QString& caption : kButtons)
+        journal->Button1Click(caption);
+    QCOMPARE(person.texts(), QStringList(kButtons.size(), "没不科目不能操作！"));
+    QCOMPARE(person.beeps, kButtons.size());
+    QCOMPARE(person.messages[0].title, QStringLiteral("日记帐"));
+    QCOMPARE(person.messages[0].flags, 48);
+    journal->PopupMenu1Popup();
+    QVERIFY(journal->N1->isEnabled());
+    QVERIFY(!journal->N2->isEnabled());
+    QVERIFY(!journal->N3->isEnabled());
+}
+
+void TestJournal::deletionRenumbersOnlyItsMonth()
+{
+    JournalBooks books;
+    books.addAccount("工行", "银行");
+    books.addAccount("农行", "银行");
+    for (int v = 1; v <= 5; ++v) {
+        books.addEntry("工行", 2004, 3, v, v, 100, 0);
+        books.addEntry("农行", 2004, 3, v, v, 100, 0);
+        books.addEntry("工行", 2004, 4, v, v, 100, 0);
+        books.addEntry("工行", 2004, 3, v, v, 100, 0, false, "乙单位");
+    }
+    TForm10* journal = books.openJournal();
+    MessageRecorder person;
+    selectVoucher(2);
+    journal->Button1Click("删除");
+    QCOMPARE(person.texts(), QStringList{"请问是否要删除？"});
+    QCOMPARE(person.messages[0].flags, 36);
+    QCOMPARE(person.beeps, 0);
+    QCOMPARE(books.vouchers("工行", 2004, 3), QList<int>({1, 2, 3, 4}));
+    QCOMPARE(books.scalar("select 摘要 from 日记帐 where 单位名称 = ? and 科目名称 = '工行' and 年 = 2004"
+                          " and 月 = 3 and 凭证编号 = 2", {St.UnitName}).toString(), QStringLiteral("第3号"));
+    QCOMPARE(books.vouchers("农行", 2004, 3), QList<int>({1, 2, 3, 4, 5}));
+    QCOMPARE(books.vouchers("工行", 2004, 4), QList<int>({1, 2, 3, 4, 5}));
+    QCOMPARE(books.vouchers("工行", 2004, 3, "乙单位"), QList<int>({1, 2, 3, 4, 5}));
+    // The cursor stands on the entry that followed the deleted one.
+    QCOMPARE(DataModule1->ZhangCe->value("摘要").toString(), QStringLiteral("第3号"));
+    QCOMPARE(journal->CountBox->text(), QStringLiteral("4"));
+
+    person.answers << IDNO;  // a "no" deletes nothing
+    journal->Button1Click("删除");
+    QCOMPARE(books.vouchers("工行", 2004, 3).size(), 4);
+    QCOMPARE(Answer, int(IDNO));
+}
+
+void TestJournal::deletingTheHighestLeavesTheCursorOnTheFirstRow()
+{
+    JournalBooks books;
+    books.addAccount("工行", "银行");
+    for (int v = 1; v <= 3; ++v)
+        books.addEntry("工行", 2004, 3, v, v, 100, 0);
+    TForm10* journal = books.openJournal();
+    MessageRecorder person;
+    selectVoucher(3);
+    journal->Button1Click("删除");
+    QCOMPARE(books.vouchers("工行", 2004, 3), QList<int>({1, 2}));
+    QCOMPARE(DataModule1->ZhangCe->recNo(), 0);
+
+    journal->Button1Click("删除");
+    journal->Button1Click("删除");
+    person.clear();
+    journal->Button1Click("删除");  // the month is empty now
+    QCOMPARE(person.texts(), QStringList{"没有资料可以删除！"});
+    QCOMPARE(person.messages[0].flags, 48);
+    QCOMPARE(person.beeps, 1);
+}
+
+void TestJournal::deletionBalanceCheck_data()
+{
+    // Entries of March 2004 as (debit, credit); the voucher to delete; whether it is refused.
+    QTest::addColumn<Entries>("entries");
+    QTest::addColumn<double>("earlier");  // a receipt in February
+    QTest::addColumn<int>("voucher");
+    QTest::addColumn<bool>("refused");
+    using E = Entries;
+    QTest::newRow("receipt a later payment needs") << E{{100, 0}, {0, 80}} << 0.0 << 1 << true;
+    QTest::newRow("the payment itself") << E{{100, 0}, {0, 80}} << 0.0 << 2 << false;
+    QTest::newRow("running balance dips though the final stays positive")
+        << E{{50, 0}, {0, 40}, {100, 0}} << 0.0 << 1 << true;
+    QTest::newRow("an earlier month carries the payment") << E{{50, 0}, {0, 40}, {100, 0}} << 40.0 << 1 << false;
+    QTest::newRow("down to exactly zero in cents") << E{{0.10, 0}, {0.20, 0}, {0, 0.30}, {0.30, 0}} << 0.0 << 4 << false;
+    QTest::newRow("one cent short") << E{{0.10, 0}, {0.20, 0}, {0, 0.29}} << 0.0 << 1 << true;
+    QTest::newRow("last entry, final balance only") << E{{100, 0}, {0, 30}, {20, 0}} << 0.0 << 3 << false;
+}
+
+void TestJournal::deletionBalanceCheck()
+{
+    QFETCH(Entries, entries);
+    QFETCH(double, earlier);
+    QFETCH(int, voucher);
+    QFETCH(bool, refused);
+    JournalBooks books;
+    books.addAccount("工行", "银行");
+    if (earlier > 0)
+        books.addEntry("工行", 2004, 2, 1, 1, earlier, 0);
+    for (int i = 0; i < entries.size(); ++i)
+        books.addEntry("工行", 2004, 3, 1, i + 1, entries[i].first, entries[i].second);
+    TForm10* journal = books.openJournal();
+    MessageRecorder person;
+    selectVoucher(voucher);
+    journal->Button1Click("删除");
+    if (refused) {
+        QCOMPARE(person.texts(), QStringList{"余额为负数，不能删除！"});
+        QCOMPARE(person.messages[0].flags, 16);
+        QCOMPARE(person.beeps, 1);
+        QCOMPARE(books.vouchers("工行", 2004, 3).size(), entries.size());
+    } else {
+        QCOMPARE(person.texts(), QStringList{"请问是否要删除？"});
+        QCOMPARE(books.vouchers("工行", 2004, 3).size(), entries.size() - 1);
+    }
+}
+
+void TestJournal::failedDeletionLeavesEverything()
+{
+    JournalBooks books;
+    books.addAccount("工行", "银行");
+    for (int v = 1; v <= 3; ++v)
+        books.addEntry("工行", 2004, 3, v, v, 100, 0);
+    books.exec("create trigger broken before update on 日记帐 begin select raise(abort, '磁盘故障'); end");
+    TForm10* journal = books.openJournal();
+    MessageRecorder person;
+    selectVoucher(1);
+    QVERIFY_THROWS_EXCEPTION(DbError, journal->Button1Click("删除"));
+    // The row and the numbers after it are as they were, in the books and on screen.
+    QCOMPARE(books.vouchers("工行", 2004, 3), QList<int>({1, 2, 3}));
+    QCOMPARE(DataModule1->ZhangCe->recordCount(), 3);
+}
+
+void TestJournal::firstAccountBecomesTheSelectedTab()
+{
+    JournalBooks books;
+    books.addEntry("", 2004, 3, 1, 1, 5, 0);  // a row without account shows while there is no tab
+    TForm10* journal = books.openJournal();
+    QCOMPARE(DataModule1->ZhangCe->recordCount(), 1);
+    storeAccount(true, "工行", "人民币", "银行");
+    QCOMPARE(Form11->result(), int(QDialog::Accepted));
+    QCOMPARE(journal->TabControl1->count(), 1);
+    QCOMPARE(journal->SelectedTab(), QStringLiteral("工行"));
+    QCOMPARE(DataModule1->ZhangCe->recordCount(), 0);
+    storeAccount(true, "现金", "人民币", "现金");
+    QCOMPARE(journal->TabControl1->count(), 2);
+    QCOMPARE(journal->SelectedTab(), QStringLiteral("工行"));  // a later account leaves the selection
+    QCOMPARE(classOf(books, St.UnitName, "现金"), QStringLiteral("现金"));
+    journal->PopupMenu1Popup();
+    QVERIFY(journal->N2->isEnabled());
+}
+
+void TestJournal::classRulesHoldPerUnit_data()
+{
+    QTest::addColumn<QString>("cls");
+    QTest::addColumn<QString>("currency");
+    // Expected classes afterwards of: own 基本户, own 现金 (人民币), own 现金 (美元), other unit's 基本户, other unit's 现金 (人民币)
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("new 基本户") << "基本户" << "人民币" << QStringList{"银行", "现金", "现金", "基本户", "现金"};
+    QTest::newRow("new 现金 in 人民币") << "现金" << "人民币" << QStringList{"基本户", "银行", "现金", "基本户", "现金"};
+    QTest::newRow("new 银行") << "银行" << "人民币" << QStringList{"基本户", "现金", "现金", "基本户", "现金"};
+}
+
+void TestJournal::classRulesHoldPerUnit()
+{
+    QFETCH(QString, cls);
+    QFETCH(QString, currency);
+    QFETCH(QStringList, after);
+    JournalBooks books;
+    books.addAccount("基本户", "基本户");
+    books.addAccount("现金", "现金", "人民币");
+    books.addAccount("美元现金", "现金", "美元");
+    books.addAccount("基本户", "基本户", "人民币", "乙单位");
+    books.addAccount("现金", "现金", "人民币", "乙单位");
+    books.openJournal();
+    storeAccount(true, "新帐户", currency, cls);
+    QCOMPARE(classOf(books, St.UnitName, "新帐户"), cls);
+    const QStringList now = {classOf(books, St.UnitName, "基本户"), classOf(books, St.UnitName, "现金"),
+                             classOf(books, St.UnitName, "美元现金"), classOf(books, "乙单位", "基本户"),
+                             classOf(books, "乙单位", "现金")};
+    QCOMPARE(now, after);
+}
+
+void TestJournal::changingACashAccountKeepsItCash()
+{
+    JournalBooks books;
+    books.addAccount("现金", "现金");
+    books.openJournal();
+    MessageRecorder person;
+    storeAccount(false, "现金", "人民币", "现金");
+    QCOMPARE(person.texts(), QStringList{"请问是否把 现金 更改为 现金 ?"});
+    QCOMPARE(person.messages[0].title, QStringLiteral("科目"));
+    QCOMPARE(person.messages[0].flags, 36);
+    QCOMPARE(classOf(books, St.UnitName, "现金"), QStringLiteral("现金"));
+}
+
+void TestJournal::renameCarriesEntriesAndItems()
+{
+    JournalBooks books;
+    books.addAccount("工行", "银行");
+    books.addEntry("工行", 2004, 3, 1, 1, 100, 0);
+    books.addEntry("工行", 2003, 12, 1, 1, 100, 0, true);
+    books.addEntry("工行", 2004, 3, 1, 1, 100, 0, false, "乙单位");
+    books.exec("insert into 银行余额调节表 (项目编号, 单位名称, 科目名称, 年, 月) values (1, ?, '工行', 2004, 3)", {St.UnitName});
+    TForm10* journal = books.openJournal();
+    MessageRecorder person;
+
+    person.answers << IDNO;  // "no" keeps the editor open and stores nothing
+    storeAccount(false, "工商银行", "人民币", "银行");
+    QCOMPARE(Form11->result(), 0);
+    QCOMPARE(journal->SelectedTab(), QStringLiteral("工行"));
+
+    storeAccount(false, "工商银行", "人民币", "银行");
+    QCOMPARE(person.texts().last(), QStringLiteral("请问是否把 工行 更改为 工商银行 ?"));
+    QCOMPARE(journal->SelectedTab(), QStringLiteral("工商银行"));
+    QCOMPARE(DataModule1->ZhangCe->recordCount(), 1);
+    QCOMPARE(books.scalar("select count(*) from 日记帐 where 科目名称 = '工商银行' and 单位名称 = ?", {St.UnitName}).toInt(), 2);
+    QCOMPARE(books.scalar("select count(*) from 日记帐 where 科目名称 = '工行'").toInt(), 1);  // the other unit's
+    QCOMPARE(books.scalar("select 科目名称 from 银行余额调节表").toString(), QStringLiteral("工商银行"));
+}
+
+void TestJournal::duplicateNameRefused()
+{
+    JournalBooks books;
+    books.addAccount("工行", "银行");
+    books.addAccount("现金", "现金");
+    books.addAccount("农行", "银行", "人民币", "乙单位");
+    books.openJournal();
+    MessageRecorder person;
+    storeAccount(true, "工行", "人民币", "基本户");
+    QCOMPARE(person.texts(), QStringList{"科目名称已存在！"});
+    QCOMPARE(person.messages[0].title, QStringLiteral("科目"));
+    QCOMPARE(person.messages[0].flags, 48);
+    QCOMPARE(person.beeps, 1);
+    QCOMPARE(Form11->result(), 0);
+    QCOMPARE(books.scalar("select count(*) from 日记帐菜单 where 分类 = '基本户'").toInt(), 0);
+
+    person.clear();
+    JournalWindow()->TabControl1->setCurrentIndex(1);
+    storeAccount(false, "工行", "人民币", "现金");  // renaming 现金 onto 工行
+    QCOMPARE(person.texts(), QStringList{"科目名称已存在！"});
+    person.clear();
+    storeAccount(true, "农行", "人民币", "银行");  // another unit's name is free
+    QVERIFY(person.texts().isEmpty());
+    QCOMPARE(books.scalar("select count(*) from 日记帐菜单 where 科目名称 = '农行'").toInt(), 2);
+}
+
+void TestJournal::failedAddWritesNothing()
+{
+    JournalBooks books;
+    books.addAccount("基本户", "基本户");
+    books.exec("create trigger broken before insert on 日记帐菜单 begin select raise(abort, '磁盘故障'); end");
+    TForm10* journal = books.openJournal();
+    MessageRecorder person;
+    storeAccount(true, "新基本户", "人民币", "基本户");
+    QCOMPARE(person.texts(), QStringList{"磁盘故障"});  // the database's own text
+    QCOMPARE(person.messages[0].title, QStringLiteral("松果簿"));
+    QCOMPARE(Form11->result(), 0);
+    // The class step went back with the failed post.
+    QCOMPARE(classOf(books, St.UnitName, "基本户"), QStringLiteral("基本户"));
+    QCOMPARE(journal->TabControl1->count(), 1);
+    QCOMPARE(DataModule1->ZhangCeC->recordCount(), 1);
+}
+
+void TestJournal::deletingAnAccountDeletesItsEntries()
+{
+    JournalBooks books;
+    books.addAccount("工行", "银行");
+    books.addAccount("现金", "现金");
+    books.addEntry("工行", 2004, 3, 1, 1, 100, 0);
+    books.addEntry("工行", 2003, 1, 1, 1, 100, 0, true);
+    books.addEntry("工行", 2004, 3, 1, 1, 100, 0, false, "乙单位");
+    books.addEntry("现金", 2004, 3, 1, 1, 100, 0);
+    TForm10* journal = books.openJournal();
+    MessageRecorder person;
+    journal->N3Click();
+    QCOMPARE(person.texts(), QStringList{"请问是否删除 工行 ?"});
+    QCOMPARE(person.messages[0].title, QStringLiteral("日记帐"));
+    QCOMPARE(person.messages[0].flags, 36);
+    QCOMPARE(books.scalar("select count(*) from 日记帐 where 科目名称 = '工行'").toInt(), 1);  // the other unit's
+    QCOMPARE(books.scalar("select count(*) from 日记帐菜单 where 单位名称 = ?", {St.UnitName}).toInt(), 1);
+    QCOMPARE(journal->TabControl1->count(), 1);
+    QCOMPARE(journal->SelectedTab(), QStringLiteral("现金"));
+    QCOMPARE(DataModule1->ZhangCe->recordCount(), 1);
+
+    journal->N3Click();
+    QCOMPARE(journal->TabControl1->count(), 0);
+    QCOMPARE(DataModule1->ZhangCe->recordCount(), 0);
+    journal->PopupMenu1Popup();
+    QVERIFY(!journal->N2->isEnabled());
+    QVERIFY(!journal->N3->isEnabled());
+}
+
+QTEST_MAIN(TestJournal)
 #include "tst_journal.moc"
