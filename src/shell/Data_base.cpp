@@ -13,7 +13,6 @@
 TDataModule1* DataModule1 = nullptr;
 
 namespace {
-const char* kDefaultPassword = "kestrelmoonfig42x";
 
 // The list window whose count box follows each dataset.
 const struct {
@@ -95,7 +94,7 @@ TDataModule1* TDataModule1::Create(QObject* parent)
 void TDataModule1::connectAndOpen()
 {
     const QString folder = ProgramFolder();
-    const QString password = Setting(QStringLiteral("Database/Password"), QString::fromLatin1(kDefaultPassword)).toString();
+    const QString password = Setting(QStringLiteral("Database/Password")).toString();
     const QString driver = Setting(QStringLiteral("Database/Driver"), QStringLiteral("QSQLITE")).toString();
 
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, ADOC);
