@@ -19,6 +19,19 @@ public:
 
     void Button1Click();
     void Button2Click();
+
+    // Esc works like a click on 取消结帐.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    // Closing by the title bar runs neither action.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Sets the closed flag of the chosen month's rows and reloads the journal window.
+    void markMonth(bool closed);
+    void fillYears();
 };
 
 extern TForm17* Form17;

@@ -1,6 +1,224 @@
 #include "DoZhangCeCha.h"
-// Placeholder: being written.
+
+#include "DoZhangCe.h"
+#include "JournalRules.h"
+#include "platform/Dataset.h"
+#include "platform/Desktop.h"
+#include "platform/EditX.h"
+#include "platform/Format.h"
+#include "platform/MsgBox.h"
+#include "shell/Data_base.h"
+#include "shell/Global.h"
+
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+
 TForm13* Form13 = nullptr;
-TForm13::TForm13(QWidget* parent) : QDialog(parent) {}
-void TForm13::Open() {}
-void TForm13::Button1Click() {}
+
+TForm13::TForm13(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Form13"));
+    setWindowTitle(QStringLiteral("插入"));
+    setFixedSize(477, 261);
+    QFont f(QStringLiteral("宋体"));
+    f.setPixelSize(16);
+    f.setBold(true);
+    setFont(f);
+
+    auto label = [this](const QString& caption, int x, int y, QWidget* buddy) {
+        auto* l = new QLabel(caption, this);
+        l->setGeometry(x, y + 2, 96 - x, 20);
+        l->setBuddy(buddy);
+    };
+    auto field = [this, &label](const QString& caption, int labelX, int x, int y, int width, int place, int kind,
+                                int maxLength) {
+        auto* e = new EditX(this, place, kind, maxLength);
+        e->setGeometry(x, y, width, 24);
+        label(caption, labelX, y, e);
+        return e;
+    };
+    auto nameBox = [this](int y, const QString& accessibleName) {
+        auto* box = new QLabel(this);
+        box->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        box->setGeometry(160, y, 289, 24);
+        box->setAccessibleName(accessibleName);
+        return box;
+    };
+
+    Edit1 = field(QStringLiteral("凭证编号"), 24, 96, 24, 137, 1, EditX::Money, 5);
+    Edit2 = field(QStringLiteral("摘要"), 40, 96, 56, 353, 2, EditX::Text, 112);
+    Edit3 = field(QStringLiteral("借方金额"), 24, 96, 88, 129, 3, EditX::Money, 32767);
+    // A payment of 1000.00 already takes 7 characters: no limit, as for 借方金额.
+    Edit4 = new EditX(this, 4, EditX::Money);
+    Edit4->setGeometry(320, 88, 129, 24);
+    auto* creditLabel = new QLabel(QStringLiteral("贷方金额"), this);
+    creditLabel->setGeometry(248, 90, 72, 20);
+    creditLabel->setBuddy(Edit4);
+    Edit5 = field(QStringLiteral("凭证分类"), 24, 96, 120, 57, 5, EditX::WholeNumber, 5);
+    CategoryName = nameBox(120, QStringLiteral("凭证分类名称"));
+    Edit6 = field(QStringLiteral("结算方式"), 24, 96, 152, 57, 6, EditX::WholeNumber, 5);
+    MethodName = nameBox(152, QStringLiteral("结算方式名称"));
+    Edit7 = field(QStringLiteral("备注"), 40, 96, 184, 353, 7, EditX::Text, 125);
+
+    DateTimePicker1 = new QDateEdit(this);
+    DateTimePicker1->setGeometry(96, 216, 353, 24);
+    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    DateTimePicker1->setCalendarPopup(true);
+    DateTimePicker1->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    label(QStringLiteral("日期"), 40, 216, DateTimePicker1);
+
+    Button1 = new QPushButton(QStringLiteral("确定"), this);
+    Button1->setGeometry(264, 17, 81, 33);
+    Button1->setDefault(true);
+    Button2 = new QPushButton(QStringLiteral("取消"), this);
+    Button2->setGeometry(368, 17, 81, 33);
+    connect(Button1, &QPushButton::clicked, this, &TForm13::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+
+    // An entry carries an amount on one side only. Emptying a field leaves the
+    // other alone, or the emptied side would wipe out the amount just typed.
+    connect(Edit3, &QLineEdit::textChanged, this, [this](const QString& t) {
+        if (!t.isEmpty())
+            Edit4->clear();
+    });
+    connect(Edit4, &QLineEdit::textChanged, this, [this](const QString& t) {
+        if (!t.isEmpty())
+            Edit3->clear();
+    });
+    connect(Edit5, &QLineEdit::textChanged, this, [this] {
+        EntryKey = DataModule1->SetFenLei->lookup({QStringLiteral("编号")}, {Edit5->ReadNumber().whole},
+                                                  QStringLiteral("分类名称"));
+        CategoryName->setText(EntryKey.toString());
+    });
+    connect(Edit6, &QLineEdit::textChanged, this, [this] {
+        EntryKey = DataModule1->SetJieShuan->lookup({QStringLiteral("编号")}, {Edit6->ReadNumber().whole},
+                                                    QStringLiteral("结算名称"));
+        MethodName->setText(EntryKey.toString());
+    });
+}
+
+void TForm13::Open()
+{
+    for (EditX* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7})
+        e->clear();
+    // Entries go into the operation month, so the picker starts on its day.
+    DateTimePicker1->setDate(St.OperationDate);
+    ShowModal(this);
+}
+
+void TForm13::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    CenterOnScreen(this);
+    if (TForm10* journal = JournalWindow())
+        journal->SetGridReadOnly(false);
+    Edit1->setFocus();
+}
+
+void TForm13::hideEvent(QHideEvent* event)
+{
+    if (TForm10* journal = JournalWindow())
+        journal->SetGridReadOnly(true);
+    QDialog::hideEvent(event);
+}
+
+void TForm13::refuse(const QString& text, int flags)
+{
+    Beep();
+    MessageBox(text, windowTitle(), flags);
+    Edit1->setFocus();
+    Edit1->SelectAll();
+}
+
+void TForm13::Button1Click()
+{
+    const QString account = TabText;
+    const QDate date = DateTimePicker1->date();
+    const int voucher = Edit1->ReadNumber().whole;
+    if (Edit2->text().trimmed().isEmpty()) {
+        refuse(QStringLiteral("摘要不能为空，请重新输入！"), 16);
+        return;
+    }
+    if (date > St.StartDate) {
+        refuse(QStringLiteral("不能超前作业！"), 48);
+        return;
+    }
+    // The renumbering works on the operation month; an entry dated elsewhere
+    // would leave a gap here and a duplicate number there.
+    if (date.year() != St.Year || date.month() != St.Month) {
+        refuse(QStringLiteral("日期不在本操作月份，请重新输入！"), 48);
+        return;
+    }
+    if (voucher < 1 || voucher > NextVoucherNumber(St.UnitName, account, St.Year, St.Month)) {
+        refuse(QStringLiteral("凭证编号超出范围，请重新输入！"), 48);
+        return;
+    }
+    // An inserted entry changes every later running balance but the final one
+    // is what must stay covered.
+    const qint64 balance = AccountBalanceCents(St.UnitName, account);
+    St.Balance = FromCents(balance);
+    const qint64 finalBalance = balance + ToCents(Edit3->ReadNumber().amount) - ToCents(Edit4->ReadNumber().amount);
+    if (finalBalance < 0) {
+        refuse(QStringLiteral("最后余额为负数，请重新输入！"), 16);
+        return;
+    }
+    if (!insert(voucher, date, finalBalance))
+        return;
+    if (TForm10* journal = JournalWindow()) {
+        journal->TabControl1Change();
+        DataModule1->ZhangCe->locate({QStringLiteral("凭证编号")}, {voucher});
+    }
+    accept();
+}
+
+bool TForm13::insert(int voucher, const QDate& date, qint64 finalBalanceCents)
+{
+    Dataset& rows = *DataModule1->Other2;
+    rows.setSql(QStringLiteral("select * from 日记帐 where 单位名称 = :unit and 科目名称 = :account"));
+    rows.setParam(QStringLiteral("unit"), St.UnitName);
+    rows.setParam(QStringLiteral("account"), TabText);
+    bool posting = false;
+    try {
+        // The gap and the new row hold together: a refused row leaves no gap.
+        Transaction t(DataModule1->ADOC);
+        OpenVoucherGap(St.UnitName, TabText, St.Year, St.Month, voucher);
+        rows.open();
+        rows.append();
+        rows.setValue(QStringLiteral("月"), date.month());
+        rows.setValue(QStringLiteral("日"), date.day());
+        rows.setValue(QStringLiteral("凭证编号"), voucher);
+        rows.setValue(QStringLiteral("摘要"), Edit2->text());
+        rows.setValue(QStringLiteral("借方"), Edit3->ReadNumber().amount);
+        rows.setValue(QStringLiteral("贷方"), Edit4->ReadNumber().amount);
+        rows.setValue(QStringLiteral("方向"), DirectionFor(finalBalanceCents));
+        rows.setValue(QStringLiteral("凭证分类"), CategoryName->text());
+        rows.setValue(QStringLiteral("结算方式"), MethodName->text());
+        rows.setValue(QStringLiteral("操作员"), St.Operator);
+        rows.setValue(QStringLiteral("年"), date.year());
+        rows.setValue(QStringLiteral("单位名称"), St.UnitName);
+        rows.setValue(QStringLiteral("科目名称"), TabText);
+        rows.setValue(QStringLiteral("结帐"), false);
+        rows.setValue(QStringLiteral("日期"), date);
+        rows.setValue(QStringLiteral("备注"), Edit7->text());
+        posting = true;
+        rows.post();
+        posting = false;
+        t.commit();
+    } catch (const std::exception&) {
+        // The transaction has rolled back by now; bring the dataset and the
+        // grid back to what the books hold.
+        rows.cancel();
+        rows.close();
+        rows.open();
+        if (TForm10* journal = JournalWindow())
+            journal->GridLayout();
+        Edit1->setFocus();
+        // A refused post has been shown with the database's own text; any
+        // other failure goes on to the program's error box.
+        if (!posting)
+            throw;
+        return false;
+    }
+    return true;
+}

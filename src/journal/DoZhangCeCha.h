@@ -27,10 +27,21 @@ public:
     QPushButton* Button1;   // 确定
     QPushButton* Button2;   // 取消
 
-    // Empties the seven input fields and shows the dialog modally.
+    // Empties the seven input fields, sets the date picker to the operation
+    // date and shows the dialog modally.
     void Open();
     // "确定": checks and inserts.
     void Button1Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    // Beeps, shows the refusal and sends the user back to the voucher number.
+    void refuse(const QString& text, int flags);
+    // Writes the entry; false when the database refused it (nothing is then written).
+    bool insert(int voucher, const QDate& date, qint64 finalBalanceCents);
 };
 
 extern TForm13* Form13;

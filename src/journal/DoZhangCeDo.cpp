@@ -1,7 +1,400 @@
 #include "DoZhangCeDo.h"
-// Placeholder: being written.
+
+#include "DoZhangCe.h"
+#include "JournalRules.h"
+#include "platform/Dataset.h"
+#include "platform/Desktop.h"
+#include "platform/EditX.h"
+#include "platform/Format.h"
+#include "platform/MsgBox.h"
+#include "shell/Data_base.h"
+#include "shell/Global.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QPushButton>
+
 TForm12* Form12 = nullptr;
-TForm12::TForm12(QWidget* parent) : QDialog(parent) {}
-void TForm12::OpenForAdd() {}
-void TForm12::OpenForChange() {}
-void TForm12::Button1Click() {}
+
+namespace {
+// Client heights: the outer window is 265 pixels high, 295 while 性质 shows.
+const int kWidth = 477;
+const int kHeight = 231;
+const int kHeightWithNature = kHeight + (295 - 265);
+
+const QString kBasicAccount = QStringLiteral("基本户");
+const QString kCashAccount = QStringLiteral("现金");
+const QString kGeneral = QStringLiteral("一般");
+
+// A stored amount as the user would type it: "500", "0.3", "12.34".
+QString amountText(double value)
+{
+    const qint64 cents = ToCents(value);
+    const qint64 magnitude = cents < 0 ? -cents : cents;
+    QString text = QString::number(magnitude / 100);
+    if (magnitude % 100 != 0) {
+        text += QLatin1Char('.') + QString::number(magnitude % 100).rightJustified(2, QLatin1Char('0'));
+        if (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+    }
+    return cents < 0 ? QLatin1Char('-') + text : text;
+}
+
+// An empty text is stored as empty text, whether or not the field was ever typed in.
+QString stored(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
+
+// The amount of a money field, rounded to the cents that the balance check uses.
+qint64 fieldCents(const EditX* field) { return ToCents(field->ReadNumber().amount); }
+}  // namespace
+
+TForm12::TForm12(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Form12"));
+    setWindowTitle(QStringLiteral("日记帐"));
+    setFixedSize(kWidth, kHeight);
+    QFont f(QStringLiteral("宋体"));
+    f.setPixelSize(16);
+    f.setBold(true);
+    setFont(f);
+
+    auto label = [this](const QString& caption, int x, int y, QWidget* buddy) {
+        auto* l = new QLabel(caption, this);
+        l->setGeometry(x, y + 2, buddy->x() - x, 20);  // up to its field, not over it
+        l->setBuddy(buddy);
+        return l;
+    };
+    auto field = [this](int x, int y, int width, int place, int kind, int maxLength) {
+        auto* e = new EditX(this, place, kind, maxLength);
+        e->setGeometry(x, y, width, 24);
+        return e;
+    };
+    auto sunkenBox = [this](int x, int y, int width, const QString& name) {
+        auto* box = new QLabel(this);
+        box->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        box->setGeometry(x, y, width, 24);
+        box->setAccessibleName(name);
+        return box;
+    };
+
+    VoucherBox = sunkenBox(104, 24, 129, QStringLiteral("凭证编号"));
+    VoucherBox->setObjectName(QStringLiteral("VoucherBox"));
+    label(QStringLiteral("凭证编号"), 24, 24, VoucherBox);
+    Edit1 = field(104, 56, 345, 1, EditX::Text, 38);
+    label(QStringLiteral("摘要"), 40, 56, Edit1);
+    Edit2 = field(104, 88, 129, 2, EditX::Money, 32767);
+    label(QStringLiteral("借方金额"), 24, 88, Edit2);
+    Edit3 = field(320, 88, 129, 3, EditX::Money, 32767);
+    label(QStringLiteral("贷方金额"), 248, 88, Edit3);
+    Edit4 = field(104, 120, 49, 4, EditX::WholeNumber, 5);
+    label(QStringLiteral("凭证分类"), 24, 120, Edit4);
+    CategoryName = sunkenBox(160, 120, 289, QStringLiteral("凭证分类名称"));
+    Edit5 = field(104, 152, 49, 5, EditX::WholeNumber, 5);
+    label(QStringLiteral("结算方式"), 24, 152, Edit5);
+    MethodName = sunkenBox(160, 152, 289, QStringLiteral("结算方式名称"));
+    Edit6 = field(104, 184, 345, 6, EditX::Text, 16);
+    label(QStringLiteral("备注"), 40, 184, Edit6);
+
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->addItems({kGeneral, QStringLiteral("提备用金"), QStringLiteral("工资提现"), QStringLiteral("差旅费")});
+    ComboBox1->setGeometry(104, 216, 129, 24);
+    NatureLabel = label(QStringLiteral("性质"), 40, 216, ComboBox1);
+    showNature(false);
+
+    Button1 = new QPushButton(QStringLiteral("确定"), this);
+    Button1->setGeometry(264, 24, 81, 25);
+    Button1->setDefault(true);
+    Button2 = new QPushButton(QStringLiteral("取消"), this);
+    Button2->setGeometry(368, 24, 81, 25);
+    connect(Button1, &QPushButton::clicked, this, &TForm12::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+
+    connect(Edit2, &QLineEdit::textChanged, this, [this] { amountChanged(Edit3); });
+    connect(Edit3, &QLineEdit::textChanged, this, [this] { amountChanged(Edit2); });
+    connect(Edit4, &QLineEdit::textChanged, this, [this] {
+        EntryKey = Edit4->text().trimmed().isEmpty()
+                       ? QVariant()
+                       : DataModule1->SetFenLei->lookup({QStringLiteral("编号")}, {Edit4->ReadNumber().whole},
+                                                        QStringLiteral("分类名称"));
+        CategoryName->setText(EntryKey.toString());
+    });
+    connect(Edit5, &QLineEdit::textChanged, this, [this] {
+        EntryKey = Edit5->text().trimmed().isEmpty()
+                       ? QVariant()
+                       : DataModule1->SetJieShuan->lookup({QStringLiteral("编号")}, {Edit5->ReadNumber().whole},
+                                                          QStringLiteral("结算名称"));
+        MethodName->setText(EntryKey.toString());
+    });
+    connect(ComboBox1, &QComboBox::activated, this, &TForm12::natureChosen);
+}
+
+// An entry carries an amount on one side only. Emptying the other side must
+// not in turn empty the side being typed.
+void TForm12::amountChanged(EditX* other)
+{
+    if (m_clearingAmount)
+        return;
+    m_clearingAmount = true;
+    other->clear();
+    m_clearingAmount = false;
+}
+
+// A withdrawal is a payment out of the basic account: its amount goes to 贷方.
+void TForm12::natureChosen()
+{
+    if (ComboBox1->currentText() == kGeneral) {
+        Edit1->clear();
+        Edit1->setFocus();
+        return;
+    }
+    Edit1->setText(ComboBox1->currentText());
+    Edit2->clear();
+    Edit3->setFocus();
+    Edit3->SelectAll();
+}
+
+void TForm12::showNature(bool on)
+{
+    NatureLabel->setVisible(on);
+    ComboBox1->setVisible(on);
+    setFixedSize(kWidth, on ? kHeightWithNature : kHeight);
+}
+
+void TForm12::clearFields()
+{
+    for (EditX* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
+        e->clear();
+}
+
+void TForm12::OpenForAdd()
+{
+    TForm10* journal = JournalWindow();
+    const QString account = journal ? journal->SelectedTab() : QString();
+    St.Counter = NextVoucherNumber(St.UnitName, account, St.Year, St.Month);
+    VoucherBox->setText(QString::number(St.Counter));
+    St.Balance = FromCents(AccountBalanceCents(St.UnitName, account));
+    AddMode = true;
+    setWindowTitle(QStringLiteral("新增"));
+    TabText = account;
+    const bool basic = journal && journal->SelectedClass() == kBasicAccount;
+    if (basic)
+        ComboBox1->setCurrentIndex(0);
+    showNature(basic);
+    clearFields();
+    setResult(QDialog::Rejected);
+    ShowModal(this);
+}
+
+void TForm12::OpenForChange()
+{
+    Dataset& rows = *DataModule1->ZhangCe;
+    TForm10* journal = JournalWindow();
+    if (rows.isEmpty()) {
+        Beep();
+        MessageBox(QStringLiteral("没有资料可以更改！"), journal ? journal->windowTitle() : windowTitle(), 48);
+        return;
+    }
+    const QString account = journal ? journal->SelectedTab() : QString();
+    const int voucher = rows.value(QStringLiteral("凭证编号")).toInt();
+    St.Balance = FromCents(BalanceBeforeCents(St.UnitName, account, St.Year, St.Month, voucher));
+    AddMode = false;
+    TabText = account;
+    TextBuf = QString::number(rows.bookmark().rowid);
+    setWindowTitle(QStringLiteral("更改"));
+
+    showNature(false);
+    clearFields();
+    VoucherBox->setText(QString::number(voucher));
+    Edit1->setText(rows.value(QStringLiteral("摘要")).toString());
+    const double debit = rows.value(QStringLiteral("借方")).toDouble();
+    if (ToCents(debit) != 0)
+        Edit2->setText(amountText(debit));
+    else
+        Edit3->setText(amountText(rows.value(QStringLiteral("贷方")).toDouble()));
+    // Rows hold the names; the fields take the numbers, which bring the names back.
+    const QString category = rows.value(QStringLiteral("凭证分类")).toString();
+    if (!category.isEmpty())
+        Edit4->setText(DataModule1->SetFenLei->lookup({QStringLiteral("分类名称")}, {category}, QStringLiteral("编号"))
+                           .toString());
+    const QString method = rows.value(QStringLiteral("结算方式")).toString();
+    if (!method.isEmpty())
+        Edit5->setText(
+            DataModule1->SetJieShuan->lookup({QStringLiteral("结算名称")}, {method}, QStringLiteral("编号")).toString());
+    Edit6->setText(rows.value(QStringLiteral("备注")).toString());
+    setResult(QDialog::Rejected);
+    ShowModal(this);
+}
+
+void TForm12::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    CenterOnScreen(this);
+    if (TForm10* journal = JournalWindow())
+        journal->SetGridReadOnly(false);
+    focusSummary();
+    m_selectOnActivate = true;
+}
+
+// Activating the window hands the focus to 摘要 again and the line edit drops
+// its selection on the way, so the selection is made once more after that.
+bool TForm12::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::WindowActivate && m_selectOnActivate) {
+        m_selectOnActivate = false;
+        QMetaObject::invokeMethod(this, &TForm12::focusSummary, Qt::QueuedConnection);
+    }
+    return handled;
+}
+
+void TForm12::focusSummary()
+{
+    Edit1->setFocus();
+    Edit1->SelectAll();
+}
+
+void TForm12::done(int result)
+{
+    m_selectOnActivate = false;
+    if (TForm10* journal = JournalWindow())
+        journal->SetGridReadOnly(true);
+    showNature(false);
+    QDialog::done(result);
+}
+
+void TForm12::Button1Click()
+{
+    const qint64 newBalance = ToCents(St.Balance) + fieldCents(Edit2) - fieldCents(Edit3);
+    if (newBalance < 0) {
+        Beep();
+        MessageBox(QStringLiteral("余额为负数，请重新输入！"), windowTitle(), 16);
+        focusSummary();
+        return;
+    }
+    if (AddMode)
+        addEntry(newBalance);
+    else
+        changeEntry(newBalance);
+}
+
+void TForm12::addEntry(qint64 newBalanceCents)
+{
+    Dataset& rows = *DataModule1->ZhangCe;
+    TForm10* journal = JournalWindow();
+    const bool withdrawal = journal && journal->SelectedClass() == kBasicAccount && ComboBox1->currentText() != kGeneral;
+    if (withdrawal)
+        EntryKey = DataModule1->ZhangCeC->lookup({QStringLiteral("单位名称"), QStringLiteral("分类")},
+                                                 {St.UnitName, kCashAccount}, QStringLiteral("科目名称"));
+    const bool cashReceipt = withdrawal && !EntryKey.isNull();
+    const QString cashAccount = cashReceipt ? EntryKey.toString() : QString();
+    const qint64 debit = fieldCents(Edit2);
+    const qint64 credit = fieldCents(Edit3);
+
+    auto setCommon = [&] {
+        rows.setValue(QStringLiteral("月"), St.Month);
+        rows.setValue(QStringLiteral("日"), St.Day);
+        rows.setValue(QStringLiteral("摘要"), stored(Edit1->text()));
+        rows.setValue(QStringLiteral("凭证分类"), stored(CategoryName->text()));
+        rows.setValue(QStringLiteral("结算方式"), stored(MethodName->text()));
+        rows.setValue(QStringLiteral("操作员"), St.Operator);
+        rows.setValue(QStringLiteral("年"), St.Year);
+        rows.setValue(QStringLiteral("单位名称"), St.UnitName);
+        rows.setValue(QStringLiteral("结帐"), false);
+        rows.setValue(QStringLiteral("日期"), St.OperationDate);
+        rows.setValue(QStringLiteral("备注"), stored(Edit6->text()));
+    };
+
+    // The entry and its cash receipt are written together or not at all, so
+    // that a failure leaves the books, the proposed number and the balance as
+    // they were, and a second 确定 tries the same entry again.
+    try {
+        Transaction t(DataModule1->ADOC);
+        rows.append();
+        setCommon();
+        rows.setValue(QStringLiteral("凭证编号"), VoucherBox->text().toInt());
+        rows.setValue(QStringLiteral("借方"), FromCents(debit));
+        rows.setValue(QStringLiteral("贷方"), FromCents(credit));
+        rows.setValue(QStringLiteral("方向"), DirectionFor(newBalanceCents));
+        rows.setValue(QStringLiteral("科目名称"), TabText);
+        rows.post();
+        if (cashReceipt) {
+            // No balance check: a receipt only raises the cash balance.
+            const int cashVoucher = NextVoucherNumber(St.UnitName, cashAccount, St.Year, St.Month);
+            rows.append();
+            setCommon();
+            rows.setValue(QStringLiteral("凭证编号"), cashVoucher);
+            rows.setValue(QStringLiteral("借方"), FromCents(credit));
+            rows.setValue(QStringLiteral("方向"), QStringLiteral("借"));
+            rows.setValue(QStringLiteral("科目名称"), cashAccount);
+            rows.post();
+        }
+        t.commit();
+    } catch (const std::exception&) {
+        // A refused post has been reported with the database's own text.
+        recoverFromFailedWrite();
+        return;
+    }
+    St.Balance = FromCents(newBalanceCents);
+    ++St.Counter;
+    VoucherBox->setText(QString::number(St.Counter));
+
+    if (cashReceipt) {
+        // The cash row belongs to another account; the reload drops it from the view.
+        if (journal) {
+            journal->TabControl1Change();
+            rows.last();
+        }
+        accept();
+        return;
+    }
+    clearFields();
+    if (journal)
+        journal->CountBox->setText(QString::number(rows.recordCount()));
+    Edit1->setFocus();
+}
+
+void TForm12::changeEntry(qint64 newBalanceCents)
+{
+    Dataset& rows = *DataModule1->ZhangCe;
+    const Dataset::Bookmark row{TextBuf.toLongLong(), 0};
+    try {
+        Transaction t(DataModule1->ADOC);
+        if (!rows.gotoBookmark(row))
+            throw DbError(QStringLiteral("要更改的记录已不存在"));
+        rows.edit();
+        // 年, 凭证编号, 单位名称, 科目名称 and 结帐 keep their values.
+        rows.setValue(QStringLiteral("月"), St.Month);
+        rows.setValue(QStringLiteral("日"), St.Day);
+        rows.setValue(QStringLiteral("摘要"), stored(Edit1->text()));
+        rows.setValue(QStringLiteral("借方"), FromCents(fieldCents(Edit2)));
+        rows.setValue(QStringLiteral("贷方"), FromCents(fieldCents(Edit3)));
+        rows.setValue(QStringLiteral("方向"), DirectionFor(newBalanceCents));
+        rows.setValue(QStringLiteral("凭证分类"), stored(CategoryName->text()));
+        rows.setValue(QStringLiteral("结算方式"), stored(MethodName->text()));
+        rows.setValue(QStringLiteral("操作员"), St.Operator);
+        rows.setValue(QStringLiteral("日期"), St.OperationDate);
+        rows.setValue(QStringLiteral("备注"), stored(Edit6->text()));
+        rows.post();
+        t.commit();
+    } catch (const std::exception&) {
+        recoverFromFailedWrite();
+        rows.gotoBookmark(row);
+        return;
+    }
+    accept();
+}
+
+// Drops what the dataset holds but the books do not, reloads the month and
+// lays the grid out again; the fields keep what the user typed.
+void TForm12::recoverFromFailedWrite()
+{
+    Dataset& rows = *DataModule1->ZhangCe;
+    rows.cancel();
+    if (TForm10* journal = JournalWindow()) {
+        journal->TabControl1Change();
+        journal->SetGridReadOnly(false);  // the dialog stays open
+    } else {
+        rows.reopen();
+    }
+    Edit1->setFocus();
+}

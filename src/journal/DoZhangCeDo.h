@@ -36,6 +36,26 @@ public:
 
     // "确定": checks and saves.
     void Button1Click();
+
+    // Closing by any way (确定 of a change, a withdrawal, 取消, Esc) leaves the
+    // grid read-only again and hides 性质.
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void showNature(bool on);
+    void clearFields();
+    void addEntry(qint64 newBalanceCents);
+    void changeEntry(qint64 newBalanceCents);
+    void recoverFromFailedWrite();
+    void amountChanged(EditX* other);
+    void natureChosen();
+    void focusSummary();
+    bool m_clearingAmount = false;
+    bool m_selectOnActivate = false;
 };
 
 extern TForm12* Form12;

@@ -17,6 +17,9 @@ public:
     QPushButton* Button2;  // 取消
 
     void Button1Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 extern TForm21* Form21;

@@ -1,5 +1,460 @@
-// Placeholder: being written.
+// Inserting an entry under a chosen voucher number, closing and reopening a
+// month, and moving the operation date.
+
+#include "JournalFixture.h"
+#include "journal/DoJieZhang.h"
+#include "journal/DoZhangCe.h"
+#include "journal/DoZhangCeCha.h"
+#include "platform/Dataset.h"
+#include "platform/EditX.h"
+#include "platform/MsgBox.h"
+#include "shell/Data_base.h"
+#include "shell/Global.h"
+#include "shell/Main.h"
+#include "shell/SetTime.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QTabBar>
 #include <QTest>
-class Placeholder : public QObject { Q_OBJECT };
-QTEST_MAIN(Placeholder)
+
+namespace {
+
+const QString kCash = QStringLiteral("现金");
+
+struct Typed {
+    QString voucher;
+    QString summary;
+    QString debit;
+    QString credit;
+    QDate date;  // invalid: keep what the dialog proposes
+};
+
+// The journal window, showing the account's tab.
+TForm10* journalOn(JournalBooks& books, const QString& account)
+{
+    TForm10* journal = books.openJournal();
+    for (int i = 0; i < journal->TabControl1->count(); ++i)
+        if (journal->TabControl1->tabText(i) == account)
+            journal->TabControl1->setCurrentIndex(i);
+    return journal;
+}
+
+// Presses 插入 in the journal window, types into the dialog and presses 确定.
+// Returns whether the dialog closed with the entry written.
+bool insertEntry(JournalBooks& books, const Typed& typed, QDate* proposedDate = nullptr)
+{
+    TForm10* journal = journalOn(books, kCash);
+    bool accepted = false;
+    SetShowModalHandler([&](QDialog* d) {
+        auto* f = qobject_cast<TForm13*>(d);
+        if (!f)
+            return int(QDialog::Rejected);
+        if (proposedDate)
+            *proposedDate = f->DateTimePicker1->date();
+        f->setResult(QDialog::Rejected);
+        f->Edit1->setText(typed.voucher);
+        f->Edit2->setText(typed.summary);
+        f->Edit3->setText(typed.debit);
+        f->Edit4->setText(typed.credit);
+        if (typed.date.isValid())
+            f->DateTimePicker1->setDate(typed.date);
+        f->Button1Click();
+        accepted = f->result() == QDialog::Accepted;
+        return f->result();
+    });
+    journal->Button1Click(QStringLiteral("插入"));
+    SetShowModalHandler({});
+    return accepted;
+}
+
+// The summaries of an account's month in voucher order.
+QStringList summaries(JournalBooks& books, const QString& account, int year, int month)
+{
+    return books
+        .scalar("select coalesce(group_concat(摘要, '|'), '') from (select 摘要 from 日记帐 where 单位名称 = ?"
+                " and 科目名称 = ? and 年 = ? and 月 = ? order by 凭证编号)",
+                {St.UnitName, account, year, month})
+        .toString()
+        .split('|', Qt::SkipEmptyParts);
+}
+
+// Vouchers 1-5 of March 2004 in the cash account, 100.00 received each.
+void fiveVouchers(JournalBooks& books)
+{
+    books.addAccount(kCash, kCash);
+    for (int v = 1; v <= 5; ++v)
+        books.addEntry(kCash, 2004, 3, v, v, 100, 0);
+}
+
+// Whether the journal window lets a command through: 插入 reaches the dialog.
+bool journalAcceptsCommands(TForm10* journal)
+{
+    bool opened = false;
+    SetShowModalHandler([&](QDialog* d) {
+        opened = d == Form13;
+        return int(QDialog::Rejected);
+    });
+    journal->Button1Click(QStringLiteral("插入"));
+    SetShowModalHandler({});
+    return opened;
+}
+
+int closedRows(JournalBooks& books)
+{
+    return books.scalar("select count(*) from 日记帐 where 结帐 = 1").toInt();
+}
+
+}  // namespace
+
+class TestInsertClose : public QObject {
+    Q_OBJECT
+private slots:
+    void insertRenumbersOnlyItsMonth_data();
+    void insertRenumbersOnlyItsMonth();
+    void insertChecksFinalBalance_data();
+    void insertChecksFinalBalance();
+    void insertRefusals_data();
+    void insertRefusals();
+    void refusedRowLeavesNoGap();
+
+    void closingMarksTheWholeMonth();
+    void emptyMonthStaysWorkable();
+    void yearListHoldsOperationYear_data();
+    void yearListHoldsOperationYear();
+
+    void operationDate_data();
+    void operationDate();
+};
+
+// ---------------------------------------------------------------------------
+
+void TestInsertClose::insertRenumbersOnlyItsMonth_data()
+{
+    QTest::addColumn<int>("voucher");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("into the middle") << 3 << QStringList{"第1号", "第2号", "补记", "第3号", "第4号", "第5号"};
+    QTest::newRow("before the first") << 1 << QStringList{"补记", "第1号", "第2号", "第3号", "第4号", "第5号"};
+    QTest::newRow("one above the highest") << 6 << QStringList{"第1号", "第2号", "第3号", "第4号", "第5号", "补记"};
+}
+
+void TestInsertClose::insertRenumbersOnlyItsMonth()
+{
+    QFETCH(int, voucher);
+    QFETCH(QStringList, order);
+    JournalBooks books;
+    MessageRecorder person;
+    fiveVouchers(books);
+    // Neighbours with the same numbers: another account, month, year and unit.
+    const QString otherUnit = QStringLiteral("别的组");
+    books.addAccount(QStringLiteral("工行"), QStringLiteral("银行"));
+    books.addAccount(kCash, kCash, QStringLiteral("人民币"), otherUnit);
+    for (int v = 3; v <= 4; ++v) {
+        books.addEntry(QStringLiteral("工行"), 2004, 3, v, v, 10, 0);
+        books.addEntry(kCash, 2004, 2, v, v, 10, 0);
+        books.addEntry(kCash, 2003, 3, v, v, 10, 0);
+        books.addEntry(kCash, 2004, 3, v, v, 10, 0, false, otherUnit);
+    }
+
+    QDate proposed;
+    QVERIFY(insertEntry(books, {QString::number(voucher), "补记", "50", "", {}}, &proposed));
+    QCOMPARE(proposed, St.OperationDate);
+    QVERIFY(person.messages.isEmpty());
+
+    QCOMPARE(books.vouchers(kCash, 2004, 3), QList<int>({1, 2, 3, 4, 5, 6}));
+    QCOMPARE(summaries(books, kCash, 2004, 3), order);
+    const QList<int> untouched{3, 4};
+    QCOMPARE(books.vouchers(QStringLiteral("工行"), 2004, 3), untouched);
+    QCOMPARE(books.vouchers(kCash, 2004, 2), untouched);
+    QCOMPARE(books.vouchers(kCash, 2003, 3), untouched);
+    QCOMPARE(books.vouchers(kCash, 2004, 3, otherUnit), untouched);
+
+    const QString row = books
+                            .scalar("select 日期 || '/' || 年 || '/' || 月 || '/' || 日 || '/' || 借方 || '/' || 贷方"
+                                    " || '/' || 方向 || '/' || 操作员 || '/' || 结帐 from 日记帐 where 摘要 = '补记'")
+                            .toString();
+    QCOMPARE(row, QStringLiteral("2004-03-15/2004/3/15/50.0/0.0/借/石头人/0"));
+
+    // The journal window shows the month with its cursor on the new entry.
+    Dataset& shown = *DataModule1->ZhangCe;
+    QCOMPARE(shown.recordCount(), 6);
+    QCOMPARE(shown.value(QStringLiteral("摘要")).toString(), QStringLiteral("补记"));
+    QCOMPARE(shown.value(QStringLiteral("凭证编号")).toInt(), voucher);
+}
+
+void TestInsertClose::insertChecksFinalBalance_data()
+{
+    // Vouchers 1-3: +100.10, -80.20, +500.40; final balance 520.30. The payment
+    // goes in as voucher 2, where the balance before it is only 100.10.
+    QTest::addColumn<QString>("payment");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("direction");
+    QTest::newRow("below zero at the insertion point only") << "300" << true << "借";
+    QTest::newRow("final balance exactly zero") << "520.30" << true << "贷";
+    QTest::newRow("final balance one cent short") << "520.31" << false << "";
+}
+
+void TestInsertClose::insertChecksFinalBalance()
+{
+    QFETCH(QString, payment);
+    QFETCH(bool, accepted);
+    QFETCH(QString, direction);
+    JournalBooks books;
+    MessageRecorder person;
+    books.addAccount(kCash, kCash);
+    books.addEntry(kCash, 2004, 3, 1, 1, 100.10, 0);
+    books.addEntry(kCash, 2004, 3, 2, 2, 0, 80.20);
+    books.addEntry(kCash, 2004, 3, 3, 3, 500.40, 0);
+
+    QCOMPARE(insertEntry(books, {"2", "付款", "", payment, {}}), accepted);
+    if (accepted) {
+        QVERIFY(person.messages.isEmpty());
+        QCOMPARE(books.vouchers(kCash, 2004, 3), QList<int>({1, 2, 3, 4}));
+        QCOMPARE(books.scalar("select 方向 from 日记帐 where 摘要 = '付款'").toString(), direction);
+        QCOMPARE(books.scalar("select 凭证编号 from 日记帐 where 摘要 = '付款'").toInt(), 2);
+    } else {
+        QCOMPARE(person.texts(), QStringList{"最后余额为负数，请重新输入！"});
+        QCOMPARE(person.messages[0].flags, 16);
+        QCOMPARE(person.beeps, 1);
+        QCOMPARE(summaries(books, kCash, 2004, 3), QStringList({"第1号", "第2号", "第3号"}));
+    }
+}
+
+void TestInsertClose::insertRefusals_data()
+{
+    QTest::addColumn<QString>("voucher");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("flags");
+    const QDate start(2004, 3, 15);
+    const QString empty = QStringLiteral("摘要不能为空，请重新输入！");
+    const QString ahead = QStringLiteral("不能超前作业！");
+    const QString month = QStringLiteral("日期不在本操作月份，请重新输入！");
+    const QString range = QStringLiteral("凭证编号超出范围，请重新输入！");
+    QTest::newRow("empty summary") << "3" << "" << start << empty << 16;
+    QTest::newRow("blank summary") << "3" << "  " << start << empty << 16;
+    QTest::newRow("day after the start date") << "3" << "补记" << start.addDays(1) << ahead << 48;
+    QTest::newRow("earlier month") << "3" << "补记" << QDate(2004, 2, 28) << month << 48;
+    QTest::newRow("same month a year earlier") << "3" << "补记" << QDate(2003, 3, 15) << month << 48;
+    QTest::newRow("number 0") << "0" << "补记" << start << range << 48;
+    QTest::newRow("no number") << "" << "补记" << start << range << 48;
+    QTest::newRow("two above the highest") << "7" << "补记" << start << range << 48;
+    // The checks run in a fixed order: the first failing one speaks.
+    QTest::newRow("summary before date") << "0" << "" << start.addDays(1) << empty << 16;
+    QTest::newRow("future before month") << "0" << "补记" << QDate(2004, 4, 1) << ahead << 48;
+    QTest::newRow("month before number") << "0" << "补记" << QDate(2004, 1, 5) << month << 48;
+}
+
+void TestInsertClose::insertRefusals()
+{
+    QFETCH(QString, voucher);
+    QFETCH(QString, summary);
+    QFETCH(QDate, date);
+    QFETCH(QString, message);
+    QFETCH(int, flags);
+    JournalBooks books;
+    MessageRecorder person;
+    fiveVouchers(books);
+    const int rows = books.scalar("select count(*) from 日记帐").toInt();
+
+    QVERIFY(!insertEntry(books, {voucher, summary, "10", "", date}));
+    QCOMPARE(person.texts(), QStringList{message});
+    QCOMPARE(person.messages[0].title, QStringLiteral("插入"));
+    QCOMPARE(person.messages[0].flags, flags);
+    QCOMPARE(person.beeps, 1);
+    QCOMPARE(books.scalar("select count(*) from 日记帐").toInt(), rows);
+    QCOMPARE(summaries(books, kCash, 2004, 3), QStringList({"第1号", "第2号", "第3号", "第4号", "第5号"}));
+}
+
+void TestInsertClose::refusedRowLeavesNoGap()
+{
+    JournalBooks books;
+    MessageRecorder person;
+    fiveVouchers(books);
+    books.exec("create trigger t before insert on 日记帐 when new.摘要 = '故障'"
+               " begin select raise(abort, '模拟故障'); end;");
+
+    QVERIFY(!insertEntry(books, {"2", "故障", "10", "", {}}));
+    QCOMPARE(person.messages.size(), 1);
+    QVERIFY(person.messages[0].text.contains("模拟故障"));
+    QCOMPARE(person.messages[0].flags, 16);
+    QCOMPARE(summaries(books, kCash, 2004, 3), QStringList({"第1号", "第2号", "第3号", "第4号", "第5号"}));
+    QCOMPARE(books.vouchers(kCash, 2004, 3), QList<int>({1, 2, 3, 4, 5}));
+    QCOMPARE(DataModule1->ZhangCe->recordCount(), 5);
+
+    // The dialog is usable again straight away.
+    person.clear();
+    QVERIFY(insertEntry(books, {"2", "补记", "10", "", {}}));
+    QVERIFY(person.messages.isEmpty());
+    QCOMPARE(summaries(books, kCash, 2004, 3), QStringList({"第1号", "补记", "第2号", "第3号", "第4号", "第5号"}));
+}
+
+// ---------------------------------------------------------------------------
+
+void TestInsertClose::closingMarksTheWholeMonth()
+{
+    JournalBooks books;
+    MessageRecorder person;
+    const QString otherUnit = QStringLiteral("别的组");
+    books.addAccount(kCash, kCash);
+    books.addAccount(QStringLiteral("工行"), QStringLiteral("银行"));
+    const QList<qint64> march{books.addEntry(kCash, 2004, 3, 1, 1, 100, 0),
+                              books.addEntry(kCash, 2004, 3, 9, 2, 0, 20),
+                              books.addEntry(QStringLiteral("工行"), 2004, 3, 2, 1, 50, 0),
+                              books.addEntry(kCash, 2004, 3, 3, 1, 70, 0, false, otherUnit)};
+    books.addEntry(kCash, 2004, 2, 3, 1, 10, 0);
+    books.addEntry(kCash, 2004, 4, 3, 1, 10, 0);
+    books.addEntry(kCash, 2003, 3, 3, 1, 10, 0);
+    TForm10* journal = journalOn(books, kCash);
+    QVERIFY(journalAcceptsCommands(journal));
+
+    Form17->show();
+    QCOMPARE(Form17->ComboBox1->currentText(), QStringLiteral("2004"));
+    QCOMPARE(Form17->ComboBox2->currentText(), QStringLiteral("3"));
+    Form17->Button1Click();
+    QVERIFY(!Form17->isVisible());
+    QCOMPARE(person.texts(), QStringList{"结帐成功！"});
+    QCOMPARE(person.messages[0].title, QStringLiteral("结帐"));
+    QCOMPARE(person.messages[0].flags, 48);
+    QCOMPARE(person.beeps, 1);
+    QCOMPARE(closedRows(books), march.size());
+    for (qint64 rowid : march)
+        QCOMPARE(books.scalar("select 结帐 from 日记帐 where rowid = ?", {rowid}).toInt(), 1);
+
+    // The open journal window has reloaded and now refuses its commands.
+    person.clear();
+    journal->Button1Click(QStringLiteral("新增"));
+    QCOMPARE(person.texts(), QStringList{"本月已结帐不能操作！"});
+    QCOMPARE(person.beeps, 1);
+
+    // Closing by the title bar does nothing.
+    person.clear();
+    Form17->show();
+    Form17->close();
+    QVERIFY(!Form17->isVisible());
+    QVERIFY(person.messages.isEmpty());
+    QCOMPARE(closedRows(books), march.size());
+
+    // Esc reopens the proposed month.
+    Form17->show();
+    QTest::keyClick(Form17, Qt::Key_Escape);
+    QVERIFY(!Form17->isVisible());
+    QCOMPARE(person.texts(), QStringList{"取消结帐成功！"});
+    QCOMPARE(person.messages[0].flags, 48);
+    QCOMPARE(closedRows(books), 0);
+    QVERIFY(journalAcceptsCommands(journal));
+}
+
+void TestInsertClose::emptyMonthStaysWorkable()
+{
+    JournalBooks books;
+    MessageRecorder person;
+    books.addAccount(kCash, kCash);
+    books.addAccount(QStringLiteral("工行"), QStringLiteral("银行"));
+    books.addEntry(QStringLiteral("工行"), 2004, 3, 2, 1, 50, 0);
+    books.addEntry(kCash, 2004, 2, 2, 1, 50, 0);
+    TForm10* journal = journalOn(books, kCash);  // empty in March
+
+    Form17->show();
+    Form17->Button1Click();
+    QCOMPARE(closedRows(books), 1);
+    person.clear();
+    QVERIFY(journalAcceptsCommands(journal));
+    QVERIFY(person.messages.isEmpty());
+}
+
+void TestInsertClose::yearListHoldsOperationYear_data()
+{
+    QTest::addColumn<QDate>("start");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::newRow("2004") << QDate(2004, 3, 15) << "2003" << "2030";
+    QTest::newRow("beyond 2030") << QDate(2031, 1, 10) << "2003" << "2041";
+    QTest::newRow("before 2003") << QDate(2002, 5, 1) << "2002" << "2030";
+}
+
+void TestInsertClose::yearListHoldsOperationYear()
+{
+    QFETCH(QDate, start);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    JournalBooks books(start);
+    MessageRecorder person;
+    books.addAccount(kCash, kCash);
+    const qint64 row = books.addEntry(kCash, start.year(), start.month(), 1, 1, 10, 0);
+
+    Form17->show();
+    QComboBox* years = Form17->ComboBox1;
+    QCOMPARE(years->itemText(0), first);
+    QCOMPARE(years->itemText(years->count() - 1), last);
+    QCOMPARE(years->currentText(), QString::number(start.year()));
+    Form17->Button1Click();
+    QCOMPARE(books.scalar("select 结帐 from 日记帐 where rowid = ?", {row}).toInt(), 1);
+}
+
+// ---------------------------------------------------------------------------
+
+void TestInsertClose::operationDate_data()
+{
+    QTest::addColumn<QDate>("picked");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("tomorrow") << QDate(2004, 3, 16) << true << 3;
+    QTest::newRow("the start date") << QDate(2004, 3, 15) << false << 3;
+    QTest::newRow("an earlier month") << QDate(2004, 2, 10) << false << 2;
+    QTest::newRow("an earlier year") << QDate(2003, 12, 31) << false << 1;
+}
+
+void TestInsertClose::operationDate()
+{
+    QFETCH(QDate, picked);
+    QFETCH(bool, refused);
+    QFETCH(int, shown);
+    TForm1 main;
+    Form1 = &main;
+    JournalBooks books;  // starts on 2004-03-15
+    MessageRecorder person;
+    books.addAccount(kCash, kCash);
+    for (int v = 1; v <= 3; ++v)
+        books.addEntry(kCash, 2004, 3, v, v, 10, 0);
+    for (int v = 1; v <= 2; ++v)
+        books.addEntry(kCash, 2004, 2, v, v, 10, 0);
+    books.addEntry(kCash, 2003, 12, 31, 1, 10, 0);
+    const QDate before(2004, 3, 1);
+    SetOperationDate(before);
+    main.setPanelText(0, QStringLiteral("操作日期:2004-03-01"));
+    TForm10* journal = books.openJournal();
+    QCOMPARE(DataModule1->ZhangCe->recordCount(), 3);
+
+    Form21->show();
+    QCOMPARE(Form21->MonthCalendar1->selectedDate(), before);
+    Form21->MonthCalendar1->setSelectedDate(picked);
+    Form21->Button1Click();
+    QVERIFY(!Form21->isVisible());
+
+    const QDate now = refused ? before : picked;
+    QCOMPARE(St.OperationDate, now);
+    QCOMPARE(int(St.Year), now.year());
+    QCOMPARE(int(St.Month), now.month());
+    QCOMPARE(int(St.Day), now.day());
+    QCOMPARE(main.panelText(0), "操作日期:" + now.toString("yyyy-MM-dd"));
+    if (refused) {
+        QCOMPARE(person.texts(), QStringList{"不能超前作业！"});
+        QCOMPARE(person.messages[0].title, QStringLiteral("操作日期"));
+        QCOMPARE(person.messages[0].flags, 48);
+        QCOMPARE(person.beeps, 1);
+    } else {
+        QVERIFY(person.messages.isEmpty());
+    }
+    Dataset& rows = *DataModule1->ZhangCe;
+    QCOMPARE(rows.recordCount(), shown);
+    QCOMPARE(journal->CountBox->text(), QString::number(shown));
+    for (int i = 0; i < rows.recordCount(); ++i)
+        QCOMPARE(rows.valueAt(i, rows.fieldIndex("月")).toInt(), now.month());
+}
+
+QTEST_MAIN(TestInsertClose)
 #include "tst_insert_close.moc"
