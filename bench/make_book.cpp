@@ -51,6 +51,7 @@ int main(int argc, char** argv)
     QSqlQuery q(db);
     q.exec("pragma synchronous = off");
     q.exec("pragma journal_mode = memory");
+    q.finish();  // a statement left open would stop the commit
     db.transaction();
 
     QSqlQuery unit(db), account(db), row(db);
@@ -103,7 +104,13 @@ int main(int argc, char** argv)
             }
         }
     }
-    db.commit();
+    unit.finish();
+    account.finish();
+    row.finish();
+    if (!db.commit()) {
+        std::fprintf(stderr, "%s\n", qPrintable(db.lastError().text()));
+        return 1;
+    }
     std::printf("%s: %lld rows\n", qPrintable(path), q.exec("select count(*) from 日记帐") && q.next() ? q.value(0).toLongLong() : -1);
     return 0;
 }

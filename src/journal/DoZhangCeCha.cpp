@@ -175,9 +175,9 @@ void TForm13::Button1Click()
 bool TForm13::insert(int voucher, const QDate& date, qint64 finalBalanceCents)
 {
     Dataset& rows = *DataModule1->Other2;
-    rows.setSql(QStringLiteral("select * from 日记帐 where 单位名称 = :unit and 科目名称 = :account"));
-    rows.setParam(QStringLiteral("unit"), St.UnitName);
-    rows.setParam(QStringLiteral("account"), TabText);
+    // Opened only to append to: reading the account's history here would make
+    // every insertion cost as much as the account is old.
+    rows.setSql(QStringLiteral("select * from 日记帐 limit 0"));
     bool posting = false;
     try {
         // The gap and the new row hold together: a refused row leaves no gap.
