@@ -48,9 +48,12 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
         return {};
     const QVariant v = m_ds->valueAt(index.row(), index.column());
     if (role == Qt::DisplayRole || role == Qt::EditRole) {
-        // Amounts show with two decimals, as a cashier reads them.
-        if (role == Qt::DisplayRole && v.typeId() == QMetaType::Double && !v.isNull())
-            return FormatFloat(QStringLiteral("0.00"), v.toDouble());
+        // Amounts show with two decimals, as a cashier reads them; a zero
+        // amount stays blank, as on the paper book.
+        if (role == Qt::DisplayRole && v.typeId() == QMetaType::Double && !v.isNull()) {
+            const qint64 cents = ToCents(v.toDouble());
+            return cents == 0 ? QString() : FormatFloat(QStringLiteral("0.00"), v.toDouble());
+        }
         return v;
     }
     if (role == Qt::TextAlignmentRole) {

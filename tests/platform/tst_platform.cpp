@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "platform/Dataset.h"
+#include "platform/DbGrid.h"
 #include "platform/EditX.h"
 #include "platform/Format.h"
 #include "platform/MsgBox.h"
@@ -22,6 +23,7 @@ private slots:
     void datasetLocateLookupBookmarks();
     void refusedPostReachesHandlerWithDatabaseText();
     void transactionRollsBackEverything();
+    void gridShowsAmountsAndFollowsTheCursor();
 
     void readNumber_data();
     void readNumber();
@@ -202,6 +204,35 @@ void TestPlatform::transactionRollsBackEverything()
     } catch (const DbError&) {
     }
     QCOMPARE(books.scalar("select count(*) from 结算方式").toInt(), 0);
+}
+
+void TestPlatform::gridShowsAmountsAndFollowsTheCursor()
+{
+    TestBooks books;
+    books.openDataModule();
+    books.exec("insert into 日记帐 (凭证编号, 借方, 贷方) values (1, 1234.5, 0), (2, null, 0.1), (3, 2.675, null)");
+    Dataset& ds = *DataModule1->ZhangCe;
+    ds.setSql(QStringLiteral("select * from 日记帐 order by 凭证编号"));
+    ds.open();
+    DbGrid grid;
+    grid.setDataset(&ds);
+    const QAbstractItemModel* m = grid.model();
+    auto shown = [m](int row, int col) { return m->data(m->index(row, col), Qt::DisplayRole).toString(); };
+    QCOMPARE(m->headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("借方"));
+    QCOMPARE(shown(0, 4), QStringLiteral("1234.50"));
+    QCOMPARE(shown(0, 5), QString());  // a zero amount stays blank
+    QCOMPARE(shown(1, 4), QString());
+    QCOMPARE(shown(1, 5), QStringLiteral("0.10"));
+    QCOMPARE(shown(2, 4), QStringLiteral("2.68"));
+    QCOMPARE(shown(2, 2), QStringLiteral("3"));
+
+    grid.selectRow(2);
+    QCOMPARE(ds.recNo(), 2);
+    ds.first();
+    QCOMPARE(grid.currentIndex().row(), 0);
+    QVERIFY(!(m->flags(m->index(0, 3)) & Qt::ItemIsEditable));
+    grid.setColumnReadOnly(3, false);
+    QVERIFY(m->flags(m->index(0, 3)) & Qt::ItemIsEditable);
 }
 
 void TestPlatform::readNumber_data()
