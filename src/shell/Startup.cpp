@@ -11,6 +11,7 @@
 #include "platform/MsgBox.h"
 
 #include <QFont>
+#include <QLocale>
 #include <QScreen>
 #include <exception>
 
@@ -23,6 +24,8 @@ void InitResources()
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     InitResources();
+    // Calendars and date pickers speak Chinese, as every other text does.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     setApplicationName(QStringLiteral("SongGuoBu"));
     setWindowIcon(QIcon(QStringLiteral(":/forms/songguobu.png")));
 }
