@@ -1,6 +1,7 @@
 #include "DoZhangCeCha.h"
 
 #include "DoZhangCe.h"
+#include "EntryFields.h"
 #include "JournalRules.h"
 #include "platform/Dataset.h"
 #include "platform/Desktop.h"
@@ -76,26 +77,9 @@ TForm13::TForm13(QWidget* parent) : QDialog(parent)
     connect(Button1, &QPushButton::clicked, this, &TForm13::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 
-    // An entry carries an amount on one side only. Emptying a field leaves the
-    // other alone, or the emptied side would wipe out the amount just typed.
-    connect(Edit3, &QLineEdit::textChanged, this, [this](const QString& t) {
-        if (!t.isEmpty())
-            Edit4->clear();
-    });
-    connect(Edit4, &QLineEdit::textChanged, this, [this](const QString& t) {
-        if (!t.isEmpty())
-            Edit3->clear();
-    });
-    connect(Edit5, &QLineEdit::textChanged, this, [this] {
-        EntryKey = DataModule1->SetFenLei->lookup({QStringLiteral("编号")}, {Edit5->ReadNumber().whole},
-                                                  QStringLiteral("分类名称"));
-        CategoryName->setText(EntryKey.toString());
-    });
-    connect(Edit6, &QLineEdit::textChanged, this, [this] {
-        EntryKey = DataModule1->SetJieShuan->lookup({QStringLiteral("编号")}, {Edit6->ReadNumber().whole},
-                                                    QStringLiteral("结算名称"));
-        MethodName->setText(EntryKey.toString());
-    });
+    PairAmountFields(Edit3, Edit4);
+    ShowNameOnChange(Edit5, CategoryName, &TDataModule1::SetFenLei, QStringLiteral("分类名称"));
+    ShowNameOnChange(Edit6, MethodName, &TDataModule1::SetJieShuan, QStringLiteral("结算名称"));
 }
 
 void TForm13::Open()

@@ -1,6 +1,7 @@
 #include "DoZhangCeDo.h"
 
 #include "DoZhangCe.h"
+#include "EntryFields.h"
 #include "JournalRules.h"
 #include "platform/Dataset.h"
 #include "platform/Desktop.h"
@@ -109,34 +110,10 @@ TForm12::TForm12(QWidget* parent) : QDialog(parent)
     connect(Button1, &QPushButton::clicked, this, &TForm12::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 
-    connect(Edit2, &QLineEdit::textChanged, this, [this] { amountChanged(Edit3); });
-    connect(Edit3, &QLineEdit::textChanged, this, [this] { amountChanged(Edit2); });
-    connect(Edit4, &QLineEdit::textChanged, this, [this] {
-        EntryKey = Edit4->text().trimmed().isEmpty()
-                       ? QVariant()
-                       : DataModule1->SetFenLei->lookup({QStringLiteral("编号")}, {Edit4->ReadNumber().whole},
-                                                        QStringLiteral("分类名称"));
-        CategoryName->setText(EntryKey.toString());
-    });
-    connect(Edit5, &QLineEdit::textChanged, this, [this] {
-        EntryKey = Edit5->text().trimmed().isEmpty()
-                       ? QVariant()
-                       : DataModule1->SetJieShuan->lookup({QStringLiteral("编号")}, {Edit5->ReadNumber().whole},
-                                                          QStringLiteral("结算名称"));
-        MethodName->setText(EntryKey.toString());
-    });
+    PairAmountFields(Edit2, Edit3);
+    ShowNameOnChange(Edit4, CategoryName, &TDataModule1::SetFenLei, QStringLiteral("分类名称"));
+    ShowNameOnChange(Edit5, MethodName, &TDataModule1::SetJieShuan, QStringLiteral("结算名称"));
     connect(ComboBox1, &QComboBox::activated, this, &TForm12::natureChosen);
-}
-
-// An entry carries an amount on one side only. Emptying the other side must
-// not in turn empty the side being typed.
-void TForm12::amountChanged(EditX* other)
-{
-    if (m_clearingAmount)
-        return;
-    m_clearingAmount = true;
-    other->clear();
-    m_clearingAmount = false;
 }
 
 // A withdrawal is a payment out of the basic account: its amount goes to 贷方.

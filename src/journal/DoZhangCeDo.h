@@ -51,10 +51,8 @@ private:
     void addEntry(qint64 newBalanceCents);
     void changeEntry(qint64 newBalanceCents);
     void recoverFromFailedWrite();
-    void amountChanged(EditX* other);
     void natureChosen();
     void focusSummary();
-    bool m_clearingAmount = false;
     bool m_selectOnActivate = false;
 };
 

@@ -1,0 +1,18 @@
+#pragma once
+// Behaviour that the entry editor and the insertion dialog share.
+
+class Dataset;
+class EditX;
+class TDataModule1;
+class QLabel;
+class QString;
+
+// An entry carries an amount on one side only: typing into one field empties
+// the other. Emptying a field leaves the other alone, or the emptied side
+// would wipe out the amount just typed.
+void PairAmountFields(EditX* debit, EditX* credit);
+
+// As the user types a category or settlement-method number, its name (the
+// field nameField of the data module's list) shows in the name box and in
+// EntryKey; an empty field or an unknown number shows nothing.
+void ShowNameOnChange(EditX* number, QLabel* nameBox, Dataset* TDataModule1::*list, const QString& nameField);
