@@ -35,6 +35,7 @@ private slots:
     void unopenableBooksEndTheProgram_data();
     void unopenableBooksEndTheProgram();
     void rowCountFollowsOnlyItsOwnList();
+    void startUpEndsWithoutTheBooks();
 
     void secondInstanceIsRefused();
     void staleLockDoesNotBlock();
@@ -194,6 +195,18 @@ void TestShell::rowCountFollowsOnlyItsOwnList()
     QCOMPARE(methodCount->text(), QStringLiteral("-"));
     DataModule1->SetJieShuan->last();
     QCOMPARE(methodCount->text(), QStringLiteral("1"));
+}
+
+void TestShell::startUpEndsWithoutTheBooks()
+{
+    TestBooks books;
+    QFile::remove(books.dbPath());
+    MessageRecorder person;
+    QVERIFY(!StartUp());  // main() then ends without the message loop
+    QCOMPARE(person.texts(), QStringList{"连接数据库失败！"});
+    QVERIFY(!Form1->isVisible());
+    ShutDown();
+    QCOMPARE(Form1, nullptr);
 }
 
 // ---------------------------------------------------------------------------
