@@ -131,6 +131,14 @@ void TForm1::buildStatusBar()
 void TForm1::setPanelText(int i, const QString& text) { Panels[i]->setText(text); }
 QString TForm1::panelText(int i) const { return Panels[i]->text(); }
 
+// Module windows close first, so that each keeps what it stores on closing
+// (its column widths) when the program ends.
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    MDIClient->closeAllSubWindows();
+    QMainWindow::closeEvent(event);
+}
+
 void TForm1::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);

@@ -11,6 +11,7 @@
 #include "platform/MsgBox.h"
 #include "shell/Data_base.h"
 #include "shell/Global.h"
+#include "shell/Main.h"
 
 #include <QAction>
 #include <QLabel>
@@ -60,6 +61,7 @@ private slots:
     void voucherNumbering();
     void monthViewShowsTheOperationMonth();
     void columnWidthsKeptAcrossOpenings();
+    void endingTheProgramKeepsTheWidths();
     void commonChecksOfTheButtons();
     void deletionRenumbersOnlyItsMonth();
     void deletingTheHighestLeavesTheCursorOnTheFirstRow();
@@ -138,6 +140,19 @@ void TestJournal::columnWidthsKeptAcrossOpenings()
     QCOMPARE(again.DBGrid1->columnWidth(3), 260);
     QCOMPARE(again.DBGrid1->columnWidth(10), 99);
     QCOMPARE(again.DBGrid1->columnWidth(4), 96);
+}
+
+void TestJournal::endingTheProgramKeepsTheWidths()
+{
+    JournalBooks books;
+    books.addAccount("工行", "银行");
+    TForm1 frame;
+    frame.show();
+    QWidget* w = frame.OpenModule("form10", "日记帐密码", [] { return new TForm10; });
+    QVERIFY(w);
+    static_cast<TForm10*>(w)->DBGrid1->setColumnWidth(3, 250);
+    frame.close();  // 退出, or the frame's close box
+    QCOMPARE(DataModule1->GetColumnWidth("日记帐", 3), std::optional<int>(250));
 }
 
 void TestJournal::commonChecksOfTheButtons()
