@@ -17,13 +17,7 @@ TForm17* Form17 = nullptr;
 
 TForm17::TForm17(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("Form17"));
-    setWindowTitle(QStringLiteral("结帐"));
-    setFixedSize(267, 108);
-    QFont f(QStringLiteral("宋体"));
-    f.setPixelSize(16);
-    f.setBold(true);
-    setFont(f);
+    SetUpDialog(this, QStringLiteral("Form17"), QStringLiteral("结帐"), {267, 108});
 
     auto list = [this](const QString& caption, int labelX, int x, int visible) {
         auto* box = new QComboBox(this);

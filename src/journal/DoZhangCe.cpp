@@ -5,6 +5,7 @@
 #include "DoZhangCeDo.h"
 #include "JournalRules.h"
 #include "platform/DbGrid.h"
+#include "platform/Desktop.h"
 #include "platform/EditX.h"
 #include "platform/Forms.h"
 #include "platform/MsgBox.h"
@@ -28,14 +29,6 @@ const char* kCaptions[7] = {"新增", "更改", "删除", "插入", "帐本打�
 const int kButtonX[7] = {8, 64, 120, 176, 232, 320, 376};
 const int kButtonW[7] = {49, 49, 49, 49, 81, 49, 57};
 const int kTabBarHeight = 26;
-
-QFont songFont(int pixels, bool bold)
-{
-    QFont f(QStringLiteral("宋体"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
 }  // namespace
 
 TForm10* JournalWindow() { return qobject_cast<TForm10*>(FindForm(QStringLiteral("form10"))); }
@@ -55,7 +48,7 @@ TForm10::TForm10(QWidget* parent) : QWidget(parent)
     m_page->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
     TabControl1 = new QTabBar(TabFrame);
     TabControl1->setObjectName(QStringLiteral("TabControl1"));
-    TabControl1->setFont(songFont(16, true));
+    TabControl1->setFont(SongFont(16, true));
     TabControl1->setExpanding(false);
     TabControl1->setDrawBase(false);
 
@@ -78,8 +71,8 @@ TForm10::TForm10(QWidget* parent) : QWidget(parent)
     DBGrid1 = new DbGrid(TabFrame);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setGeometry(8, 64, 641, 345);
-    DBGrid1->setFont(songFont(15, false));
-    DBGrid1->horizontalHeader()->setFont(songFont(16, true));
+    DBGrid1->setFont(SongFont(15, false));
+    DBGrid1->horizontalHeader()->setFont(SongFont(16, true));
     DBGrid1->setDataset(DataModule1->ZhangCe);
 
     PopupMenu1 = new QMenu(this);

@@ -18,13 +18,7 @@ TForm11* Form11 = nullptr;
 
 TForm11::TForm11(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("Form11"));
-    setWindowTitle(QStringLiteral("科目"));
-    setFixedSize(317, 211);
-    QFont f(QStringLiteral("宋体"));
-    f.setPixelSize(16);
-    f.setBold(true);
-    setFont(f);
+    SetUpDialog(this, QStringLiteral("Form11"), QStringLiteral("科目"), {317, 211});
 
     auto field = [this](const QString& caption, int labelX, int y, int place, int maxLength) {
         auto* e = new EditX(this, place, EditX::Text, maxLength);

@@ -19,13 +19,7 @@ TForm13* Form13 = nullptr;
 
 TForm13::TForm13(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("Form13"));
-    setWindowTitle(QStringLiteral("插入"));
-    setFixedSize(477, 261);
-    QFont f(QStringLiteral("宋体"));
-    f.setPixelSize(16);
-    f.setBold(true);
-    setFont(f);
+    SetUpDialog(this, QStringLiteral("Form13"), QStringLiteral("插入"), {477, 261});
 
     auto label = [this](const QString& caption, int x, int y, QWidget* buddy) {
         auto* l = new QLabel(caption, this);

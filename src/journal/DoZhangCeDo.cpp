@@ -51,13 +51,7 @@ qint64 fieldCents(const EditX* field) { return ToCents(field->ReadNumber().amoun
 
 TForm12::TForm12(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("Form12"));
-    setWindowTitle(QStringLiteral("日记帐"));
-    setFixedSize(kWidth, kHeight);
-    QFont f(QStringLiteral("宋体"));
-    f.setPixelSize(16);
-    f.setBold(true);
-    setFont(f);
+    SetUpDialog(this, QStringLiteral("Form12"), QStringLiteral("日记帐"), {kWidth, kHeight});
 
     auto label = [this](const QString& caption, int x, int y, QWidget* buddy) {
         auto* l = new QLabel(caption, this);

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QFont>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLockFile>
@@ -65,4 +67,20 @@ void CenterOnScreen(QWidget* window)
     const QRect s = screen->geometry();
     const QSize size = window->frameGeometry().size();
     window->move(s.left() + (s.width() - size.width()) / 2, s.top() + (s.height() - size.height()) / 2);
+}
+
+QFont SongFont(int pixels, bool bold)
+{
+    QFont f(QStringLiteral("宋体"));
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
+void SetUpDialog(QDialog* dialog, const QString& name, const QString& caption, const QSize& client)
+{
+    dialog->setObjectName(name);
+    dialog->setWindowTitle(caption);
+    dialog->setFixedSize(client);
+    dialog->setFont(SongFont(16, true));
 }

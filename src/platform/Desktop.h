@@ -6,7 +6,10 @@
 #include <QVariant>
 #include <memory>
 
+class QDialog;
+class QFont;
 class QLockFile;
+class QSize;
 class QWidget;
 
 // The folder of the running program, with a trailing separator.
@@ -36,3 +39,10 @@ void OpenAddress(const QString& address);
 
 // left = integer part of (screen width - window width) / 2, top likewise.
 void CenterOnScreen(QWidget* window);
+
+// The font 宋体 at a size in pixels.
+QFont SongFont(int pixels, bool bold = false);
+
+// What every dialog of the program starts with: its component name, its
+// caption, a fixed client area and bold 宋体 of 16 pixels.
+void SetUpDialog(QDialog* dialog, const QString& name, const QString& caption, const QSize& client);
