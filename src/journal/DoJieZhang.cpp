@@ -4,8 +4,8 @@
 #include "platform/Dataset.h"
 #include "platform/Desktop.h"
 #include "platform/MsgBox.h"
-#include "shell/Data_base.h"
-#include "shell/Global.h"
+#include "core/Data_base.h"
+#include "core/Global.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

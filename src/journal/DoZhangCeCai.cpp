@@ -5,8 +5,8 @@
 #include "platform/Desktop.h"
 #include "platform/EditX.h"
 #include "platform/MsgBox.h"
-#include "shell/Data_base.h"
-#include "shell/Global.h"
+#include "core/Data_base.h"
+#include "core/Global.h"
 
 #include <QLabel>
 #include <QPushButton>

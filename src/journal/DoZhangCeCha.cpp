@@ -8,8 +8,8 @@
 #include "platform/EditX.h"
 #include "platform/Format.h"
 #include "platform/MsgBox.h"
-#include "shell/Data_base.h"
-#include "shell/Global.h"
+#include "core/Data_base.h"
+#include "core/Global.h"
 
 #include <QDateEdit>
 #include <QLabel>

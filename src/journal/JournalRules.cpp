@@ -1,8 +1,8 @@
 #include "JournalRules.h"
 
 #include "platform/Dataset.h"
-#include "shell/Data_base.h"
-#include "shell/Global.h"
+#include "core/Data_base.h"
+#include "core/Global.h"
 
 namespace {
 

@@ -150,8 +150,10 @@ void Dataset::requireRow() const
 
 void Dataset::fail(const QString& text, bool posting)
 {
-    if (posting && onPostError)
+    if (posting && onPostError) {
         onPostError(*this, text);
+        throw DbError(text, true);
+    }
     throw DbError(text);
 }
 

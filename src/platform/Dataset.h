@@ -15,11 +15,16 @@
 // Every database failure is thrown as a DbError carrying the database's own text.
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    explicit DbError(const QString& text, bool reported = false)
+        : std::runtime_error(text.toStdString()), m_text(text), m_reported(reported) {}
     QString text() const { return m_text; }
+    // True when the person has already been shown this error (a refused post
+    // is shown by the dataset's post-error handler), so nobody shows it twice.
+    bool reported() const { return m_reported; }
 
 private:
     QString m_text;
+    bool m_reported;
 };
 
 class Dataset : public QObject {

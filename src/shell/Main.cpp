@@ -1,10 +1,10 @@
 #include "Main.h"
 
 #include "About.h"
-#include "Data_base.h"
-#include "Global.h"
+#include "core/Data_base.h"
+#include "core/Global.h"
 #include "Help.h"
-#include "Password.h"
+#include "core/Password.h"
 #include "SetTime.h"
 #include "journal/DoJieZhang.h"
 #include "journal/DoZhangCe.h"

@@ -1,6 +1,6 @@
 #include "SetTime.h"
 
-#include "Global.h"
+#include "core/Global.h"
 #include "Main.h"
 #include "journal/DoZhangCe.h"
 #include "platform/Desktop.h"

@@ -1,13 +1,14 @@
 #include "Startup.h"
 
 #include "About.h"
-#include "Data_base.h"
+#include "core/Data_base.h"
 #include "Main.h"
 #include "SetTime.h"
 #include "journal/DoJieZhang.h"
 #include "journal/DoZhangCeCai.h"
 #include "journal/DoZhangCeCha.h"
 #include "journal/DoZhangCeDo.h"
+#include "platform/Guard.h"
 #include "platform/MsgBox.h"
 
 #include <QFont>
@@ -35,7 +36,8 @@ bool Application::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        MessageBox(QString::fromStdString(e.what()), QStringLiteral("松果簿"), 16);
+        // The last net: handlers that touch the books catch their own errors.
+        ReportError(e);
     } catch (...) {
         MessageBox(QStringLiteral("未知错误"), QStringLiteral("松果簿"), 16);
     }

@@ -9,8 +9,8 @@
 #include "platform/DbGrid.h"
 #include "platform/EditX.h"
 #include "platform/MsgBox.h"
-#include "shell/Data_base.h"
-#include "shell/Global.h"
+#include "core/Data_base.h"
+#include "core/Global.h"
 #include "shell/Main.h"
 
 #include <QAction>

@@ -6,7 +6,7 @@
 #include "platform/EditX.h"
 #include "platform/Format.h"
 #include "platform/MsgBox.h"
-#include "shell/Data_base.h"
+#include "core/Data_base.h"
 
 #include <QDialog>
 #include <QSignalSpy>

@@ -6,10 +6,10 @@
 #include "platform/Desktop.h"
 #include "platform/MsgBox.h"
 #include "shell/About.h"
-#include "shell/Data_base.h"
-#include "shell/Global.h"
+#include "core/Data_base.h"
+#include "core/Global.h"
 #include "shell/Main.h"
-#include "shell/Password.h"
+#include "core/Password.h"
 #include "shell/Startup.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "JournalFixture.h"
 
 #include "journal/DoZhangCe.h"
-#include "shell/Data_base.h"
-#include "shell/Global.h"
+#include "core/Data_base.h"
+#include "core/Global.h"
 #include "shell/Startup.h"
 
 #include <QTest>

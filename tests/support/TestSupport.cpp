@@ -3,7 +3,7 @@
 #include "CreateDatabase.h"
 #include "platform/Desktop.h"
 #include "platform/MsgBox.h"
-#include "shell/Data_base.h"
+#include "core/Data_base.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

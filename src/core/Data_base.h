@@ -11,6 +11,9 @@
 // books through the ODBC driver. folder ends with a path separator.
 QString ConnectionString(const QString& folder, const QString& password);
 
+// The error box of a database refusal (title "松果簿", flags 16).
+void ShowDatabaseError(const QString& text);
+
 class TDataModule1 : public QObject {
     Q_OBJECT
 public:

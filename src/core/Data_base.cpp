@@ -1,7 +1,8 @@
-#include "Data_base.h"
+#include "core/Data_base.h"
 
 #include "platform/Desktop.h"
 #include "platform/Forms.h"
+#include "platform/Guard.h"
 #include "platform/MsgBox.h"
 
 #include <QFile>
@@ -24,6 +25,11 @@ const struct {
     {"SetZhiPiao", "form26"},
 };
 }  // namespace
+
+void ShowDatabaseError(const QString& text)
+{
+    MessageBox(text, QStringLiteral("松果簿"), MB_ICONERROR);
+}
 
 QString ConnectionString(const QString& folder, const QString& password)
 {
@@ -58,8 +64,14 @@ TDataModule1::TDataModule1(QObject* parent) : QObject(parent)
         ds->setConnectionName(ADOC);
         // A refused post shows the database's own text; the caller then recovers.
         if (ds != Grid && ds != ZhiPiao)
-            ds->onPostError = [](Dataset&, const QString& text) { MessageBox(text, QStringLiteral("松果簿"), 16); };
+            ds->onPostError = [](Dataset&, const QString& text) { ShowDatabaseError(text); };
     }
+    SetErrorReporter([](const std::exception& e) {
+        if (const auto* db = dynamic_cast<const DbError*>(&e))
+            ShowDatabaseError(db->text());
+        else
+            MessageBox(QString::fromUtf8(e.what()), QStringLiteral("松果簿"), MB_ICONERROR);
+    });
     for (const auto& c : kCountBoxes)
         findChild<Dataset*>(QString::fromLatin1(c.dataset))->beforeScroll = &TDataModule1::ShowRecordCount;
 }
@@ -75,6 +87,7 @@ TDataModule1::~TDataModule1()
     QSqlDatabase::removeDatabase(ADOC);
     if (DataModule1 == this)
         DataModule1 = nullptr;
+    SetErrorReporter({});
 }
 
 TDataModule1* TDataModule1::Create(QObject* parent)
