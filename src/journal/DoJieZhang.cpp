@@ -2,7 +2,7 @@
 
 #include "DoZhangCe.h"
 #include "platform/Dataset.h"
-#include "platform/Desktop.h"
+#include "platform/Guard.h"
 #include "platform/MsgBox.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
@@ -15,19 +15,15 @@
 
 TForm17* Form17 = nullptr;
 
-TForm17::TForm17(QWidget* parent) : QDialog(parent)
+TForm17::TForm17(QWidget* parent) : FormDialog(parent, QStringLiteral("Form17"), QStringLiteral("结帐"), {267, 108})
 {
-    SetUpDialog(this, QStringLiteral("Form17"), QStringLiteral("结帐"), {267, 108});
-
-    auto list = [this](const QString& caption, int labelX, int x, int visible) {
+    auto list = [this](const QString& caption, int captionX, int x, int visible) {
         auto* box = new QComboBox(this);
         box->setGeometry(x, 16, 81, 24);
         box->setMaxVisibleItems(visible);
         // A list that drops below the box; the style's own pop-up ignores the item count.
         box->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
-        auto* l = new QLabel(caption, this);
-        l->setGeometry(labelX, 18, x - labelX, 20);
-        l->setBuddy(box);
+        addCaption(caption, captionX, box);
         return box;
     };
     ComboBox1 = list(QStringLiteral("年"), 24, 48, 10);
@@ -36,13 +32,11 @@ TForm17::TForm17(QWidget* parent) : QDialog(parent)
     for (int m = 1; m <= 12; ++m)
         ComboBox2->addItem(QString::number(m));
 
-    Button1 = new QPushButton(QStringLiteral("确定结帐"), this);
-    Button1->setGeometry(24, 53, 105, 33);
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("取消结帐"), this);
-    Button2->setGeometry(135, 53, 106, 33);
-    connect(Button1, &QPushButton::clicked, this, &TForm17::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm17::Button2Click);
+    Button1 = addButton(QStringLiteral("确定结帐"), {24, 53, 105, 33}, true);
+    Button2 = addButton(QStringLiteral("取消结帐"), {135, 53, 106, 33});
+    // A failed update still closes the dialog, as the user asked for it to end.
+    connect(Button1, &QPushButton::clicked, this, Guard([this] { Button1Click(); }, [this] { FormDialog::done(Rejected); }));
+    connect(Button2, &QPushButton::clicked, this, &TForm17::reject);
 }
 
 // 2003 to 2030, stretched to ten years past the start and back to an earlier
@@ -58,10 +52,8 @@ void TForm17::fillYears()
         ComboBox1->addItem(QString::number(y));
 }
 
-void TForm17::showEvent(QShowEvent* event)
+void TForm17::shown()
 {
-    QDialog::showEvent(event);
-    CenterOnScreen(this);
     fillYears();
     ComboBox1->setCurrentIndex(ComboBox1->findText(QString::number(St.Year)));
     ComboBox2->setCurrentIndex(St.Month - 1);
@@ -69,20 +61,14 @@ void TForm17::showEvent(QShowEvent* event)
 
 void TForm17::markMonth(bool closed)
 {
-    try {
-        Dataset& q = *DataModule1->SqlUpdate;
-        q.setSql(QStringLiteral("update 日记帐 set 结帐 = :closed where 年 = :year and 月 = :month"));
-        q.setParam(QStringLiteral("closed"), closed);
-        q.setParam(QStringLiteral("year"), ComboBox1->currentText().toInt());
-        q.setParam(QStringLiteral("month"), ComboBox2->currentText().toInt());
-        q.execSql();
-        if (TForm10* journal = JournalWindow())
-            journal->TabControl1Change();
-    } catch (...) {
-        // The failure goes to the program's error box; the dialog still closes.
-        QDialog::reject();
-        throw;
-    }
+    Dataset& q = *DataModule1->SqlUpdate;
+    q.setSql(QStringLiteral("update 日记帐 set 结帐 = :closed where 年 = :year and 月 = :month"));
+    q.setParam(QStringLiteral("closed"), closed);
+    q.setParam(QStringLiteral("year"), ComboBox1->currentText().toInt());
+    q.setParam(QStringLiteral("month"), ComboBox2->currentText().toInt());
+    q.execSql();
+    if (TForm10* journal = JournalWindow())
+        journal->TabControl1Change();
 }
 
 void TForm17::Button1Click()
@@ -101,11 +87,14 @@ void TForm17::Button2Click()
     QDialog::reject();
 }
 
-void TForm17::reject() { Button2Click(); }
+void TForm17::reject()
+{
+    Guarded([this] { Button2Click(); }, [this] { FormDialog::done(Rejected); });
+}
 
 void TForm17::closeEvent(QCloseEvent* event)
 {
     // QDialog would turn the close into reject(), which here reopens the month.
     event->accept();
-    QDialog::done(Rejected);
+    FormDialog::done(Rejected);
 }

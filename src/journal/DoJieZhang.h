@@ -2,12 +2,12 @@
 // The month-closing dialog "结帐": closes or reopens one year and month for
 // every unit and account.
 
-#include <QDialog>
+#include "platform/Dialogs.h"
 
 class QComboBox;
 class QPushButton;
 
-class TForm17 : public QDialog {
+class TForm17 : public FormDialog {
     Q_OBJECT
 public:
     explicit TForm17(QWidget* parent = nullptr);
@@ -24,7 +24,7 @@ public:
     void reject() override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void shown() override;
     // Closing by the title bar runs neither action.
     void closeEvent(QCloseEvent* event) override;
 

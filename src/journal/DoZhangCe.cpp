@@ -4,16 +4,15 @@
 #include "DoZhangCeCha.h"
 #include "DoZhangCeDo.h"
 #include "JournalRules.h"
+#include "core/Data_base.h"
+#include "core/Global.h"
 #include "platform/DbGrid.h"
 #include "platform/Desktop.h"
 #include "platform/EditX.h"
 #include "platform/Forms.h"
+#include "platform/Guard.h"
 #include "platform/MsgBox.h"
-#include "core/Data_base.h"
-#include "core/Global.h"
 
-#include <QCloseEvent>
-#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -22,7 +21,7 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 
-const int kJournalColumnWidths[11] = {36, 36, 64, 220, 96, 96, 36, 90, 90, 64, 150};
+const QVector<int> kJournalColumnWidths = {36, 36, 64, 220, 96, 96, 36, 90, 90, 64, 150};
 
 namespace {
 const char* kCaptions[7] = {"新增", "更改", "删除", "插入", "帐本打印", "查找", "调节表"};
@@ -33,12 +32,8 @@ const int kTabBarHeight = 26;
 
 TForm10* JournalWindow() { return qobject_cast<TForm10*>(FindForm(QStringLiteral("form10"))); }
 
-TForm10::TForm10(QWidget* parent) : QWidget(parent)
+TForm10::TForm10(QWidget* parent) : ListWindow(QStringLiteral("form10"), QStringLiteral("日记帐"), {688, 446}, parent)
 {
-    setObjectName(QStringLiteral("form10"));
-    setWindowTitle(QStringLiteral("日记帐"));
-    resize(688, 446);
-
     // The tab control: tabs along its top edge, a framed page below them;
     // buttons and grid stand on it at their places from its top-left corner.
     TabFrame = new QWidget(this);
@@ -53,34 +48,21 @@ TForm10::TForm10(QWidget* parent) : QWidget(parent)
     TabControl1->setDrawBase(false);
 
     for (int i = 0; i < 7; ++i) {
-        auto* b = new QPushButton(QString::fromUtf8(kCaptions[i]), TabFrame);
-        b->setObjectName(QStringLiteral("Button%1").arg(i + 1));
-        b->setGeometry(kButtonX[i], 32, kButtonW[i], 25);
-        connect(b, &QPushButton::clicked, this, [this, b] { Button1Click(b->text()); });
-        Buttons[i] = b;
+        Buttons[i] = makeButton(TabFrame, QString::fromUtf8(kCaptions[i]), {kButtonX[i], 32, kButtonW[i], 25});
+        Buttons[i]->setObjectName(QStringLiteral("Button%1").arg(i + 1));
     }
-    auto* countLabel = new QLabel(QStringLiteral("总条数："), TabFrame);
-    countLabel->setGeometry(464, 34, 72, 21);
-    CountBox = new QLabel(TabFrame);
-    CountBox->setObjectName(QStringLiteral("CountBox"));
-    CountBox->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    CountBox->setGeometry(536, 32, 113, 25);
-    CountBox->setAccessibleName(QStringLiteral("总条数"));
-    countLabel->setBuddy(CountBox);
+    CountBox = makeCountBox(TabFrame, {464, 34}, {536, 32, 113, 25});
 
-    DBGrid1 = new DbGrid(TabFrame);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1 = makeGrid(TabFrame, DataModule1->ZhangCe, QStringLiteral("日记帐"), kJournalColumnWidths);
     DBGrid1->setGeometry(8, 64, 641, 345);
     DBGrid1->setFont(SongFont(15, false));
     DBGrid1->horizontalHeader()->setFont(SongFont(16, true));
-    DBGrid1->setDataset(DataModule1->ZhangCe);
 
-    PopupMenu1 = new QMenu(this);
-    N1 = PopupMenu1->addAction(QStringLiteral("新增"), this, &TForm10::N1Click);
-    N2 = PopupMenu1->addAction(QStringLiteral("更改"), this, &TForm10::N2Click);
-    N3 = PopupMenu1->addAction(QStringLiteral("删除"), this, &TForm10::N3Click);
+    N1 = addMenuCommand(QStringLiteral("新增"), [this] { N1Click(); });
+    N2 = addMenuCommand(QStringLiteral("更改"), [this] { N2Click(); });
+    N3 = addMenuCommand(QStringLiteral("删除"), [this] { N3Click(); });
 
-    connect(TabControl1, &QTabBar::currentChanged, this, [this] { TabControl1Change(); });
+    connect(TabControl1, &QTabBar::currentChanged, this, Guard([this] { TabControl1Change(); }));
     FormCreate();
 }
 
@@ -128,17 +110,15 @@ void TForm10::TabControl1Change()
     journal.setParam(QStringLiteral("year"), St.Year);
     journal.setParam(QStringLiteral("month"), St.Month);
     journal.open();
-    CountBox->setText(QString::number(journal.recordCount()));
+    ShowCount();
     SetGridReadOnly(true);
     GridLayout();
 }
 
-void TForm10::GridLayout()
+void TForm10::Reload()
 {
-    for (int c = 0; c < 11 && c < DBGrid1->columnCount(); ++c)
-        DBGrid1->setColumnWidth(c, DataModule1->GetColumnWidth(QStringLiteral("日记帐"), c).value_or(kJournalColumnWidths[c]));
-    for (int c = 11; c < DBGrid1->columnCount(); ++c)
-        DBGrid1->setColumnHidden(c, true);
+    LoadAccounts();
+    TabControl1Change();
 }
 
 void TForm10::SetGridReadOnly(bool readOnly)
@@ -183,30 +163,24 @@ void TForm10::Button1Click(const QString& caption)
 void TForm10::deleteEntry()
 {
     Dataset& journal = *DataModule1->ZhangCe;
-    if (journal.isEmpty()) {
-        Beep();
-        MessageBox(QStringLiteral("没有资料可以删除！"), windowTitle(), 48);
+    if (RefuseWhenEmpty(QStringLiteral("没有资料可以删除！")))
         return;
-    }
     const QString account = SelectedTab();
     if (!DeletionKeepsBalances(St.UnitName, account, journal.bookmark().rowid)) {
         Beep();
         MessageBox(QStringLiteral("余额为负数，不能删除！"), windowTitle(), 16);
         return;
     }
-    Answer = MessageBox(QStringLiteral("请问是否要删除？"), windowTitle(), 36);
-    if (Answer != IDYES)
+    if (!ConfirmDeletion())
         return;
     const int voucher = journal.value(QStringLiteral("凭证编号")).toInt();
     TextBuf = QString::number(voucher);
-    try {
+    {
+        // A failure rolls both back; the button's guard then shows what the books hold.
         Transaction t(DataModule1->ADOC);
         journal.remove();
         CloseVoucherGap(St.UnitName, account, St.Year, St.Month, voucher);
         t.commit();
-    } catch (...) {
-        TabControl1Change();  // show what the books hold after the rollback
-        throw;
     }
     TabControl1Change();
     if (!journal.locate({QStringLiteral("凭证编号")}, {voucher}))
@@ -232,24 +206,11 @@ void TForm10::showEvent(QShowEvent* event)
     }
 }
 
-void TForm10::closeEvent(QCloseEvent* event)
-{
-    for (int c = 0; c < 11 && c < DBGrid1->columnCount(); ++c)
-        DataModule1->SaveColumnWidth(QStringLiteral("日记帐"), c, DBGrid1->columnWidth(c));
-    event->accept();
-}
-
 void TForm10::PopupMenu1Popup()
 {
     const bool any = TabControl1->count() > 0;
     N2->setEnabled(any);
     N3->setEnabled(any);
-}
-
-void TForm10::contextMenuEvent(QContextMenuEvent* event)
-{
-    PopupMenu1Popup();
-    PopupMenu1->exec(event->globalPos());
 }
 
 void TForm10::N1Click()
@@ -284,7 +245,7 @@ void TForm10::N3Click()
     if (Answer != IDYES)
         return;
     Dataset& accounts = *DataModule1->ZhangCeC;
-    try {
+    {
         Transaction t(DataModule1->ADOC);
         if (accounts.locate({QStringLiteral("单位名称"), QStringLiteral("科目名称")}, {St.UnitName, account}, true))
             accounts.remove();
@@ -294,9 +255,6 @@ void TForm10::N3Click()
         q.setParam(QStringLiteral("account"), account);
         q.execSql();
         t.commit();
-    } catch (...) {
-        LoadAccounts();
-        throw;
     }
     {
         const QSignalBlocker quiet(TabControl1);

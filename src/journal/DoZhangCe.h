@@ -2,17 +2,12 @@
 // The journal window: one tab per account of the current unit and, under the
 // selected tab, that account's entries of the operation month in voucher order.
 
-#include <QWidget>
+#include "core/ListWindow.h"
 
-class DbGrid;
 class QFrame;
-class QLabel;
-class QMenu;
-class QAction;
-class QPushButton;
 class QTabBar;
 
-class TForm10 : public QWidget {
+class TForm10 : public ListWindow {
     Q_OBJECT
 public:
     explicit TForm10(QWidget* parent = nullptr);
@@ -22,10 +17,9 @@ public:
     DbGrid* DBGrid1;        // the month view (ZhangCe)
     QLabel* CountBox;       // "总条数：" box
     QPushButton* Buttons[7];
-    QMenu* PopupMenu1;      // accounts: 新增, 更改, 删除
-    QAction* N1;
-    QAction* N2;
-    QAction* N3;
+    QAction* N1;            // context menu of the accounts: 新增
+    QAction* N2;            // 更改
+    QAction* N3;            // 删除
 
     // The selected tab's caption, or the empty text when there is no tab.
     QString SelectedTab() const;
@@ -34,12 +28,14 @@ public:
 
     // The month reload.
     void TabControl1Change();
+    // The recovery after a failed command: the accounts and the month as the books hold them.
+    void Reload() override;
     // Column widths from 网格 for the 11 visible columns; the other 5 hidden.
-    void GridLayout();
+    void GridLayout() { ApplyColumnWidths(); }
     // The 11 visible columns are read-only while the user browses.
     void SetGridReadOnly(bool readOnly);
     // The single handler of the seven buttons, told apart by caption.
-    void Button1Click(const QString& caption);
+    void Button1Click(const QString& caption) override;
 
     // Enables 更改 and 删除 only while there is a tab; run as the menu opens.
     void PopupMenu1Popup();
@@ -50,14 +46,10 @@ public:
     // Reloads ZhangCeC with the current unit's accounts, at its first row.
     static void LoadAccounts();
 
-    // The designed client area; the MDI frame opens the window at this size.
-    QSize sizeHint() const override { return {688, 446}; }
-
 protected:
+    void MenuPopup() override { PopupMenu1Popup(); }
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void FormCreate();
@@ -70,4 +62,4 @@ private:
 TForm10* JournalWindow();
 
 // Designed widths of the 11 visible journal columns, used where 网格 has none.
-extern const int kJournalColumnWidths[11];
+extern const QVector<int> kJournalColumnWidths;

@@ -2,7 +2,7 @@
 
 #include "DoZhangCe.h"
 #include "platform/Dataset.h"
-#include "platform/Desktop.h"
+#include "platform/Guard.h"
 #include "platform/EditX.h"
 #include "platform/MsgBox.h"
 #include "core/Data_base.h"
@@ -16,21 +16,12 @@
 
 TForm11* Form11 = nullptr;
 
-TForm11::TForm11(QWidget* parent) : QDialog(parent)
+TForm11::TForm11(QWidget* parent) : FormDialog(parent, QStringLiteral("Form11"), QStringLiteral("科目"), {317, 211})
 {
-    SetUpDialog(this, QStringLiteral("Form11"), QStringLiteral("科目"), {317, 211});
-
-    auto field = [this](const QString& caption, int labelX, int y, int place, int maxLength) {
-        auto* e = new EditX(this, place, EditX::Text, maxLength);
-        e->setGeometry(112, y, 177, 24);
-        auto* l = new QLabel(caption, this);
-        l->setGeometry(labelX, y + 2, 112 - labelX, 20);
-        l->setBuddy(e);
-        return e;
-    };
-    Edit1 = field(QStringLiteral("科目名称"), 24, 24, 1, 10);
-    Edit2 = field(QStringLiteral("币种"), 40, 56, 2, 10);
-    Edit3 = field(QStringLiteral("备注"), 40, 88, 3, 112);
+    Edit1 = addField(QStringLiteral("科目名称"), 24, {112, 24, 177, 24}, 1, EditX::Text, 10);
+    Edit2 = addField(QStringLiteral("币种"), 40, {112, 56, 177, 24}, 2, EditX::Text, 10);
+    Edit3 = addField(QStringLiteral("备注"), 40, {112, 88, 177, 24}, 3, EditX::Text, 112);
+    setFirstField(Edit1);
 
     RadioButton1 = new QRadioButton(QStringLiteral("银行"), this);
     RadioButton1->setGeometry(24, 120, 90, 24);
@@ -41,12 +32,9 @@ TForm11::TForm11(QWidget* parent) : QDialog(parent)
     RadioButton3->setGeometry(224, 120, 80, 24);
     RadioButton1->setChecked(true);
 
-    Button1 = new QPushButton(QStringLiteral("确定"), this);
-    Button1->setGeometry(40, 152, 81, 33);
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("取消"), this);
-    Button2->setGeometry(192, 152, 81, 33);
-    connect(Button1, &QPushButton::clicked, this, &TForm11::Button1Click);
+    Button1 = addButton(QStringLiteral("确定"), {40, 152, 81, 33}, true);
+    Button2 = addButton(QStringLiteral("取消"), {192, 152, 81, 33});
+    connect(Button1, &QPushButton::clicked, this, Guard([this] { Button1Click(); }));
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -67,14 +55,6 @@ void TForm11::SelectClass(const QString& cls)
         RadioButton2->setChecked(true);
     else if (cls == QStringLiteral("现金"))
         RadioButton3->setChecked(true);
-}
-
-void TForm11::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    CenterOnScreen(this);
-    Edit1->setFocus();
-    Edit1->SelectAll();
 }
 
 // Another account of the unit already has the typed name.
@@ -140,8 +120,8 @@ void TForm11::add()
         accounts.setValue(QStringLiteral("分类"), SelectedClass());
         accounts.post();
         t.commit();
-    } catch (const std::exception&) {
-        // A refused post has been reported with the database's own text.
+    } catch (const std::exception& e) {
+        ReportError(e);  // unless the refused post has shown it already
         accounts.cancel();
         accounts.reopen();
         Edit1->setFocus();
@@ -195,7 +175,8 @@ void TForm11::change()
             }
         }
         t.commit();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        ReportError(e);
         accounts.cancel();
         accounts.reopen();
         accounts.gotoBookmark(bm);

@@ -1,13 +1,13 @@
 #pragma once
 // The account editor "科目": name, currency, remark and class of an account.
 
-#include <QDialog>
+#include "platform/Dialogs.h"
 
 class EditX;
 class QRadioButton;
 class QPushButton;
 
-class TForm11 : public QDialog {
+class TForm11 : public FormDialog {
     Q_OBJECT
 public:
     explicit TForm11(QWidget* parent = nullptr);
@@ -28,9 +28,6 @@ public:
 
     // "确定": stores the account.
     void Button1Click();
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     void add();

@@ -4,7 +4,7 @@
 #include "EntryFields.h"
 #include "JournalRules.h"
 #include "platform/Dataset.h"
-#include "platform/Desktop.h"
+#include "platform/Guard.h"
 #include "platform/EditX.h"
 #include "platform/Format.h"
 #include "platform/MsgBox.h"
@@ -17,58 +17,30 @@
 
 TForm13* Form13 = nullptr;
 
-TForm13::TForm13(QWidget* parent) : QDialog(parent)
+TForm13::TForm13(QWidget* parent) : FormDialog(parent, QStringLiteral("Form13"), QStringLiteral("插入"), {477, 261})
 {
-    SetUpDialog(this, QStringLiteral("Form13"), QStringLiteral("插入"), {477, 261});
-
-    auto label = [this](const QString& caption, int x, int y, QWidget* buddy) {
-        auto* l = new QLabel(caption, this);
-        l->setGeometry(x, y + 2, 96 - x, 20);
-        l->setBuddy(buddy);
-    };
-    auto field = [this, &label](const QString& caption, int labelX, int x, int y, int width, int place, int kind,
-                                int maxLength) {
-        auto* e = new EditX(this, place, kind, maxLength);
-        e->setGeometry(x, y, width, 24);
-        label(caption, labelX, y, e);
-        return e;
-    };
-    auto nameBox = [this](int y, const QString& accessibleName) {
-        auto* box = new QLabel(this);
-        box->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        box->setGeometry(160, y, 289, 24);
-        box->setAccessibleName(accessibleName);
-        return box;
-    };
-
-    Edit1 = field(QStringLiteral("凭证编号"), 24, 96, 24, 137, 1, EditX::Money, 5);
-    Edit2 = field(QStringLiteral("摘要"), 40, 96, 56, 353, 2, EditX::Text, 112);
-    Edit3 = field(QStringLiteral("借方金额"), 24, 96, 88, 129, 3, EditX::Money, 32767);
+    Edit1 = addField(QStringLiteral("凭证编号"), 24, {96, 24, 137, 24}, 1, EditX::Money, 5);
+    Edit2 = addField(QStringLiteral("摘要"), 40, {96, 56, 353, 24}, 2, EditX::Text, 112);
+    Edit3 = addField(QStringLiteral("借方金额"), 24, {96, 88, 129, 24}, 3, EditX::Money, 32767);
     // A payment of 1000.00 already takes 7 characters: no limit, as for 借方金额.
-    Edit4 = new EditX(this, 4, EditX::Money);
-    Edit4->setGeometry(320, 88, 129, 24);
-    auto* creditLabel = new QLabel(QStringLiteral("贷方金额"), this);
-    creditLabel->setGeometry(248, 90, 72, 20);
-    creditLabel->setBuddy(Edit4);
-    Edit5 = field(QStringLiteral("凭证分类"), 24, 96, 120, 57, 5, EditX::WholeNumber, 5);
-    CategoryName = nameBox(120, QStringLiteral("凭证分类名称"));
-    Edit6 = field(QStringLiteral("结算方式"), 24, 96, 152, 57, 6, EditX::WholeNumber, 5);
-    MethodName = nameBox(152, QStringLiteral("结算方式名称"));
-    Edit7 = field(QStringLiteral("备注"), 40, 96, 184, 353, 7, EditX::Text, 125);
+    Edit4 = addField(QStringLiteral("贷方金额"), 248, {320, 88, 129, 24}, 4, EditX::Money, 32767);
+    Edit5 = addField(QStringLiteral("凭证分类"), 24, {96, 120, 57, 24}, 5, EditX::WholeNumber, 5);
+    CategoryName = addBox({160, 120, 289, 24}, QStringLiteral("凭证分类名称"));
+    Edit6 = addField(QStringLiteral("结算方式"), 24, {96, 152, 57, 24}, 6, EditX::WholeNumber, 5);
+    MethodName = addBox({160, 152, 289, 24}, QStringLiteral("结算方式名称"));
+    Edit7 = addField(QStringLiteral("备注"), 40, {96, 184, 353, 24}, 7, EditX::Text, 125);
+    setFirstField(Edit1);
 
     DateTimePicker1 = new QDateEdit(this);
     DateTimePicker1->setGeometry(96, 216, 353, 24);
     DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     DateTimePicker1->setCalendarPopup(true);
     DateTimePicker1->setLocale(QLocale(QLocale::Chinese, QLocale::China));
-    label(QStringLiteral("日期"), 40, 216, DateTimePicker1);
+    addCaption(QStringLiteral("日期"), 40, DateTimePicker1);
 
-    Button1 = new QPushButton(QStringLiteral("确定"), this);
-    Button1->setGeometry(264, 17, 81, 33);
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("取消"), this);
-    Button2->setGeometry(368, 17, 81, 33);
-    connect(Button1, &QPushButton::clicked, this, &TForm13::Button1Click);
+    Button1 = addButton(QStringLiteral("确定"), {264, 17, 81, 33}, true);
+    Button2 = addButton(QStringLiteral("取消"), {368, 17, 81, 33});
+    connect(Button1, &QPushButton::clicked, this, Guard([this] { Button1Click(); }));
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 
     PairAmountFields(Edit3, Edit4);
@@ -82,31 +54,26 @@ void TForm13::Open()
         e->clear();
     // Entries go into the operation month, so the picker starts on its day.
     DateTimePicker1->setDate(St.OperationDate);
-    ShowModal(this);
+    FormDialog::Open();
 }
 
-void TForm13::showEvent(QShowEvent* event)
+void TForm13::shown()
 {
-    QDialog::showEvent(event);
-    CenterOnScreen(this);
     if (TForm10* journal = JournalWindow())
         journal->SetGridReadOnly(false);
-    Edit1->setFocus();
 }
 
-void TForm13::hideEvent(QHideEvent* event)
+void TForm13::closed()
 {
     if (TForm10* journal = JournalWindow())
         journal->SetGridReadOnly(true);
-    QDialog::hideEvent(event);
 }
 
 void TForm13::refuse(const QString& text, int flags)
 {
     Beep();
     MessageBox(text, windowTitle(), flags);
-    Edit1->setFocus();
-    Edit1->SelectAll();
+    focusFirstField();
 }
 
 void TForm13::Button1Click()
@@ -156,7 +123,6 @@ bool TForm13::insert(int voucher, const QDate& date, qint64 finalBalanceCents)
     // Opened only to append to: reading the account's history here would make
     // every insertion cost as much as the account is old.
     rows.setSql(QStringLiteral("select * from 日记帐 limit 0"));
-    bool posting = false;
     try {
         // The gap and the new row hold together: a refused row leaves no gap.
         Transaction t(DataModule1->ADOC);
@@ -179,23 +145,17 @@ bool TForm13::insert(int voucher, const QDate& date, qint64 finalBalanceCents)
         rows.setValue(QStringLiteral("结帐"), false);
         rows.setValue(QStringLiteral("日期"), date);
         rows.setValue(QStringLiteral("备注"), Edit7->text());
-        posting = true;
         rows.post();
-        posting = false;
         t.commit();
-    } catch (const std::exception&) {
-        // The transaction has rolled back by now; bring the dataset and the
-        // grid back to what the books hold.
+    } catch (const std::exception& e) {
+        // The transaction has rolled back by now: nothing is written, and the
+        // dialog stays open with what the user typed.
+        ReportError(e);  // unless the refused post has shown it already
         rows.cancel();
-        rows.close();
-        rows.open();
+        rows.reopen();
         if (TForm10* journal = JournalWindow())
             journal->GridLayout();
         Edit1->setFocus();
-        // A refused post has been shown with the database's own text; any
-        // other failure goes on to the program's error box.
-        if (!posting)
-            throw;
         return false;
     }
     return true;

@@ -2,14 +2,14 @@
 // The insertion dialog "插入": puts a forgotten entry into the operation month
 // under a chosen voucher number; the entries from that number on move up by one.
 
-#include <QDialog>
+#include "platform/Dialogs.h"
 
 class EditX;
 class QDateEdit;
 class QLabel;
 class QPushButton;
 
-class TForm13 : public QDialog {
+class TForm13 : public FormDialog {
     Q_OBJECT
 public:
     explicit TForm13(QWidget* parent = nullptr);
@@ -34,8 +34,9 @@ public:
     void Button1Click();
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
+    // While the dialog is open the journal grid is writable.
+    void shown() override;
+    void closed() override;
 
 private:
     // Beeps, shows the refusal and sends the user back to the voucher number.

@@ -4,7 +4,7 @@
 #include "EntryFields.h"
 #include "JournalRules.h"
 #include "platform/Dataset.h"
-#include "platform/Desktop.h"
+#include "platform/Guard.h"
 #include "platform/EditX.h"
 #include "platform/Format.h"
 #include "platform/MsgBox.h"
@@ -12,7 +12,6 @@
 #include "core/Global.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -49,59 +48,30 @@ QString stored(const QString& text) { return text.isNull() ? QStringLiteral("") 
 qint64 fieldCents(const EditX* field) { return ToCents(field->ReadNumber().amount); }
 }  // namespace
 
-TForm12::TForm12(QWidget* parent) : QDialog(parent)
+TForm12::TForm12(QWidget* parent) : FormDialog(parent, QStringLiteral("Form12"), QStringLiteral("日记帐"), {kWidth, kHeight})
 {
-    SetUpDialog(this, QStringLiteral("Form12"), QStringLiteral("日记帐"), {kWidth, kHeight});
-
-    auto label = [this](const QString& caption, int x, int y, QWidget* buddy) {
-        auto* l = new QLabel(caption, this);
-        l->setGeometry(x, y + 2, buddy->x() - x, 20);  // up to its field, not over it
-        l->setBuddy(buddy);
-        return l;
-    };
-    auto field = [this](int x, int y, int width, int place, int kind, int maxLength) {
-        auto* e = new EditX(this, place, kind, maxLength);
-        e->setGeometry(x, y, width, 24);
-        return e;
-    };
-    auto sunkenBox = [this](int x, int y, int width, const QString& name) {
-        auto* box = new QLabel(this);
-        box->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        box->setGeometry(x, y, width, 24);
-        box->setAccessibleName(name);
-        return box;
-    };
-
-    VoucherBox = sunkenBox(104, 24, 129, QStringLiteral("凭证编号"));
+    VoucherBox = addBox({104, 24, 129, 24}, QStringLiteral("凭证编号"));
     VoucherBox->setObjectName(QStringLiteral("VoucherBox"));
-    label(QStringLiteral("凭证编号"), 24, 24, VoucherBox);
-    Edit1 = field(104, 56, 345, 1, EditX::Text, 38);
-    label(QStringLiteral("摘要"), 40, 56, Edit1);
-    Edit2 = field(104, 88, 129, 2, EditX::Money, 32767);
-    label(QStringLiteral("借方金额"), 24, 88, Edit2);
-    Edit3 = field(320, 88, 129, 3, EditX::Money, 32767);
-    label(QStringLiteral("贷方金额"), 248, 88, Edit3);
-    Edit4 = field(104, 120, 49, 4, EditX::WholeNumber, 5);
-    label(QStringLiteral("凭证分类"), 24, 120, Edit4);
-    CategoryName = sunkenBox(160, 120, 289, QStringLiteral("凭证分类名称"));
-    Edit5 = field(104, 152, 49, 5, EditX::WholeNumber, 5);
-    label(QStringLiteral("结算方式"), 24, 152, Edit5);
-    MethodName = sunkenBox(160, 152, 289, QStringLiteral("结算方式名称"));
-    Edit6 = field(104, 184, 345, 6, EditX::Text, 16);
-    label(QStringLiteral("备注"), 40, 184, Edit6);
+    addCaption(QStringLiteral("凭证编号"), 24, VoucherBox);
+    Edit1 = addField(QStringLiteral("摘要"), 40, {104, 56, 345, 24}, 1, EditX::Text, 38);
+    Edit2 = addField(QStringLiteral("借方金额"), 24, {104, 88, 129, 24}, 2, EditX::Money, 32767);
+    Edit3 = addField(QStringLiteral("贷方金额"), 248, {320, 88, 129, 24}, 3, EditX::Money, 32767);
+    Edit4 = addField(QStringLiteral("凭证分类"), 24, {104, 120, 49, 24}, 4, EditX::WholeNumber, 5);
+    CategoryName = addBox({160, 120, 289, 24}, QStringLiteral("凭证分类名称"));
+    Edit5 = addField(QStringLiteral("结算方式"), 24, {104, 152, 49, 24}, 5, EditX::WholeNumber, 5);
+    MethodName = addBox({160, 152, 289, 24}, QStringLiteral("结算方式名称"));
+    Edit6 = addField(QStringLiteral("备注"), 40, {104, 184, 345, 24}, 6, EditX::Text, 16);
+    setFirstField(Edit1);
 
     ComboBox1 = new QComboBox(this);
     ComboBox1->addItems({kGeneral, QStringLiteral("提备用金"), QStringLiteral("工资提现"), QStringLiteral("差旅费")});
     ComboBox1->setGeometry(104, 216, 129, 24);
-    NatureLabel = label(QStringLiteral("性质"), 40, 216, ComboBox1);
+    NatureLabel = addCaption(QStringLiteral("性质"), 40, ComboBox1);
     showNature(false);
 
-    Button1 = new QPushButton(QStringLiteral("确定"), this);
-    Button1->setGeometry(264, 24, 81, 25);
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("取消"), this);
-    Button2->setGeometry(368, 24, 81, 25);
-    connect(Button1, &QPushButton::clicked, this, &TForm12::Button1Click);
+    Button1 = addButton(QStringLiteral("确定"), {264, 24, 81, 25}, true);
+    Button2 = addButton(QStringLiteral("取消"), {368, 24, 81, 25});
+    connect(Button1, &QPushButton::clicked, this, Guard([this] { Button1Click(); }));
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 
     PairAmountFields(Edit2, Edit3);
@@ -152,8 +122,7 @@ void TForm12::OpenForAdd()
         ComboBox1->setCurrentIndex(0);
     showNature(basic);
     clearFields();
-    setResult(QDialog::Rejected);
-    ShowModal(this);
+    Open();
 }
 
 void TForm12::OpenForChange()
@@ -192,45 +161,20 @@ void TForm12::OpenForChange()
         Edit5->setText(
             DataModule1->SetJieShuan->lookup({QStringLiteral("结算名称")}, {method}, QStringLiteral("编号")).toString());
     Edit6->setText(rows.value(QStringLiteral("备注")).toString());
-    setResult(QDialog::Rejected);
-    ShowModal(this);
+    Open();
 }
 
-void TForm12::showEvent(QShowEvent* event)
+void TForm12::shown()
 {
-    QDialog::showEvent(event);
-    CenterOnScreen(this);
     if (TForm10* journal = JournalWindow())
         journal->SetGridReadOnly(false);
-    focusSummary();
-    m_selectOnActivate = true;
 }
 
-// Activating the window hands the focus to 摘要 again and the line edit drops
-// its selection on the way, so the selection is made once more after that.
-bool TForm12::event(QEvent* event)
+void TForm12::closed()
 {
-    const bool handled = QDialog::event(event);
-    if (event->type() == QEvent::WindowActivate && m_selectOnActivate) {
-        m_selectOnActivate = false;
-        QMetaObject::invokeMethod(this, &TForm12::focusSummary, Qt::QueuedConnection);
-    }
-    return handled;
-}
-
-void TForm12::focusSummary()
-{
-    Edit1->setFocus();
-    Edit1->SelectAll();
-}
-
-void TForm12::done(int result)
-{
-    m_selectOnActivate = false;
     if (TForm10* journal = JournalWindow())
         journal->SetGridReadOnly(true);
     showNature(false);
-    QDialog::done(result);
 }
 
 void TForm12::Button1Click()
@@ -239,7 +183,7 @@ void TForm12::Button1Click()
     if (newBalance < 0) {
         Beep();
         MessageBox(QStringLiteral("余额为负数，请重新输入！"), windowTitle(), 16);
-        focusSummary();
+        focusFirstField();
         return;
     }
     if (AddMode)
@@ -300,9 +244,9 @@ void TForm12::addEntry(qint64 newBalanceCents)
             rows.post();
         }
         t.commit();
-    } catch (const std::exception&) {
-        // A refused post has been reported with the database's own text.
-        recoverFromFailedWrite();
+    } catch (const std::exception& e) {
+        ReportError(e);  // unless the refused post has shown it already
+        recoverFromFailedWrite({});
         return;
     }
     St.Balance = FromCents(newBalanceCents);
@@ -347,25 +291,25 @@ void TForm12::changeEntry(qint64 newBalanceCents)
         rows.setValue(QStringLiteral("备注"), stored(Edit6->text()));
         rows.post();
         t.commit();
-    } catch (const std::exception&) {
-        recoverFromFailedWrite();
-        rows.gotoBookmark(row);
+    } catch (const std::exception& e) {
+        ReportError(e);
+        recoverFromFailedWrite(row);
         return;
     }
     accept();
 }
 
 // Drops what the dataset holds but the books do not, reloads the month and
-// lays the grid out again; the fields keep what the user typed.
-void TForm12::recoverFromFailedWrite()
+// lays the grid out again, back on the row being changed; the fields keep
+// what the user typed.
+void TForm12::recoverFromFailedWrite(const Dataset::Bookmark& returnTo)
 {
-    Dataset& rows = *DataModule1->ZhangCe;
-    rows.cancel();
     if (TForm10* journal = JournalWindow()) {
-        journal->TabControl1Change();
+        journal->ReloadAt(returnTo);
         journal->SetGridReadOnly(false);  // the dialog stays open
     } else {
-        rows.reopen();
+        DataModule1->ZhangCe->cancel();
+        DataModule1->ZhangCe->reopen();
     }
     Edit1->setFocus();
 }

@@ -2,14 +2,16 @@
 // The entry editor: adds entries one after another ("新增") or changes the
 // selected entry ("更改") of the journal window's account and month.
 
-#include <QDialog>
+#include "platform/Dialogs.h"
+
+#include "platform/Dataset.h"
 
 class EditX;
 class QComboBox;
 class QLabel;
 class QPushButton;
 
-class TForm12 : public QDialog {
+class TForm12 : public FormDialog {
     Q_OBJECT
 public:
     explicit TForm12(QWidget* parent = nullptr);
@@ -37,23 +39,20 @@ public:
     // "确定": checks and saves.
     void Button1Click();
 
+protected:
+    // While the editor is open the journal grid is writable.
+    void shown() override;
     // Closing by any way (确定 of a change, a withdrawal, 取消, Esc) leaves the
     // grid read-only again and hides 性质.
-    void done(int result) override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    bool event(QEvent* event) override;
+    void closed() override;
 
 private:
     void showNature(bool on);
     void clearFields();
     void addEntry(qint64 newBalanceCents);
     void changeEntry(qint64 newBalanceCents);
-    void recoverFromFailedWrite();
+    void recoverFromFailedWrite(const Dataset::Bookmark& returnTo);
     void natureChosen();
-    void focusSummary();
-    bool m_selectOnActivate = false;
 };
 
 extern TForm12* Form12;

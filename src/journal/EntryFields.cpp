@@ -2,6 +2,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/EditX.h"
+#include "platform/Guard.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
 
@@ -21,10 +22,11 @@ void PairAmountFields(EditX* debit, EditX* credit)
 
 void ShowNameOnChange(EditX* number, QLabel* nameBox, Dataset* TDataModule1::*list, const QString& nameField)
 {
-    QObject::connect(number, &QLineEdit::textChanged, nameBox, [=] {
-        EntryKey = number->text().trimmed().isEmpty()
-                       ? QVariant()
-                       : (DataModule1->*list)->lookup({QStringLiteral("编号")}, {number->ReadNumber().whole}, nameField);
+    QObject::connect(number, &QLineEdit::textChanged, nameBox, Guard([=] {
+        EntryKey = QVariant();
+        nameBox->clear();
+        if (!number->text().trimmed().isEmpty())
+            EntryKey = (DataModule1->*list)->lookup({QStringLiteral("编号")}, {number->ReadNumber().whole}, nameField);
         nameBox->setText(EntryKey.toString());
-    });
+    }));
 }

@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDialog>
+#include <QEvent>
 #include <QFont>
 #include <QDir>
 #include <QGuiApplication>
@@ -77,10 +77,47 @@ QFont SongFont(int pixels, bool bold)
     return f;
 }
 
-void SetUpDialog(QDialog* dialog, const QString& name, const QString& caption, const QSize& client)
+void SetSetting(const QString& key, const QVariant& value)
 {
-    dialog->setObjectName(name);
-    dialog->setWindowTitle(caption);
-    dialog->setFixedSize(client);
-    dialog->setFont(SongFont(16, true));
+    QSettings s(ProgramFolder() + QStringLiteral("songguobu.ini"), QSettings::IniFormat);
+    s.setValue(key, value);
+}
+
+namespace {
+// Stores a window's placement when it closes.
+class PlacementKeeper : public QObject {
+public:
+    PlacementKeeper(QWidget* window, const QString& key) : QObject(window), m_key(key) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close)
+            store(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    void store(QWidget* w)
+    {
+        const bool maximised = w->isMaximized();
+        SetSetting(m_key + QStringLiteral("/Maximized"), maximised);
+        // A maximised window keeps the place it had before, for when it is restored.
+        if (!maximised && !w->isMinimized())
+            SetSetting(m_key + QStringLiteral("/Geometry"), w->geometry());
+    }
+    QString m_key;
+};
+}  // namespace
+
+void RememberPlacement(QWidget* subWindow, const QString& key)
+{
+    const QRect stored = Setting(key + QStringLiteral("/Geometry")).toRect();
+    if (stored.isValid() && stored.width() >= 100 && stored.height() >= 60)
+        subWindow->setGeometry(stored);
+    else
+        subWindow->resize(subWindow->sizeHint());  // the designed size
+    if (Setting(key + QStringLiteral("/Maximized")).toBool())
+        subWindow->setWindowState(subWindow->windowState() | Qt::WindowMaximized);
+    subWindow->installEventFilter(new PlacementKeeper(subWindow, key));
 }

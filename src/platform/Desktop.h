@@ -6,7 +6,6 @@
 #include <QVariant>
 #include <memory>
 
-class QDialog;
 class QFont;
 class QLockFile;
 class QSize;
@@ -18,6 +17,13 @@ void SetProgramFolder(const QString& folder);  // tests point the program at a f
 
 // Settings from songguobu.ini beside the program; absent keys give the default.
 QVariant Setting(const QString& key, const QVariant& defaultValue = {});
+// Stores a setting; a settings file that cannot be written keeps its old value.
+void SetSetting(const QString& key, const QVariant& value);
+
+// A window inside the main window's frame opens where the user left it last
+// time (place, size, maximised), kept in the settings under key; the first
+// time it opens at its designed size. Its placement is stored as it closes.
+void RememberPlacement(QWidget* subWindow, const QString& key);
 
 // Holds the lock that lets one copy of the program run at a time. A lock left
 // by a copy that crashed does not count.
@@ -43,6 +49,3 @@ void CenterOnScreen(QWidget* window);
 // The font 宋体 at a size in pixels.
 QFont SongFont(int pixels, bool bold = false);
 
-// What every dialog of the program starts with: its component name, its
-// caption, a fixed client area and bold 宋体 of 16 pixels.
-void SetUpDialog(QDialog* dialog, const QString& name, const QString& caption, const QSize& client);

@@ -1,12 +1,24 @@
 #include "Forms.h"
 
-#include <QApplication>
+#include <QHash>
+#include <QPointer>
 #include <QWidget>
+
+namespace {
+QHash<QString, QPointer<QWidget>>& registry()
+{
+    static QHash<QString, QPointer<QWidget>> forms;
+    return forms;
+}
+}  // namespace
+
+void RegisterForm(QWidget* window)
+{
+    registry().insert(window->objectName().toCaseFolded(), window);
+}
 
 QWidget* FindForm(const QString& name)
 {
-    for (QWidget* w : QApplication::allWidgets())
-        if (QString::compare(w->objectName(), name, Qt::CaseInsensitive) == 0)
-            return w;
-    return nullptr;
+    const auto it = registry().constFind(name.toCaseFolded());
+    return it == registry().constEnd() ? nullptr : it->data();
 }

@@ -10,6 +10,7 @@
 #include "journal/DoZhangCe.h"
 #include "platform/Desktop.h"
 #include "platform/Forms.h"
+#include "platform/Guard.h"
 #include "platform/MsgBox.h"
 
 #include <QAction>
@@ -95,11 +96,12 @@ void TForm1::buildMenu()
     connect(N17, &QAction::triggered, this, &TForm1::N17Click);
     connect(N18, &QAction::triggered, this, &TForm1::N18Click);
     connect(N19, &QAction::triggered, this, &TForm1::N19Click);
-    connect(N8, &QAction::triggered, this, [this] {
+    // The gate and the windows read the books: each item runs guarded.
+    connect(N8, &QAction::triggered, this, Guard([this] {
         OpenModule(QStringLiteral("form10"), QStringLiteral("日记帐密码"), [] { return new TForm10; });
-    });
-    connect(N10, &QAction::triggered, this, [this] { OpenDialog(QStringLiteral("结算密码"), [] { ShowModal(Form17); }); });
-    connect(N11, &QAction::triggered, this, [this] { OpenDialog(QStringLiteral("操作日期密码"), [] { ShowModal(Form21); }); });
+    }));
+    connect(N10, &QAction::triggered, this, Guard([this] { OpenDialog(QStringLiteral("结算密码"), [] { ShowModal(Form17); }); }));
+    connect(N11, &QAction::triggered, this, Guard([this] { OpenDialog(QStringLiteral("操作日期密码"), [] { ShowModal(Form21); }); }));
     // The modules behind these items are not part of this build yet.
     for (QAction* a : {N4, N5, N6, N13, N12, N14, N16})
         a->setEnabled(false);
@@ -187,9 +189,11 @@ QWidget* TForm1::OpenModule(const QString& name, const QString& gateColumn, cons
         return nullptr;
     QWidget* w = create();
     w->setObjectName(name);
+    RegisterForm(w);
     QMdiSubWindow* sub = MDIClient->addSubWindow(w);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(windowIcon());
+    RememberPlacement(sub, QStringLiteral("Windows/") + name);
     sub->show();
     return w;
 }

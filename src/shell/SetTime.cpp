@@ -4,6 +4,7 @@
 #include "Main.h"
 #include "journal/DoZhangCe.h"
 #include "platform/Desktop.h"
+#include "platform/Guard.h"
 #include "platform/MsgBox.h"
 
 #include <QCalendarWidget>
@@ -35,7 +36,7 @@ TForm21::TForm21(QWidget* parent) : QDialog(parent)
     Button2 = new QPushButton(QStringLiteral("取消"), this);
     Button2->setGeometry(184, 200, 73, 33);
     Button2->setFont(f);
-    connect(Button1, &QPushButton::clicked, this, &TForm21::Button1Click);
+    connect(Button1, &QPushButton::clicked, this, Guard([this] { Button1Click(); }, [this] { accept(); }));
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 

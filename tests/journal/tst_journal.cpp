@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTest>
@@ -283,10 +284,25 @@ void TestJournal::failedDeletionLeavesEverything()
     TForm10* journal = books.openJournal();
     MessageRecorder person;
     selectVoucher(1);
-    QVERIFY_THROWS_EXCEPTION(DbError, journal->Button1Click("删除"));
+    journal->Buttons[2]->click();  // 删除, as the cashier presses it
+    // One question, one error box with the database's text, and nothing escapes the click.
+    QCOMPARE(person.messages.size(), 2);
+    QCOMPARE(person.messages[0].text, QStringLiteral("请问是否要删除？"));
+    QVERIFY2(person.messages[1].text.contains("磁盘故障"), qPrintable(person.messages[1].text));
+    QCOMPARE(person.messages[1].flags, 16);
     // The row and the numbers after it are as they were, in the books and on screen.
     QCOMPARE(books.vouchers("工行", 2004, 3), QList<int>({1, 2, 3}));
     QCOMPARE(DataModule1->ZhangCe->recordCount(), 3);
+    QCOMPARE(journal->CountBox->text(), QStringLiteral("3"));
+
+    // The window stays usable: once the fault is gone, the same click deletes.
+    books.exec("drop trigger broken");
+    person.clear();
+    selectVoucher(1);
+    journal->Buttons[2]->click();
+    QCOMPARE(person.texts(), QStringList{"请问是否要删除？"});
+    QCOMPARE(books.vouchers("工行", 2004, 3), QList<int>({1, 2}));
+    QCOMPARE(DataModule1->ZhangCe->recordCount(), 2);
 }
 
 void TestJournal::firstAccountBecomesTheSelectedTab()

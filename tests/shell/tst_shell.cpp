@@ -10,6 +10,7 @@
 #include "core/Global.h"
 #include "shell/Main.h"
 #include "core/Password.h"
+#include "platform/Forms.h"
 #include "shell/Startup.h"
 
 #include <QFile>
@@ -189,6 +190,8 @@ void TestShell::rowCountFollowsOnlyItsOwnList()
     operatorCount->setObjectName("CountBox");
     auto* methodCount = new QLabel("-", &methods);
     methodCount->setObjectName("CountBox");
+    RegisterForm(&operators);
+    RegisterForm(&methods);
 
     DataModule1->SetPassword->next();
     QCOMPARE(operatorCount->text(), QStringLiteral("3"));

@@ -1,0 +1,137 @@
+#include "ListWindow.h"
+
+#include "core/Data_base.h"
+#include "core/Global.h"
+#include "platform/DbGrid.h"
+#include "platform/Forms.h"
+#include "platform/Guard.h"
+#include "platform/MsgBox.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+ListWindow::ListWindow(const QString& name, const QString& caption, const QSize& designed, QWidget* parent)
+    : QWidget(parent), m_designed(designed)
+{
+    setObjectName(name);
+    setWindowTitle(caption);
+    resize(designed);
+    RegisterForm(this);
+    m_menu = new QMenu(this);
+}
+
+DbGrid* ListWindow::makeGrid(QWidget* on, Dataset* rows, const QString& widthKey, const QVector<int>& designedWidths)
+{
+    m_rows = rows;
+    m_widthKey = widthKey;
+    m_widths = designedWidths;
+    m_grid = new DbGrid(on);
+    m_grid->setObjectName(QStringLiteral("DBGrid1"));
+    m_grid->setDataset(rows);
+    return m_grid;
+}
+
+QLabel* ListWindow::makeCountBox(QWidget* on, const QPoint& captionAt, const QRect& boxAt)
+{
+    auto* caption = new QLabel(QStringLiteral("总条数："), on);
+    caption->setGeometry(captionAt.x(), captionAt.y(), boxAt.x() - captionAt.x(), 21);
+    m_countBox = new QLabel(on);
+    m_countBox->setObjectName(QStringLiteral("CountBox"));
+    m_countBox->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_countBox->setGeometry(boxAt);
+    m_countBox->setAccessibleName(QStringLiteral("总条数"));
+    caption->setBuddy(m_countBox);
+    return m_countBox;
+}
+
+QPushButton* ListWindow::makeButton(QWidget* on, const QString& caption, const QRect& at)
+{
+    auto* b = new QPushButton(caption, on);
+    b->setGeometry(at);
+    connect(b, &QPushButton::clicked, this, Guard([this, caption] { Button1Click(caption); }, [this] { Reload(); }));
+    return b;
+}
+
+QAction* ListWindow::addMenuCommand(const QString& caption, std::function<void()> handler)
+{
+    QAction* a = m_menu->addAction(caption);
+    connect(a, &QAction::triggered, this, Guard(std::move(handler), [this] { Reload(); }));
+    return a;
+}
+
+void ListWindow::Reload()
+{
+    if (!m_rows)
+        return;
+    m_rows->reopen();
+    ShowCount();
+    ApplyColumnWidths();
+}
+
+void ListWindow::ApplyColumnWidths()
+{
+    if (!m_grid)
+        return;
+    for (int c = 0; c < m_grid->columnCount(); ++c) {
+        const bool shown = c < m_widths.size();
+        m_grid->setColumnHidden(c, !shown);
+        if (shown)
+            m_grid->setColumnWidth(c, DataModule1->GetColumnWidth(m_widthKey, c).value_or(m_widths[c]));
+    }
+}
+
+void ListWindow::SaveColumnWidths()
+{
+    if (!m_grid)
+        return;
+    for (int c = 0; c < m_widths.size() && c < m_grid->columnCount(); ++c)
+        DataModule1->SaveColumnWidth(m_widthKey, c, m_grid->columnWidth(c));
+}
+
+void ListWindow::ShowCount()
+{
+    if (m_countBox && m_rows)
+        m_countBox->setText(QString::number(m_rows->recordCount()));
+}
+
+bool ListWindow::RefuseWhenEmpty(const QString& message)
+{
+    if (m_rows && m_rows->active() && m_rows->recNo() >= 0)
+        return false;
+    Beep();
+    if (!message.isEmpty())
+        MessageBox(message, windowTitle(), MB_ICONEXCLAMATION);
+    return true;
+}
+
+bool ListWindow::ConfirmDeletion()
+{
+    Answer = MessageBox(QStringLiteral("请问是否要删除？"), windowTitle(), MB_YESNO | MB_ICONQUESTION);
+    return Answer == IDYES;
+}
+
+void ListWindow::ReloadAt(const Dataset::Bookmark& at)
+{
+    if (m_rows)
+        m_rows->cancel();
+    Reload();
+    if (m_rows && m_rows->active())
+        m_rows->gotoBookmark(at);
+}
+
+void ListWindow::contextMenuEvent(QContextMenuEvent* event)
+{
+    MenuPopup();
+    m_menu->exec(event->globalPos());
+}
+
+// Closing stores the column widths the user left; a failure to store them
+// must not keep the window open.
+void ListWindow::closeEvent(QCloseEvent* event)
+{
+    Guarded([this] { SaveColumnWidths(); });
+    event->accept();
+}

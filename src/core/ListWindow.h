@@ -1,0 +1,79 @@
+#pragma once
+// What the list windows of the books share: a read-only grid over one of the
+// data module's datasets with its column widths kept in 网格, the count box,
+// command buttons that run guarded, a context menu, the empty-list refusals,
+// the deletion question, and the reload after a failed save that returns to
+// the row the user was on. A window keeps only what is its own: its layout,
+// its commands and what its reload shows.
+
+#include "platform/Dataset.h"
+
+#include <QVector>
+#include <QWidget>
+#include <functional>
+
+class DbGrid;
+class QLabel;
+class QMenu;
+class QAction;
+class QPushButton;
+
+class ListWindow : public QWidget {
+    Q_OBJECT
+public:
+    // Registers the window under `name` ("form4") so that others find it.
+    ListWindow(const QString& name, const QString& caption, const QSize& designed, QWidget* parent = nullptr);
+
+    // The grid on `on` over `rows`. Its first designedWidths.size() columns
+    // show, at the widths stored in 网格 under widthKey (or the designed
+    // ones); any further columns are hidden.
+    DbGrid* makeGrid(QWidget* on, Dataset* rows, const QString& widthKey, const QVector<int>& designedWidths);
+    // "总条数：" and the sunken box beside it, which the data module keeps
+    // up to date as the dataset moves.
+    QLabel* makeCountBox(QWidget* on, const QPoint& captionAt, const QRect& boxAt);
+    // A button whose click runs Button1Click(caption), guarded: an error is
+    // shown and the list reloads.
+    QPushButton* makeButton(QWidget* on, const QString& caption, const QRect& at);
+    // An entry of the context menu, guarded likewise.
+    QAction* addMenuCommand(const QString& caption, std::function<void()> handler);
+
+    Dataset* rows() const { return m_rows; }
+    DbGrid* grid() const { return m_grid; }
+    QLabel* countBox() const { return m_countBox; }
+    QMenu* menu() const { return m_menu; }
+
+    // The one handler of the command buttons, told apart by caption.
+    virtual void Button1Click(const QString& caption) = 0;
+    // Loads what the window shows; by default the dataset is opened again.
+    virtual void Reload();
+
+    void ApplyColumnWidths();
+    void SaveColumnWidths();
+    void ShowCount();
+
+    // When the list has no current row: beeps, shows message (when there is
+    // one; flags 48, titled with the caption) and answers true.
+    bool RefuseWhenEmpty(const QString& message);
+    // "请问是否要删除？" (flags 36); the answer is kept in Answer. True on yes.
+    bool ConfirmDeletion();
+    // After a failed save: drops what the dataset holds but the books do not,
+    // reloads, lays the grid out again and goes back to the bookmarked row.
+    void ReloadAt(const Dataset::Bookmark& at);
+
+    QSize sizeHint() const override { return m_designed; }
+
+protected:
+    // Runs as the context menu opens (to enable or disable its entries).
+    virtual void MenuPopup() {}
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QSize m_designed;
+    Dataset* m_rows = nullptr;
+    DbGrid* m_grid = nullptr;
+    QLabel* m_countBox = nullptr;
+    QMenu* m_menu = nullptr;
+    QString m_widthKey;
+    QVector<int> m_widths;
+};

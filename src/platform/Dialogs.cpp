@@ -1,0 +1,95 @@
+#include "Dialogs.h"
+
+#include "Desktop.h"
+#include "EditX.h"
+#include "MsgBox.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+FormDialog::FormDialog(QWidget* parent, const QString& name, const QString& caption, const QSize& client)
+    : QDialog(parent)
+{
+    setObjectName(name);
+    setWindowTitle(caption);
+    setFixedSize(client);
+    setFont(SongFont(16, true));
+}
+
+QLabel* FormDialog::addCaption(const QString& text, int x, QWidget* control)
+{
+    auto* l = new QLabel(text, this);
+    l->setGeometry(x, control->y() + 2, control->x() - x, 20);  // up to its control, not over it
+    l->setBuddy(control);
+    return l;
+}
+
+EditX* FormDialog::addField(const QString& caption, int captionX, const QRect& at, int place, int kind, int maxLength)
+{
+    auto* e = new EditX(this, place, kind, maxLength);
+    e->setGeometry(at);
+    addCaption(caption, captionX, e);
+    return e;
+}
+
+QLabel* FormDialog::addBox(const QRect& at, const QString& accessibleName)
+{
+    auto* box = new QLabel(this);
+    box->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    box->setGeometry(at);
+    box->setAccessibleName(accessibleName);
+    return box;
+}
+
+QPushButton* FormDialog::addButton(const QString& caption, const QRect& at, bool isDefault)
+{
+    auto* b = new QPushButton(caption, this);
+    b->setGeometry(at);
+    b->setDefault(isDefault);
+    return b;
+}
+
+void FormDialog::focusFirstField()
+{
+    if (!m_first)
+        return;
+    m_first->setFocus();
+    if (auto* edit = qobject_cast<QLineEdit*>(m_first))
+        edit->selectAll();
+}
+
+int FormDialog::Open()
+{
+    setResult(QDialog::Rejected);
+    return ShowModal(this);
+}
+
+void FormDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    CenterOnScreen(this);
+    shown();
+    focusFirstField();
+    m_selectOnActivate = true;
+}
+
+// Activating the window hands the focus to the first field again and a line
+// edit drops its selection on the way, so the selection is made once more.
+bool FormDialog::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::WindowActivate && m_selectOnActivate) {
+        m_selectOnActivate = false;
+        QMetaObject::invokeMethod(this, &FormDialog::focusFirstField, Qt::QueuedConnection);
+    }
+    return handled;
+}
+
+void FormDialog::done(int result)
+{
+    m_selectOnActivate = false;
+    closed();
+    QDialog::done(result);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// What the program's modal dialogs share: component name, caption, a fixed
+// client area in bold 宋体 16 px; rows of a caption and a field (the caption
+// is the field's buddy); sunken display boxes; centring on the screen when
+// shown; the first field focused with its text selected; and one place where
+// a dialog hears that it was shown or closed, whichever way it was closed.
+
+#include <QDialog>
+
+class EditX;
+class QLabel;
+class QPushButton;
+
+class FormDialog : public QDialog {
+    Q_OBJECT
+public:
+    FormDialog(QWidget* parent, const QString& name, const QString& caption, const QSize& client);
+
+    // A caption from x on the row of `control`, reaching to the control's left
+    // edge, as the control's buddy.
+    QLabel* addCaption(const QString& text, int x, QWidget* control);
+    // An input field at `at` with its caption from captionX; `place` orders
+    // the Up/Down moves.
+    EditX* addField(const QString& caption, int captionX, const QRect& at, int place, int kind, int maxLength);
+    // A sunken box showing a value the user does not type (a looked-up name).
+    QLabel* addBox(const QRect& at, const QString& accessibleName);
+    QPushButton* addButton(const QString& caption, const QRect& at, bool isDefault = false);
+
+    // The control that takes the focus, its text all selected, when the
+    // dialog shows and after a refusal.
+    void setFirstField(QWidget* control) { m_first = control; }
+    void focusFirstField();
+
+    // Shows the dialog modally (through the test seam), its result preset to Rejected.
+    int Open();
+
+    // Every way of closing (a button, Esc, the title bar) ends here; closed() runs.
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+    // Hooks for what a dialog does to other windows while it is open.
+    virtual void shown() {}
+    virtual void closed() {}
+
+private:
+    QWidget* m_first = nullptr;
+    bool m_selectOnActivate = false;
+};
