@@ -15,6 +15,8 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -63,6 +65,7 @@ private slots:
     void monthViewShowsTheOperationMonth();
     void columnWidthsKeptAcrossOpenings();
     void endingTheProgramKeepsTheWidths();
+    void windowOpensWhereItWasLeft();
     void commonChecksOfTheButtons();
     void deletionRenumbersOnlyItsMonth();
     void deletingTheHighestLeavesTheCursorOnTheFirstRow();
@@ -154,6 +157,37 @@ void TestJournal::endingTheProgramKeepsTheWidths()
     static_cast<TForm10*>(w)->DBGrid1->setColumnWidth(3, 250);
     frame.close();  // 退出, or the frame's close box
     QCOMPARE(DataModule1->GetColumnWidth("日记帐", 3), std::optional<int>(250));
+}
+
+void TestJournal::windowOpensWhereItWasLeft()
+{
+    JournalBooks books;
+    books.addAccount("工行", "银行");
+    auto open = [](TForm1& frame) {
+        frame.show();
+        QWidget* journal = frame.OpenModule("form10", "日记帐密码", [] { return new TForm10; });
+        return std::pair{journal, frame.MDIClient->subWindowList().value(0)};
+    };
+    {
+        TForm1 frame;
+        auto [journal, sub] = open(frame);
+        QVERIFY(journal && sub);
+        QCOMPARE(journal->size(), QSize(688, 446));  // the designed size, the first time
+        sub->setGeometry(30, 40, 900, 600);           // the cashier makes room for every column
+        frame.close();
+    }
+    {
+        TForm1 frame;
+        auto [journal, sub] = open(frame);
+        QCOMPARE(sub->geometry(), QRect(30, 40, 900, 600));
+        sub->showMaximized();
+        frame.close();
+    }
+    TForm1 frame;
+    auto [journal, sub] = open(frame);
+    QVERIFY(sub->isMaximized());
+    sub->showNormal();  // restoring gives back the place it had before it was maximised
+    QCOMPARE(sub->geometry(), QRect(30, 40, 900, 600));
 }
 
 void TestJournal::commonChecksOfTheButtons()
