@@ -74,7 +74,6 @@ void Dataset::setTable(const QString& table)
 
 void Dataset::open()
 {
-    close();
     QString text = m_sql;
     if (!m_baseTable.isEmpty()) {
         static const QRegularExpression star(R"(^\s*select\s+\*)", QRegularExpression::CaseInsensitiveOption);
@@ -82,26 +81,44 @@ void Dataset::open()
     }
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.setForwardOnly(true);
-    if (!q.prepare(text))
-        fail(errorText(q.lastError()), false);
+    // A query that fails leaves the dataset closed, as it would have been
+    // had it been closed first.
+    if (!q.prepare(text)) {
+        const QString error = errorText(q.lastError());
+        close();
+        fail(error, false);
+    }
     for (auto it = m_params.cbegin(); it != m_params.cend(); ++it)
         q.bindValue(QLatin1Char(':') + it.key(), it.value());
-    if (!q.exec())
-        fail(errorText(q.lastError()), false);
+    if (!q.exec()) {
+        const QString error = errorText(q.lastError());
+        close();
+        fail(error, false);
+    }
 
+    // The rows are read aside first, so that the old rows stay in place until
+    // the new ones replace them in one announced step.
+    QStringList fields;
+    QVector<QVariantList> rows;
+    QVector<qint64> rowids;
     const QSqlRecord rec = q.record();
     const int first = m_baseTable.isEmpty() ? 0 : 1;
     for (int i = first; i < rec.count(); ++i)
-        m_fields << rec.fieldName(i);
+        fields << rec.fieldName(i);
     while (q.next()) {
         QVariantList row;
         row.reserve(rec.count() - first);
         for (int i = first; i < rec.count(); ++i)
             row << q.value(i);
-        m_rows << row;
-        m_rowids << (first ? q.value(0).toLongLong() : -1);
+        rows << row;
+        rowids << (first ? q.value(0).toLongLong() : -1);
     }
+    emit aboutToReset();
+    m_fields = fields;
+    m_rows = std::move(rows);
+    m_rowids = std::move(rowids);
     m_state = State::Browse;
+    m_modified.clear();
     m_cur = m_rows.isEmpty() ? -1 : 0;
     m_bof = true;
     m_eof = m_rows.isEmpty();
@@ -112,6 +129,8 @@ void Dataset::open()
 void Dataset::close()
 {
     const bool wasActive = active();
+    if (wasActive)
+        emit aboutToReset();
     m_fields.clear();
     m_rows.clear();
     m_rowids.clear();
@@ -260,13 +279,15 @@ void Dataset::append()
     QVariantList row;
     for (int i = 0; i < m_fields.size(); ++i)
         row << QVariant();
+    const int at = int(m_rows.size());
+    emit rowAboutToBeInserted(at);
     m_rows << row;
     m_rowids << -1;
-    m_cur = int(m_rows.size()) - 1;
+    m_cur = at;
     m_bof = m_eof = false;
     m_state = State::Insert;
     m_modified.clear();
-    emit rowInserted(m_cur);
+    emit rowInserted(at);
     emit currentChanged(m_cur);
 }
 
@@ -348,9 +369,13 @@ void Dataset::cancel()
 {
     if (m_state == State::Insert) {
         const int row = m_cur;
+        // Browse before the announcement: whatever moves the cursor while the
+        // row goes must not post it.
+        m_state = State::Browse;
+        m_modified.clear();
+        emit rowAboutToBeRemoved(row);
         m_rows.removeAt(row);
         m_rowids.removeAt(row);
-        m_state = State::Browse;
         m_cur = m_rows.isEmpty() ? -1 : qMin(row, int(m_rows.size()) - 1);
         m_eof = m_bof = m_rows.isEmpty();
         emit rowRemoved(row);
@@ -380,6 +405,7 @@ void Dataset::remove()
     if (!q.exec())
         fail(errorText(q.lastError()), false);
     const int row = m_cur;
+    emit rowAboutToBeRemoved(row);
     m_rows.removeAt(row);
     m_rowids.removeAt(row);
     m_cur = m_rows.isEmpty() ? -1 : qMin(row, int(m_rows.size()) - 1);
@@ -422,11 +448,11 @@ QVariant Dataset::lookup(const QStringList& keyFields, const QVariantList& keyVa
 {
     if (!active())
         return {};
-    const int r = rowMatching(keyFields, keyValues, false);
     const int c = fieldIndex(resultField);
-    if (r < 0 || c < 0)
-        return {};
-    return m_rows[r][c];
+    if (c < 0)
+        throw DbError(QStringLiteral("%1: 没有字段 %2").arg(objectName(), resultField));
+    const int r = rowMatching(keyFields, keyValues, false);
+    return r < 0 ? QVariant() : m_rows[r][c];
 }
 
 Dataset::Bookmark Dataset::bookmark() const

@@ -93,6 +93,9 @@ public:
 
     // Search.
     bool locate(const QStringList& fields, const QVariantList& values, bool caseInsensitive = false);
+    // The result field of the first row whose key fields hold keyValues; empty
+    // when no row matches or the dataset is closed. An unknown key or result
+    // field throws DbError: a misspelt name must not read as "no value".
     QVariant lookup(const QStringList& keyFields, const QVariantList& keyValues,
                     const QString& resultField) const;
 
@@ -107,9 +110,14 @@ public:
     std::function<void(Dataset&, const QString&)> onPostError;
 
 signals:
+    // Changes of the rows are announced in pairs, before and after, so that a
+    // view sees the row count change only between the two.
+    void aboutToReset();           // before opening, closing or reloading
     void reset();                  // opened, closed or reloaded
     void rowChanged(int row);      // values of one row changed
+    void rowAboutToBeInserted(int row);
     void rowInserted(int row);
+    void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
     void currentChanged(int row);  // the cursor moved
 

@@ -2,8 +2,10 @@
 
 #include "Dataset.h"
 #include "Format.h"
+#include "Guard.h"
 
 #include <QHeaderView>
+#include <cmath>
 
 void DatasetModel::setDataset(Dataset* ds)
 {
@@ -13,17 +15,35 @@ void DatasetModel::setDataset(Dataset* ds)
     m_ds = ds;
     m_writable.clear();
     if (m_ds) {
-        connect(m_ds, &Dataset::reset, this, [this] { beginResetModel(); endResetModel(); });
+        // The dataset announces each change before and after it; the model
+        // passes both on, so that views never see the rows change unannounced.
+        connect(m_ds, &Dataset::aboutToReset, this, [this] {
+            m_changing = true;
+            beginResetModel();
+        });
+        connect(m_ds, &Dataset::reset, this, [this] {
+            endResetModel();
+            m_changing = false;
+        });
         connect(m_ds, &Dataset::rowChanged, this, [this](int row) {
-            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+            if (columnCount() > 0)
+                emit dataChanged(index(row, 0), index(row, columnCount() - 1));
         });
-        connect(m_ds, &Dataset::rowInserted, this, [this](int row) {
+        connect(m_ds, &Dataset::rowAboutToBeInserted, this, [this](int row) {
+            m_changing = true;
             beginInsertRows({}, row, row);
-            endInsertRows();
         });
-        connect(m_ds, &Dataset::rowRemoved, this, [this](int row) {
+        connect(m_ds, &Dataset::rowInserted, this, [this] {
+            endInsertRows();
+            m_changing = false;
+        });
+        connect(m_ds, &Dataset::rowAboutToBeRemoved, this, [this](int row) {
+            m_changing = true;
             beginRemoveRows({}, row, row);
+        });
+        connect(m_ds, &Dataset::rowRemoved, this, [this] {
             endRemoveRows();
+            m_changing = false;
         });
         connect(m_ds, &QObject::destroyed, this, [this] { beginResetModel(); m_ds = nullptr; endResetModel(); });
     }
@@ -51,8 +71,11 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
         // Amounts show with two decimals, as a cashier reads them; a zero
         // amount stays blank, as on the paper book.
         if (role == Qt::DisplayRole && v.typeId() == QMetaType::Double && !v.isNull()) {
-            const qint64 cents = ToCents(v.toDouble());
-            return cents == 0 ? QString() : FormatFloat(QStringLiteral("0.00"), v.toDouble());
+            const double d = v.toDouble();
+            if (!std::isfinite(d))
+                return ShownNumber(d);  // never written by the program; shown, not hidden as 0
+            const QString text = FormatFloat(QStringLiteral("0.00"), d);
+            return text == QStringLiteral("0.00") ? QString() : text;
         }
         return v;
     }
@@ -85,10 +108,24 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
 {
     if (!m_ds || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
-    m_ds->moveTo(index.row());
-    m_ds->edit();
-    m_ds->setValue(index.column(), value);
-    m_ds->post();
+    // The item delegate calls this from an event handler: no error may leave it.
+    try {
+        m_ds->moveTo(index.row());  // posts a pending change of another row first
+    } catch (const std::exception& e) {
+        ReportError(e);
+        return false;
+    }
+    try {
+        m_ds->edit();
+        m_ds->setValue(index.column(), value);
+        m_ds->post();
+    } catch (const std::exception& e) {
+        ReportError(e);
+        // Only the change begun here is taken back.
+        if (m_ds->state() == Dataset::State::Edit && m_ds->recNo() == index.row())
+            m_ds->cancel();
+        return false;
+    }
     return true;
 }
 
@@ -102,8 +139,18 @@ DbGrid::DbGrid(QWidget* parent) : QTableView(parent), m_model(new DatasetModel(t
     verticalHeader()->setFixedWidth(14);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
-                if (dataset() && current.isValid() && dataset()->recNo() != current.row())
-                    dataset()->moveTo(current.row());
+                // While the dataset changes its rows, the selection moves on
+                // its own; the dataset puts its cursor where it belongs.
+                if (!dataset() || !current.isValid() || m_model->changing() || dataset()->recNo() == current.row())
+                    return;
+                Guarded([&] { dataset()->moveTo(current.row()); },
+                        [this] {
+                            // The row could not be left (its change was refused): the
+                            // grid goes back to it once this selection change is over.
+                            QMetaObject::invokeMethod(
+                                this, [this] { followCursor(dataset() ? dataset()->recNo() : -1); },
+                                Qt::QueuedConnection);
+                        });
             });
 }
 

@@ -22,11 +22,16 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Reports a refused change (ReportError) and takes it back; never throws.
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+    // True while the dataset is inserting, removing or reloading rows.
+    bool changing() const { return m_changing; }
 
 private:
     Dataset* m_ds = nullptr;
     QHash<int, bool> m_writable;
+    bool m_changing = false;
 };
 
 class DbGrid : public QTableView {

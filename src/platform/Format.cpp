@@ -1,63 +1,210 @@
 #include "Format.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include "Dataset.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace {
+
+// A decimal number as text: d1.d2d3... x 10^exponent.
+struct Decimal {
+    bool negative = false;
+    std::string digits;  // at least one digit, the first non-zero unless the value is 0
+    int exponent = 0;
+};
+
+// The double in scientific notation with `precision` digits after the first,
+// rounded by std::to_chars (exact, locale-free). Large enough a precision
+// (767 is the longest exact expansion of a double) gives the exact value.
+Decimal scientific(double magnitude, int precision)
+{
+    char buf[1100];
+    const auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, precision);
+    Decimal d;
+    const char* p = buf;
+    for (; p < res.ptr && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            d.digits.push_back(*p);
+    if (p < res.ptr)
+        std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), res.ptr, d.exponent);
+    return d;
+}
+
+constexpr int kExactPrecision = 780;
+constexpr int kBasisDigits = 15;
+
+// Adds one unit in the last place of a digit string; true when it grew a digit.
+bool increment(std::string& digits)
+{
+    for (auto i = digits.size(); i-- > 0;) {
+        if (digits[i] != '9') {
+            ++digits[i];
+            return false;
+        }
+        digits[i] = '0';
+    }
+    digits.insert(digits.begin(), '1');
+    return true;
+}
+
+// The decimal value the double stands for when it is rounded to `places`
+// decimals: its 15 significant digits (rounded half away from zero on the
+// exact value) while they reach that place, which is what a person typed;
+// beyond, the exact value itself: in a sum of 14 or more integer digits every
+// digit the double holds counts, and 15 digits would lose the cents.
+Decimal decimalValue(double value, int places)
+{
+    const double magnitude = std::fabs(value);
+    // 41 digits decide the rounding at the 16th unless they read 5000...0,
+    // which may be an exact tie or a value just below or above one.
+    Decimal d = scientific(magnitude, 40);
+    if ((long long)d.exponent + 1 + places > kBasisDigits) {
+        d = scientific(magnitude, kExactPrecision);
+        d.negative = value < 0;
+        return d;
+    }
+    bool ambiguous = d.digits[kBasisDigits] == '5';
+    for (std::size_t i = kBasisDigits + 1; ambiguous && i < d.digits.size(); ++i)
+        ambiguous = d.digits[i] == '0';
+    if (ambiguous)
+        d = scientific(magnitude, kExactPrecision);
+    const bool up = d.digits[kBasisDigits] >= '5';
+    d.digits.resize(kBasisDigits);
+    if (up && increment(d.digits)) {
+        d.digits.pop_back();
+        ++d.exponent;
+    }
+    d.negative = value < 0;
+    return d;
+}
+
+// |value| x 10^places rounded half away from zero on the decimal value, as a
+// digit string without leading zeros ("0" for zero), and its sign.
+struct Scaled {
+    bool negative = false;
+    std::string digits;
+};
+
+Scaled scaledDigits(double value, int places)
+{
+    Scaled s;
+    if (value == 0.0) {
+        s.digits = "0";
+        return s;
+    }
+    const Decimal d = decimalValue(value, places);
+    // Digits left of the decimal point after scaling.
+    const long long k = (long long)d.exponent + 1 + places;
+    const long long n = (long long)d.digits.size();
+    if (k < 0) {
+        s.digits = "0";
+    } else if (k == 0) {
+        s.digits = d.digits[0] >= '5' ? "1" : "0";
+    } else if (k >= n) {
+        s.digits = d.digits + std::string(std::size_t(k - n), '0');
+    } else {
+        s.digits = d.digits.substr(0, std::size_t(k));
+        if (d.digits[std::size_t(k)] >= '5')
+            increment(s.digits);
+    }
+    const auto nonZero = s.digits.find_first_not_of('0');
+    s.digits = nonZero == std::string::npos ? std::string("0") : s.digits.substr(nonZero);
+    s.negative = d.negative && s.digits != "0";
+    return s;
+}
+
+[[noreturn]] void outOfRange(double value)
+{
+    throw DbError(QStringLiteral("金额超出范围：") + ShownNumber(value));
+}
+
+}  // namespace
+
+QString ShownNumber(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("nan");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
+    char buf[64];
+    // The shortest text that reads back as the same double; plain digits as
+    // far as they stay readable.
+    const auto fmt = std::fabs(value) < 1e21 ? std::chars_format::fixed : std::chars_format::general;
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, fmt);
+    return QString::fromLatin1(buf, int(res.ptr - buf));
+}
 
 qint64 ScaledRound(double value, int places)
 {
-    if (value == 0.0)
-        return 0;
-    // 15 significant digits: d.dddddddddddddde[+-]x
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", value);
-    const bool negative = buf[0] == '-';
-    const char* p = buf + (negative ? 1 : 0);
-    char digits[16];
-    int n = 0;
-    for (; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9')
-            digits[n++] = *p;
-    const int exponent = std::atoi(p + 1);
-    // The number of digits left of the decimal point after scaling.
-    const int k = exponent + 1 + places;
+    if (!std::isfinite(value))
+        outOfRange(value);
+    // Beyond 400 places every double is either 0 or far out of range, so the
+    // clamp changes no result and keeps the digit string small.
+    const Scaled s = scaledDigits(value, qBound(-400, places, 400));
+    static const std::string kMax = "9223372036854775807";
+    if (s.digits.size() > kMax.size() || (s.digits.size() == kMax.size() && s.digits > kMax))
+        outOfRange(value);
     qint64 result = 0;
-    if (k < 0) {
-        result = 0;
-    } else if (k == 0) {
-        result = digits[0] >= '5' ? 1 : 0;
-    } else if (k >= n) {
-        for (int i = 0; i < n; ++i)
-            result = result * 10 + (digits[i] - '0');
-        for (int i = n; i < k; ++i)
-            result *= 10;
-    } else {
-        for (int i = 0; i < k; ++i)
-            result = result * 10 + (digits[i] - '0');
-        if (digits[k] >= '5')
-            ++result;
+    for (char c : s.digits)
+        result = result * 10 + (c - '0');
+    return s.negative ? -result : result;
+}
+
+qint64 ToCents(double value) { return ScaledRound(value, 2); }
+
+qint64 ToCents(const QVariant& stored)
+{
+    if (stored.isNull())
+        return 0;
+    if (stored.typeId() == QMetaType::QString) {
+        const QString text = stored.toString().trimmed();
+        if (text.isEmpty())
+            return 0;
+        bool ok = false;
+        const double value = text.toDouble(&ok);
+        if (!ok)
+            throw DbError(QStringLiteral("金额超出范围：") + text);
+        return ToCents(value);
     }
-    return negative ? -result : result;
+    return ToCents(stored.toDouble());
+}
+
+double StoredAmount(double amount)
+{
+    if (!std::isfinite(amount) || std::fabs(amount) >= 1e13)
+        outOfRange(amount);
+    const qint64 cents = ToCents(amount);
+    // 9999999999999.996 is below 10^13 but rounds to it.
+    if (cents >= kAmountLimitCents || cents <= -kAmountLimitCents)
+        outOfRange(amount);
+    // 0 and not -0: a stored amount is compared and shown as text.
+    return cents == 0 ? 0.0 : FromCents(cents);
 }
 
 QString FormatFloat(const QString& pattern, double value)
 {
-    const int point = pattern.indexOf('.');
+    if (!std::isfinite(value))
+        return {};
+    const int point = int(pattern.indexOf('.'));
     const QString intPart = point < 0 ? pattern : pattern.left(point);
     const QString decPart = point < 0 ? QString() : pattern.mid(point + 1);
     const int decimals = int(decPart.count('0') + decPart.count('#'));
     const int minIntDigits = int(intPart.count('0'));
     const bool thousands = intPart.contains(',');
 
-    const qint64 scaled = ScaledRound(value, decimals);
-    quint64 magnitude = scaled < 0 ? quint64(-scaled) : quint64(scaled);
-    quint64 pow = 1;
-    for (int i = 0; i < decimals; ++i)
-        pow *= 10;
-    const quint64 whole = magnitude / pow;
-    const quint64 frac = magnitude % pow;
+    const Scaled scaled = scaledDigits(value, decimals);
+    std::string whole = scaled.digits.size() > std::size_t(decimals)
+                            ? scaled.digits.substr(0, scaled.digits.size() - decimals)
+                            : std::string();
+    std::string frac = scaled.digits.size() > std::size_t(decimals)
+                           ? scaled.digits.substr(scaled.digits.size() - decimals)
+                           : std::string(std::size_t(decimals) - scaled.digits.size(), '0') + scaled.digits;
+    if (whole.find_first_not_of('0') == std::string::npos)
+        whole.clear();  // a zero integer part shows only the pattern's zeros
 
-    QString digits = whole == 0 ? QString() : QString::number(whole);
+    QString digits = QString::fromLatin1(whole.data(), int(whole.size()));
     while (digits.size() < minIntDigits)
         digits.prepend('0');
     if (thousands)
@@ -65,8 +212,8 @@ QString FormatFloat(const QString& pattern, double value)
             digits.insert(i, ',');
     QString text = digits;
     if (decimals > 0)
-        text += '.' + QString::number(frac).rightJustified(decimals, '0');
-    if (scaled < 0)
+        text += '.' + QString::fromLatin1(frac.data(), int(frac.size()));
+    if (scaled.negative)
         text.prepend('-');
     return text;
 }
