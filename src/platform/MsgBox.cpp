@@ -1,5 +1,7 @@
 #include "MsgBox.h"
 
+#include "ReportPreview.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -14,6 +16,7 @@ BeepHandler g_beep;
 ShowModalHandler g_modal;
 InputQueryHandler g_input;
 SaveFileHandler g_save;
+PreviewHandler g_preview;
 }  // namespace
 
 void SetMessageBoxHandler(MessageBoxHandler h) { g_message = std::move(h); }
@@ -21,6 +24,7 @@ void SetBeepHandler(BeepHandler h) { g_beep = std::move(h); }
 void SetShowModalHandler(ShowModalHandler h) { g_modal = std::move(h); }
 void SetInputQueryHandler(InputQueryHandler h) { g_input = std::move(h); }
 void SetSaveFileHandler(SaveFileHandler h) { g_save = std::move(h); }
+void SetPreviewHandler(PreviewHandler h) { g_preview = std::move(h); }
 
 int MessageBox(const QString& text, const QString& title, int flags)
 {
@@ -81,4 +85,13 @@ QString SaveFileName(QWidget* parent, const QString& defaultName, const QString&
     if (g_save)
         return g_save(defaultName, filter);
     return QFileDialog::getSaveFileName(parent, QString(), defaultName, filter);
+}
+
+int Preview(Report& report)
+{
+    if (g_preview)
+        return g_preview(report);
+    // Modal like every other dialog, so that a test can also drive the real preview.
+    ReportPreview preview(report, QApplication::activeWindow());
+    return ShowModal(&preview);
 }

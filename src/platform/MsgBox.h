@@ -7,6 +7,7 @@
 
 class QDialog;
 class QWidget;
+class Report;
 
 enum MsgFlags { MB_OK = 0, MB_YESNO = 4, MB_ICONERROR = 16, MB_ICONQUESTION = 32, MB_ICONEXCLAMATION = 48 };
 enum MsgAnswer { IDOK = 1, IDYES = 6, IDNO = 7 };
@@ -25,15 +26,21 @@ bool InputQuery(const QString& caption, const QString& prompt, QString& value, b
 // A save-file dialog; returns the chosen name or an empty text when cancelled.
 QString SaveFileName(QWidget* parent, const QString& defaultName, const QString& filter);
 
+// Shows a report in the preview, from which the person prints it or saves it
+// as PDF; returns when the preview is closed.
+int Preview(Report& report);
+
 // Test seams: a handler replaces the person; an empty handler restores the real dialog.
 using MessageBoxHandler = std::function<int(const QString& text, const QString& title, int flags)>;
 using BeepHandler = std::function<void()>;
 using ShowModalHandler = std::function<int(QDialog*)>;
 using InputQueryHandler = std::function<bool(const QString& caption, const QString& prompt, QString& value, bool masked)>;
 using SaveFileHandler = std::function<QString(const QString& defaultName, const QString& filter)>;
+using PreviewHandler = std::function<int(Report& report)>;
 
 void SetMessageBoxHandler(MessageBoxHandler h);
 void SetBeepHandler(BeepHandler h);
 void SetShowModalHandler(ShowModalHandler h);
 void SetInputQueryHandler(InputQueryHandler h);
 void SetSaveFileHandler(SaveFileHandler h);
+void SetPreviewHandler(PreviewHandler h);

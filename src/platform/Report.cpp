@@ -1,0 +1,649 @@
+#include "Report.h"
+
+#include "Dataset.h"
+#include "Format.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// Text is laid out in hundredths of a millimetre: at that scale a font is a
+// few hundred units tall, so hinting cannot round its advances, and a line
+// breaks at the same place on the preview, the printer and in a PDF.
+constexpr double kUnits = 100.0;
+constexpr double kEps = 1e-6;
+const char* const kAmountPattern = "#,###,###,###0.00";
+
+// A device of fixed resolution for measuring text while laying pages out.
+const QImage& measuringDevice()
+{
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_RGB32);
+        image.setDotsPerMeterX(47244);  // 1200 dpi
+        image.setDotsPerMeterY(47244);
+        return image;
+    }();
+    return device;
+}
+
+// A font whose size, on a device of dpiY, makes `points` points on paper
+// once the painter draws in hundredths of a millimetre.
+QFont paperFont(const QString& family, double points, bool bold, bool underline, int dpiY)
+{
+    QFont font(family);
+    font.setPointSizeF(points * 25.4 * kUnits / dpiY);
+    font.setBold(bold);
+    font.setUnderline(underline);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+// A text that may stand for a number: NULL, empty or non-numeric texts are not.
+bool readNumber(const QVariant& value, double& number)
+{
+    if (value.isNull())
+        return false;
+    bool ok = false;
+    if (value.typeId() == QMetaType::QString) {
+        QString text = value.toString().trimmed();
+        text.remove(QLatin1Char(','));
+        number = text.toDouble(&ok);
+        return ok && !text.isEmpty();
+    }
+    number = value.toDouble(&ok);
+    return ok;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- context
+
+int ReportContext::pageCount() const
+{
+    return m_report->m_laidOut ? m_report->pageCount() : 0;
+}
+
+bool ReportContext::lastPage() const
+{
+    return m_report->m_laidOut && m_page == m_report->pageCount() - 1;
+}
+
+QVariant ReportContext::value(const QString& column) const
+{
+    return m_report->valueAt(m_row, column);
+}
+
+qint64 ReportContext::pageSum(const QString& column) const
+{
+    if (!m_report->m_laidOut) {
+        // Laying out: the page so far.
+        const int first = m_report->m_pages.empty() ? 0 : m_report->m_pages.back().end;
+        return m_report->rowSum(column, first, m_sumEnd);
+    }
+    const auto& prefix = m_report->pagePrefix(column);
+    return prefix[m_page + 1] - prefix[m_page];
+}
+
+qint64 ReportContext::runningSum(const QString& column) const
+{
+    if (!m_report->m_laidOut)
+        return m_report->rowSum(column, 0, m_sumEnd);
+    const auto& prefix = m_report->pagePrefix(column);
+    const int first = m_report->m_pages[m_page].first;
+    return prefix[m_page] + m_report->rowSum(column, first, std::max(first, m_sumEnd));
+}
+
+// ---------------------------------------------------------------- texts
+
+ReportText::ReportText(Kind kind, double left, double top, double width, const QString& text)
+    : m_kind(kind), m_left(left), m_top(top), m_width(width), m_text(text)
+{
+}
+
+ReportText& ReportText::size(double points) { m_points = points; return *this; }
+ReportText& ReportText::family(const QString& family) { m_family = family; return *this; }
+ReportText& ReportText::bold(bool on) { m_bold = on; return *this; }
+ReportText& ReportText::underline(bool on) { m_underline = on; return *this; }
+ReportText& ReportText::align(Qt::Alignment horizontal) { m_align = horizontal & Qt::AlignHorizontal_Mask; return *this; }
+ReportText& ReportText::height(double mm) { m_height = mm; return *this; }
+ReportText& ReportText::clip(bool on) { m_clip = on; return *this; }
+ReportText& ReportText::shrinkToFit(bool on) { m_shrink = on; return *this; }
+ReportText& ReportText::wrap(bool on) { m_wrap = on; return *this; }
+ReportText& ReportText::format(const QString& pattern) { m_pattern = pattern; return *this; }
+ReportText& ReportText::blankWhenZero(bool on) { m_blankZero = on; return *this; }
+ReportText& ReportText::setText(const QString& text) { m_text = text; return *this; }
+
+// ---------------------------------------------------------------- bands
+
+ReportBand& ReportBand::canGrow(bool on)
+{
+    m_canGrow = on;
+    return *this;
+}
+
+ReportText& ReportBand::add(ReportText* text)
+{
+    m_texts.emplace_back(text);
+    return *m_texts.back();
+}
+
+ReportText& ReportBand::text(double left, double top, double width, const QString& text)
+{
+    return add(new ReportText(ReportText::Kind::Label, left, top, width, text));
+}
+
+ReportText& ReportBand::field(double left, double top, double width, const QString& column)
+{
+    return add(new ReportText(ReportText::Kind::Field, left, top, width, column));
+}
+
+ReportText& ReportBand::pageSum(double left, double top, double width, const QString& column)
+{
+    return add(new ReportText(ReportText::Kind::PageSum, left, top, width, column));
+}
+
+ReportText& ReportBand::runningSum(double left, double top, double width, const QString& column)
+{
+    return add(new ReportText(ReportText::Kind::RunningSum, left, top, width, column));
+}
+
+ReportText& ReportBand::pageNumber(double left, double top, double width)
+{
+    return add(new ReportText(ReportText::Kind::PageNumber, left, top, width, QString()));
+}
+
+ReportText& ReportBand::pageCount(double left, double top, double width)
+{
+    return add(new ReportText(ReportText::Kind::PageCount, left, top, width, QString()));
+}
+
+ReportText& ReportBand::computed(double left, double top, double width,
+                                 std::function<QString(const ReportContext&)> text)
+{
+    ReportText& t = add(new ReportText(ReportText::Kind::Computed, left, top, width, QString()));
+    t.m_compute = std::move(text);
+    return t;
+}
+
+void ReportBand::hline(double y, double x1, double x2, double width)
+{
+    m_rules.push_back({Rule::Line, x1, y, x2, y, width});
+}
+
+void ReportBand::hlines(std::initializer_list<double> ys, double x1, double x2, double width)
+{
+    for (double y : ys)
+        hline(y, x1, x2, width);
+}
+
+void ReportBand::vline(double x, double y1, double y2, double width)
+{
+    m_rules.push_back({Rule::Line, x, y1, x, y2, width});
+}
+
+void ReportBand::vlines(std::initializer_list<double> xs, double y1, double y2, double width)
+{
+    for (double x : xs)
+        vline(x, y1, y2, width);
+}
+
+void ReportBand::vlines(std::initializer_list<double> xs, double width)
+{
+    for (double x : xs)
+        m_rules.push_back({Rule::Line, x, 0, x, -1, width});
+}
+
+void ReportBand::rect(double left, double top, double width, double height, double lineWidth)
+{
+    m_rules.push_back({Rule::Rect, left, top, left + width, top + height, lineWidth});
+}
+
+// ---------------------------------------------------------------- report
+
+Report::Report() : m_family(QStringLiteral("宋体")) {}
+Report::~Report() = default;
+
+void Report::setOrientation(QPageLayout::Orientation orientation)
+{
+    m_orientation = orientation;
+}
+
+void Report::setMargins(double left, double top, double right, double bottom)
+{
+    m_left = left;
+    m_top = top;
+    m_right = right;
+    m_bottom = bottom;
+}
+
+QSizeF Report::paperSize() const
+{
+    const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
+    return m_orientation == QPageLayout::Landscape ? a4.transposed() : a4;
+}
+
+QSizeF Report::bodySize() const
+{
+    const QSizeF paper = paperSize();
+    return {paper.width() - m_left - m_right, paper.height() - m_top - m_bottom};
+}
+
+void Report::setDefaultFont(const QString& family, double points)
+{
+    m_family = family;
+    m_points = points;
+}
+
+ReportBand& Report::band(Bands which, double height)
+{
+    if (!m_bands[which])
+        m_bands[which].reset(new ReportBand(height));
+    m_bands[which]->m_height = height;
+    return *m_bands[which];
+}
+
+ReportBand& Report::title(double height) { return band(Title, height); }
+ReportBand& Report::pageHeader(double height) { return band(PageHeader, height); }
+ReportBand& Report::columnHeader(double height) { return band(ColumnHeader, height); }
+ReportBand& Report::detail(double height) { return band(Detail, height); }
+ReportBand& Report::pageFooter(double height) { return band(PageFooter, height); }
+ReportBand& Report::summary(double height) { return band(Summary, height); }
+
+double Report::heightOf(Bands which) const
+{
+    return m_bands[which] ? m_bands[which]->m_height : 0.0;
+}
+
+void Report::setDataset(const Dataset* data)
+{
+    m_data = data;
+}
+
+void Report::setRowCount(int rows)
+{
+    m_rowCount = rows;
+}
+
+int Report::dataRows() const
+{
+    if (m_rowCount >= 0)
+        return m_rowCount;
+    return m_data && m_data->active() ? m_data->recordCount() : 0;
+}
+
+int Report::rowCount() const
+{
+    return dataRows();
+}
+
+int Report::dataRow(int position) const
+{
+    const int rows = dataRows();
+    return rows == 0 ? -1 : std::clamp(position, 0, rows - 1);
+}
+
+ReportContext Report::contextFor(int page, int row, int sumEnd) const
+{
+    ReportContext c;
+    c.m_report = this;
+    c.m_page = page;
+    c.m_row = row;
+    c.m_sumEnd = sumEnd;
+    return c;
+}
+
+int Report::columnIndex(const QString& column) const
+{
+    if (!m_data)
+        return -1;
+    const int pos = m_data->fieldIndex(column);
+    if (pos < 0)
+        throw DbError(QStringLiteral("报表所用的列“%1”不在数据中").arg(column));
+    return pos;
+}
+
+QVariant Report::valueAt(int row, const QString& column) const
+{
+    if (!m_data || row < 0)
+        return {};
+    return m_data->valueAt(row, columnIndex(column));
+}
+
+qint64 Report::centsAt(int row, int column) const
+{
+    const QVariant value = m_data->valueAt(row, column);
+    if (value.isNull() || value.toString().trimmed().isEmpty())
+        return 0;
+    double number = 0;
+    if (!readNumber(value, number))
+        throw DbError(QStringLiteral("报表合计的“%1”不是金额").arg(value.toString()));
+    return ToCents(number);
+}
+
+qint64 Report::rowSum(const QString& column, int from, int to) const
+{
+    const int pos = columnIndex(column);
+    if (pos < 0)
+        return 0;
+    qint64 sum = 0;
+    for (int row = from; row < to; ++row)
+        sum += centsAt(row, pos);
+    return sum;
+}
+
+const std::vector<qint64>& Report::pagePrefix(const QString& column) const
+{
+    for (const auto& [name, prefix] : m_prefix)
+        if (name == column)
+            return prefix;
+    std::vector<qint64> prefix(m_pages.size() + 1, 0);
+    for (std::size_t i = 0; i < m_pages.size(); ++i)
+        prefix[i + 1] = prefix[i] + rowSum(column, m_pages[i].first, m_pages[i].end);
+    m_prefix.emplace_back(column, std::move(prefix));
+    return m_prefix.back().second;
+}
+
+QString Report::textOf(const ReportText& t, const ReportContext& context) const
+{
+    using Kind = ReportText::Kind;
+    auto formatted = [&](const QVariant& value) -> QString {
+        if (value.isNull())
+            return {};
+        double number = 0;
+        const bool isNumber = readNumber(value, number);
+        if (t.m_pattern.isEmpty()) {
+            if (t.m_blankZero && isNumber && number == 0)
+                return {};
+            return value.toString();
+        }
+        if (!isNumber)
+            return value.toString();  // a text that is no number prints as it is
+        const QString text = FormatFloat(t.m_pattern, number);
+        if (t.m_blankZero && text == FormatFloat(t.m_pattern, 0.0))
+            return {};
+        return text;
+    };
+    auto sum = [&](qint64 cents) {
+        const QString pattern = t.m_pattern.isEmpty() ? QString::fromLatin1(kAmountPattern) : t.m_pattern;
+        const QString text = FormatFloat(pattern, FromCents(cents));
+        return t.m_blankZero && cents == 0 ? QString() : text;
+    };
+    switch (t.m_kind) {
+    case Kind::Label:
+        return t.m_text;
+    case Kind::Field:
+        return formatted(context.value(t.m_text));
+    case Kind::PageSum:
+        return sum(context.pageSum(t.m_text));
+    case Kind::RunningSum:
+        return sum(context.runningSum(t.m_text));
+    case Kind::PageNumber:
+        return QString::number(context.page());
+    case Kind::PageCount:
+        return QString::number(context.pageCount());
+    case Kind::Computed:
+        return t.m_compute ? t.m_compute(context) : QString();
+    }
+    return {};
+}
+
+// How much taller the band must be for this context's wrapped texts.
+double Report::grownBy(const ReportBand& band, const ReportContext& context) const
+{
+    if (!band.m_canGrow)
+        return 0;
+    const int dpi = measuringDevice().logicalDpiY();
+    double growth = 0;
+    for (const auto& t : band.m_texts) {
+        if (!t->m_wrap || t->m_width <= 0)
+            continue;
+        const QString text = textOf(*t, context);
+        if (text.isEmpty())
+            continue;
+        const QFont font = paperFont(t->m_family.isEmpty() ? m_family : t->m_family,
+                                     t->m_points > 0 ? t->m_points : m_points, t->m_bold, t->m_underline, dpi);
+        const QFontMetricsF fm(font, &measuringDevice());
+        const double line = fm.height() / kUnits;
+        const QRectF room(0, 0, t->m_width * kUnits, 1e9);
+        const double wrapped = fm.boundingRect(room, Qt::TextWordWrap | int(t->m_align), text).height() / kUnits;
+        const double box = t->m_height > 0 ? t->m_height : band.m_height - t->m_top;
+        // Keep as much room under the last line as a single line had, up to
+        // the room above the text.
+        const double pad = std::clamp(box - line, 0.0, t->m_top);
+        growth = std::max(growth, wrapped + pad - box);
+    }
+    return growth;
+}
+
+int Report::layout()
+{
+    m_pages.clear();
+    m_prefix.clear();
+    m_laidOut = false;
+
+    // Every column the report names must be there, before anything is drawn.
+    for (const auto& band : m_bands)
+        if (band)
+            for (const auto& t : band->m_texts)
+                if (t->m_kind == ReportText::Kind::Field || t->m_kind == ReportText::Kind::PageSum
+                    || t->m_kind == ReportText::Kind::RunningSum)
+                    columnIndex(t->m_text);
+
+    const double headers = heightOf(PageHeader) + heightOf(ColumnHeader);
+    const double limit = bodySize().height() - heightOf(PageFooter);
+    const int rows = m_bands[Detail] ? dataRows() : 0;
+
+    Page page;
+    double y = headers;
+    if (m_bands[Title])
+        y += heightOf(Title) + grownBy(*m_bands[Title], contextFor(0, dataRow(0), 0));
+
+    // Something besides the headers on the page: a band that does not fit
+    // goes to the next page. On a page of headers only it stays, cut at the
+    // footer, rather than moving on forever.
+    auto startPage = [&](int row) {
+        m_pages.push_back(page);
+        page = Page{row, row, false};
+        y = headers;
+    };
+    for (int row = 0; row < rows; ++row) {
+        auto height = [&] {
+            const int index = int(m_pages.size());
+            return heightOf(Detail) + grownBy(*m_bands[Detail], contextFor(index, dataRow(row), row + 1));
+        };
+        double h = height();
+        if (y + h > limit + kEps && y > headers + kEps) {
+            startPage(row);
+            h = height();
+        }
+        page.end = row + 1;
+        y += h;
+    }
+    if (m_bands[Summary]) {
+        auto height = [&] {
+            const int index = int(m_pages.size());
+            return heightOf(Summary) + grownBy(*m_bands[Summary], contextFor(index, dataRow(rows - 1), rows));
+        };
+        if (y + height() > limit + kEps && y > headers + kEps)
+            startPage(rows);
+        page.summary = true;
+    }
+    m_pages.push_back(page);
+    m_laidOut = true;
+
+    // The sums of the report's own cells, so that drawing any one page costs
+    // only that page's rows.
+    for (const auto& band : m_bands)
+        if (band)
+            for (const auto& t : band->m_texts)
+                if (t->m_kind == ReportText::Kind::PageSum || t->m_kind == ReportText::Kind::RunningSum)
+                    pagePrefix(t->m_text);
+    return pageCount();
+}
+
+void Report::paintBand(QPainter& painter, const ReportBand& band, double top, double growth,
+                       const ReportContext& context, int dpiY) const
+{
+    // Under a growing band's wrapping cells everything moves down with its bottom.
+    double shiftFrom = std::numeric_limits<double>::infinity();
+    if (growth > 0)
+        for (const auto& t : band.m_texts)
+            if (t->m_wrap)
+                shiftFrom = std::min(shiftFrom, t->m_top);
+    auto moved = [&](double y) { return y > shiftFrom + kEps ? y + growth : y; };
+    const double bottom = band.m_height + growth;
+
+    for (const auto& rule : band.m_rules) {
+        QPen pen(Qt::black, rule.width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        const double y1 = top + moved(rule.y1);
+        const double y2 = top + (rule.y2 < 0 ? bottom : moved(rule.y2));
+        if (rule.shape == ReportBand::Rule::Rect)
+            painter.drawRect(QRectF(QPointF(rule.x1, y1), QPointF(rule.x2, y2)));
+        else
+            painter.drawLine(QPointF(rule.x1, y1), QPointF(rule.x2, y2));
+    }
+
+    painter.setPen(Qt::black);
+    const QPaintDevice* measure = &measuringDevice();
+    const int measureDpi = measure->logicalDpiY();
+    for (const auto& t : band.m_texts) {
+        const QString text = textOf(*t, context);
+        if (text.isEmpty())
+            continue;
+        const QString family = t->m_family.isEmpty() ? m_family : t->m_family;
+        double points = t->m_points > 0 ? t->m_points : m_points;
+        const QFontMetricsF fm(paperFont(family, points, t->m_bold, t->m_underline, measureDpi), measure);
+        const bool wraps = t->m_wrap && t->m_width > 0;
+        if (t->m_shrink && !wraps && t->m_width > 0) {
+            const double advance = fm.horizontalAdvance(text) / kUnits;
+            if (advance > t->m_width)
+                points *= t->m_width / advance * 0.995;
+        }
+        double height = t->m_height > 0 ? t->m_height : fm.height() / kUnits;
+        if (wraps)
+            height = (t->m_height > 0 ? t->m_height : band.m_height - t->m_top) + growth;
+
+        painter.save();
+        painter.translate(t->m_left, top + moved(t->m_top));
+        painter.scale(1 / kUnits, 1 / kUnits);
+        painter.setFont(paperFont(family, points, t->m_bold, t->m_underline, dpiY));
+        int flags = Qt::AlignTop;
+        QRectF box(0, 0, t->m_width * kUnits, height * kUnits);
+        if (t->m_width <= 0) {
+            box.setWidth(1e7);
+            flags |= Qt::AlignLeft | Qt::TextDontClip;
+        } else {
+            flags |= int(t->m_align);
+            if (wraps)
+                flags |= Qt::TextWordWrap;
+            if (t->m_clip || wraps)
+                painter.setClipRect(box, Qt::IntersectClip);
+            else
+                flags |= Qt::TextDontClip;
+        }
+        painter.drawText(box, flags, text);
+        painter.restore();
+    }
+}
+
+void Report::paintPage(QPainter& painter, int pageNo) const
+{
+    if (pageNo < 1 || pageNo > pageCount())
+        return;
+    const int index = pageNo - 1;
+    const Page& page = m_pages[index];
+    const int dpiX = painter.device()->logicalDpiX();
+    const int dpiY = painter.device()->logicalDpiY();
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.scale(dpiX / 25.4, dpiY / 25.4);
+    painter.translate(m_left, m_top);
+
+    double y = 0;
+    auto draw = [&](Bands which, const ReportContext& context, bool grows) {
+        const ReportBand& band = *m_bands[which];
+        const double growth = grows ? grownBy(band, context) : 0.0;
+        paintBand(painter, band, y, growth, context, dpiY);
+        y += band.m_height + growth;
+    };
+    const ReportContext head = contextFor(index, dataRow(page.first), page.first);
+    if (m_bands[PageHeader])
+        draw(PageHeader, head, false);
+    if (index == 0 && m_bands[Title])
+        draw(Title, contextFor(0, dataRow(0), 0), true);
+    if (m_bands[ColumnHeader])
+        draw(ColumnHeader, head, false);
+    for (int row = page.first; row < page.end; ++row)
+        draw(Detail, contextFor(index, dataRow(row), row + 1), true);
+    if (page.summary) {
+        const int rows = m_pages.back().end;
+        draw(Summary, contextFor(index, dataRow(rows - 1), rows), true);
+    }
+    if (m_bands[PageFooter]) {
+        y = bodySize().height() - heightOf(PageFooter);
+        draw(PageFooter, contextFor(index, dataRow(page.end - 1), page.end), false);
+    }
+    painter.restore();
+}
+
+bool Report::render(QPagedPaintDevice* device, int from, int to)
+{
+    layout();
+    auto* printer = dynamic_cast<QPrinter*>(device);
+    if (printer) {
+        if (from == 0 && printer->printRange() == QPrinter::PageRange) {
+            from = printer->fromPage();
+            to = printer->toPage();
+        }
+        printer->setFullPage(true);  // our margins, measured from the paper's edge
+    }
+    const QPageLayout wanted(QPageSize(QPageSize::A4), m_orientation, QMarginsF(), QPageLayout::Millimeter);
+    if (!device->setPageLayout(wanted)) {
+        // A printer that needs wider margins still takes the paper and orientation.
+        device->setPageSize(QPageSize(QPageSize::A4));
+        device->setPageOrientation(m_orientation);
+    }
+    const int pages = pageCount();
+    from = std::clamp(from < 1 ? 1 : from, 1, pages);
+    to = (to < 1 || to > pages) ? pages : std::max(to, from);
+
+    QPainter painter;
+    if (!painter.begin(device))
+        return false;
+    // Where the paper's corner lies for the painter: the device's own margins
+    // (none on a full-page printer) are subtracted.
+    QPointF corner;
+    if (!printer) {
+        const QRectF paint = device->pageLayout().paintRect(QPageLayout::Millimeter);
+        corner = QPointF(-paint.left() * device->logicalDpiX() / 25.4, -paint.top() * device->logicalDpiY() / 25.4);
+    }
+    for (int page = from; page <= to; ++page) {
+        if (page > from)
+            device->newPage();
+        painter.save();
+        painter.translate(corner);
+        paintPage(painter, page);
+        painter.restore();
+    }
+    return painter.end();
+}
+
+bool Report::writePdf(const QString& fileName)
+{
+    QPdfWriter writer(fileName);
+    writer.setTitle(m_name);
+    writer.setCreator(QStringLiteral("松果簿"));
+    return render(&writer);
+}
