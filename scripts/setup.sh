@@ -7,8 +7,10 @@ cd "$(dirname "$0")/.."
 packages=(
   cmake g++ make pkg-config          # the build
   qt6-base-dev libqt6sql6-sqlite     # Qt Widgets, Sql, PrintSupport, Test and the SQLite driver
+  qt6-translations-l10n              # Qt's own texts (menus, file and print dialogs) in Chinese
   libsodium-dev                      # password hashing
   fonts-arphic-uming fonts-noto-cjk  # 宋体 and its fallback, on screen and on paper
+  fontconfig                         # fc-cache, so that no first start has to index the fonts
   xvfb xdotool                       # the tests start the program on a virtual display
 )
 missing=()
@@ -20,6 +22,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # The font index is built here once, not by whichever program starts first.
+  fc-cache -s
 fi
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo

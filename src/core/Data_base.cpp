@@ -1,15 +1,21 @@
 #include "core/Data_base.h"
 
+#include "core/DatabaseErrors.h"
 #include "platform/Desktop.h"
 #include "platform/Forms.h"
 #include "platform/Guard.h"
 #include "platform/MsgBox.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 TDataModule1* DataModule1 = nullptr;
 
@@ -24,11 +30,34 @@ const struct {
     {"SetPassword", "form22"}, {"ZhangCe", "form10"},           {"ZhangCeTiaoJieBiao", "form18"},
     {"SetZhiPiao", "form26"},
 };
+
+// How long a write waits for another program that holds the books for a
+// moment (a backup, a second reader) before it is refused as locked.
+const int kBusyTimeoutMs = 2000;
+
+// Whether this process may write a path. access() asks the kernel, so a
+// read-only mount or an immutable file counts even for the administrator,
+// which a look at the permission bits would miss.
+bool writable(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+#else
+    return QFileInfo(path).isWritable();
+#endif
+}
 }  // namespace
 
 void ShowDatabaseError(const QString& text)
 {
-    MessageBox(text, QStringLiteral("松果簿"), MB_ICONERROR);
+    MessageBox(ExplainDatabaseError(text), QStringLiteral("松果簿"), MB_ICONERROR);
+}
+
+bool BooksAreReadOnly(const QString& path)
+{
+    // SQLite writes its journal beside the books, so a read-only folder
+    // stops every save as surely as a read-only file.
+    return !writable(path) || !writable(QFileInfo(path).absolutePath());
 }
 
 QString ConnectionString(const QString& folder, const QString& password)
@@ -101,6 +130,8 @@ TDataModule1* TDataModule1::Create(QObject* parent)
         return nullptr;
     }
     DataModule1 = dm;
+    if (dm->ReadOnly)
+        MessageBox(ReadOnlyBooksNotice(), QStringLiteral("松果簿"), MB_ICONEXCLAMATION);
     return dm;
 }
 
@@ -121,6 +152,13 @@ void TDataModule1::connectAndOpen()
         if (!QFile::exists(path))
             throw DbError(QStringLiteral("missing ") + path);
         db.setDatabaseName(path);
+        // Books that cannot be written are opened for reading only, so that
+        // they can still be looked at; every save then says why it failed.
+        ReadOnly = BooksAreReadOnly(path);
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs);
+        if (ReadOnly)
+            options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+        db.setConnectOptions(options);
     }
     if (!db.open())
         throw DbError(db.lastError().text());

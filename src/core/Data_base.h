@@ -11,18 +11,24 @@
 // books through the ODBC driver. folder ends with a path separator.
 QString ConnectionString(const QString& folder, const QString& password);
 
-// The error box of a database refusal (title "松果簿", flags 16).
+// The error box of a database refusal (title "松果簿", flags 16): a short
+// Chinese explanation, then the database's own text.
 void ShowDatabaseError(const QString& text);
+
+// True when the books at path, or the folder that holds them, cannot be written.
+bool BooksAreReadOnly(const QString& path);
 
 class TDataModule1 : public QObject {
     Q_OBJECT
 public:
     // Connects and opens the datasets. On any failure it shows
     // "连接数据库失败！" once and returns nullptr; the program then ends.
+    // Books that cannot be written open for reading, after one notice.
     static TDataModule1* Create(QObject* parent = nullptr);
     ~TDataModule1() override;
 
     QString ADOC;  // the connection's name
+    bool ReadOnly = false;  // the books could only be opened for reading
 
     Dataset* Grid;                // 网格
     Dataset* ZhiPiao;             // 支票, the payer directory

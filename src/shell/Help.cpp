@@ -7,15 +7,18 @@
 #include <QTextBrowser>
 #include <QUrl>
 
-void ShowHelp()
+void ShowHelp(QWidget* owner)
 {
     static QPointer<QTextBrowser> window;
     const QString path = ProgramFolder() + QStringLiteral("松果簿.html");
     if (!QFile::exists(path))
         return;
     if (!window) {
-        window = new QTextBrowser;
+        window = new QTextBrowser(owner);
+        window->setWindowFlag(Qt::Window);
         window->setAttribute(Qt::WA_DeleteOnClose);
+        // Closing the main window ends the program even while help is open.
+        window->setAttribute(Qt::WA_QuitOnClose, false);
         window->setObjectName(QStringLiteral("HelpWindow"));
         window->setWindowTitle(QStringLiteral("松果簿 帮助"));
         window->setWindowIcon(QIcon(QStringLiteral(":/forms/songguobu.png")));

@@ -208,7 +208,7 @@ void TForm1::N17Click() { ShowModal(AboutBox); }
 
 void TForm1::N18Click() { ShowStoneManAbout(this); }
 
-void TForm1::N19Click() { ShowHelp(); }
+void TForm1::N19Click() { ShowHelp(this); }
 
 bool AskModulePassword(const QString& gateColumn)
 {

@@ -12,8 +12,10 @@
 #include "platform/MsgBox.h"
 
 #include <QFont>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
+#include <QTranslator>
 #include <exception>
 
 void InitResources()
@@ -27,6 +29,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     InitResources();
     // Calendars and date pickers speak Chinese, as every other text does.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    InstallQtTranslations(this);
     setApplicationName(QStringLiteral("SongGuoBu"));
     setWindowIcon(QIcon(QStringLiteral(":/forms/songguobu.png")));
 }
@@ -42,6 +45,19 @@ bool Application::notify(QObject* receiver, QEvent* event)
         MessageBox(QStringLiteral("未知错误"), QStringLiteral("松果簿"), 16);
     }
     return false;
+}
+
+bool InstallQtTranslations(QCoreApplication* app)
+{
+    // Qt's own texts (edit menus, file, print and preview dialogs) in Chinese;
+    // without the translation files they simply stay in English.
+    auto* translator = new QTranslator(app);
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
 }
 
 void InstallFontSubstitutions()

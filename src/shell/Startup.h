@@ -14,6 +14,9 @@ public:
 // Makes the built-in pictures available (tests call it too).
 void InitResources();
 
+// Loads Qt's own Chinese texts (qtbase_zh_CN); false when they are not installed.
+bool InstallQtTranslations(QCoreApplication* app);
+
 // The fonts 宋体 and 新宋体 resolve to AR PL UMing CN, then Noto Serif CJK SC.
 void InstallFontSubstitutions();
 

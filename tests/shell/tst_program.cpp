@@ -21,13 +21,14 @@ QString run(const QString& program, const QStringList& args, const QProcessEnvir
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-// Window ids of a process, polled until there are at least `count`.
+// Window ids of a process, polled until there are at least `count`. The
+// limit is generous: a first start on a cold machine loads a lot from disk.
 QStringList windowsOf(qint64 pid, int count, const QProcessEnvironment& env)
 {
     QElapsedTimer t;
     t.start();
     QStringList ids;
-    while (t.elapsed() < 20000) {
+    while (t.elapsed() < 60000) {
         ids = run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}, env)
                   .split('\n', Qt::SkipEmptyParts);
         if (ids.size() >= count)
@@ -35,6 +36,14 @@ QStringList windowsOf(qint64 pid, int count, const QProcessEnvironment& env)
         QThread::msleep(200);
     }
     return ids;
+}
+
+// What a program that shows no window has said, for the failure message.
+QByteArray why(QProcess& p)
+{
+    QByteArray text = "no visible window of the program; ";
+    text += p.state() == QProcess::Running ? "it is still running" : "it ended with code " + QByteArray::number(p.exitCode());
+    return text + "; it said: " + p.readAllStandardError().left(2000);
 }
 
 }  // namespace
@@ -56,12 +65,21 @@ void TestProgram::initTestCase()
 {
     if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
         QSKIP("needs Xvfb and xdotool");
-    const int display = 150 + int(QCoreApplication::applicationPid() % 100);
-    m_xvfb.start("Xvfb", {QStringLiteral(":%1").arg(display), "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+    // Xvfb picks a display nobody holds and names it only once it accepts
+    // connections: a number of our own choosing may belong to another server,
+    // or to the lock and socket a killed one left behind.
+    m_xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
     QVERIFY(m_xvfb.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)), 10000);
+    QByteArray display;
+    QElapsedTimer t;
+    t.start();
+    while (!display.endsWith('\n') && m_xvfb.state() == QProcess::Running && t.elapsed() < 60000) {
+        m_xvfb.waitForReadyRead(1000);
+        display += m_xvfb.readAllStandardOutput();
+    }
+    QVERIFY2(display.endsWith('\n'), "Xvfb did not start: " + m_xvfb.readAllStandardError().right(2000));
     m_env = QProcessEnvironment::systemEnvironment();
-    m_env.insert("DISPLAY", QStringLiteral(":%1").arg(display));
+    m_env.insert("DISPLAY", ":" + QString::fromLatin1(display.trimmed()));
     m_env.remove("QT_QPA_PLATFORM");
     QDir(m_home.path()).mkdir("runtime");
     QFile::setPermissions(m_home.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -70,8 +88,12 @@ void TestProgram::initTestCase()
 
 void TestProgram::cleanupTestCase()
 {
-    m_xvfb.kill();
-    m_xvfb.waitForFinished();
+    // Asked to end, Xvfb removes its lock and socket; killed, it would leave them.
+    m_xvfb.terminate();
+    if (!m_xvfb.waitForFinished(10000)) {
+        m_xvfb.kill();
+        m_xvfb.waitForFinished();
+    }
 }
 
 void TestProgram::mainWindowComesUpAndASecondCopyIsRefused()
@@ -88,7 +110,7 @@ void TestProgram::mainWindowComesUpAndASecondCopyIsRefused()
     first.start(folder + "SongGuoBu");
     QVERIFY(first.waitForStarted());
     const QStringList mainWindows = windowsOf(first.processId(), 1, m_env);
-    QCOMPARE(mainWindows.size(), 1);
+    QVERIFY2(mainWindows.size() == 1, why(first));
     QCOMPARE(run("xdotool", {"getwindowname", mainWindows[0]}, m_env), QStringLiteral("松果簿"));
     // The frame fills the screen; a message box (such as a failed connection) would not.
     const QString geometry = run("xdotool", {"getwindowgeometry", mainWindows[0]}, m_env);
@@ -100,7 +122,7 @@ void TestProgram::mainWindowComesUpAndASecondCopyIsRefused()
     second.start(folder + "SongGuoBu");
     QVERIFY(second.waitForStarted());
     const QStringList refusal = windowsOf(second.processId(), 1, m_env);
-    QCOMPARE(refusal.size(), 1);
+    QVERIFY2(refusal.size() == 1, why(second));
     QCOMPARE(run("xdotool", {"getwindowname", refusal[0]}, m_env), QStringLiteral("松果簿"));
     run("xdotool", {"windowfocus", "--sync", refusal[0]}, m_env);
     run("xdotool", {"key", "--window", refusal[0], "Return"}, m_env);

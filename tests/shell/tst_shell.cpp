@@ -11,10 +11,20 @@
 #include "shell/Main.h"
 #include "core/Password.h"
 #include "platform/Forms.h"
+#include "platform/Guard.h"
+#include "core/DatabaseErrors.h"
 #include "shell/Startup.h"
+#include "journal/DoJieZhang.h"
+#include "shell/SetTime.h"
 
 #include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QSysInfo>
+#include <QTextBrowser>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenuBar>
@@ -24,6 +34,8 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
 
 class TestShell : public QObject {
     Q_OBJECT
@@ -37,6 +49,12 @@ private slots:
     void unopenableBooksEndTheProgram();
     void rowCountFollowsOnlyItsOwnList();
     void startUpEndsWithoutTheBooks();
+    void explanationOfEachRefusal_data();
+    void explanationOfEachRefusal();
+    void refusalsOfRealBooksAreExplained_data();
+    void refusalsOfRealBooksAreExplained();
+    void readOnlyBooksOpenForViewingAfterOneNotice_data();
+    void readOnlyBooksOpenForViewingAfterOneNotice();
 
     void secondInstanceIsRefused();
     void staleLockDoesNotBlock();
@@ -44,6 +62,8 @@ private slots:
     void menuComponentsAndGaugeLayout();
     void gate_data();
     void gate();
+    void everyGateColumnIsInThePasswordTable_data();
+    void everyGateColumnIsInThePasswordTable();
     void legacyPasswordRewrittenAfterFirstCheck();
     void openModuleBringsAnOpenWindowForwardWithoutGate();
 
@@ -53,6 +73,8 @@ private slots:
     void memoryLine();
     void aboutBoxComputesMemoryOnEachShowing();
     void uncaughtErrorShowsABoxAndTheProgramGoesOn();
+    void qtsOwnTextsAreChinese();
+    void closingTheMainWindowEndsTheProgramWithHelpOpen();
 };
 
 // ---------------------------------------------------------------------------
@@ -96,6 +118,7 @@ void TestShell::schemaTablesAndPositions()
     ds.setTable(table);
     ds.open();
     QCOMPARE(ds.fieldNames(), columns);
+    // The eleven tables of the books and the month totals that the journal keeps beside them.
     QCOMPARE(books.scalar("select count(*) from sqlite_master where type = 'table'").toInt(), 11);
 }
 
@@ -126,7 +149,7 @@ void TestShell::columnWidthRoundTrip()
     QCOMPARE(DataModule1->GetColumnWidth("日记帐", 11), std::nullopt);
     DataModule1->SaveColumnWidth("日记帐", 11, 50);
     QCOMPARE(books.scalar("select count(*) from 网格").toInt(), 48);
-    books.exec("update 网格 set Size = null where Name = '密码管理'");
+    books.exec("update 网格 set Size = null where Name = ?", {QStringLiteral("密码管理")});
     books.openDataModule();
     QCOMPARE(DataModule1->GetColumnWidth("密码管理", 0), std::nullopt);
 }
@@ -179,7 +202,7 @@ void TestShell::rowCountFollowsOnlyItsOwnList()
 {
     TestBooks books;
     books.openDataModule();
-    books.exec("insert into 密码管理 (操作员) values ('甲'), ('乙'), ('丙')");
+    books.exec("insert into 密码管理 (操作员) values (?), (?), (?)", {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")});
     books.exec("insert into 结算方式 (编号) values (1)");
     DataModule1->SetPassword->reopen();
     DataModule1->SetJieShuan->reopen();
@@ -210,6 +233,212 @@ void TestShell::startUpEndsWithoutTheBooks()
     QVERIFY(!Form1->isVisible());
     ShutDown();
     QCOMPARE(Form1, nullptr);
+}
+
+void TestShell::explanationOfEachRefusal_data()
+{
+    QTest::addColumn<QString>("dbText");
+    QTest::addColumn<QString>("explanation");  // empty: the text is shown as it is
+    const QString readOnly = "帐簿文件是只读的，不能保存修改。";
+    const QString folder = "不能打开或写入帐簿文件：帐簿文件所在的文件夹可能是只读的，或者帐簿文件已被移走。";
+    const QString locked = "帐簿文件正被另一个程序使用，暂时不能读写。请关闭其他使用帐簿的程序后再试。";
+    const QString full = "磁盘已满，不能保存修改。请腾出磁盘空间后再试。";
+    const QString damaged = "帐簿文件已损坏，或者不是松果簿的帐簿。请用备份的帐簿文件替换它。";
+    const QString version = "帐簿文件缺少本程序需要的表或栏目：它来自其他版本的松果簿，或者已损坏。";
+    QTest::newRow("read-only") << "attempt to write a readonly database" << readOnly;
+    QTest::newRow("read-only folder") << "unable to open database file" << folder;
+    QTest::newRow("busy") << "database is locked" << locked;
+    QTest::newRow("table locked") << "database table is locked: 日记帐" << locked;
+    QTest::newRow("disk full") << "database or disk is full" << full;
+    QTest::newRow("not a database") << "file is not a database" << damaged;
+    QTest::newRow("malformed") << "database disk image is malformed" << damaged;
+    QTest::newRow("corrupt index") << "database corruption at line 73589" << damaged;
+    QTest::newRow("missing table") << "no such table: 日记帐" << version;
+    QTest::newRow("missing column") << "no such column: 结帐" << version;
+    QTest::newRow("insert into a missing column") << "table 日记帐 has no column named 年" << version;
+    QTest::newRow("upper case") << "DATABASE IS LOCKED" << locked;
+    QTest::newRow("check constraint") << "CHECK constraint failed: length(摘要) <= 125" << QString();
+    QTest::newRow("Chinese text") << "磁盘已满" << QString();
+    QTest::newRow("empty") << "" << QString();
+}
+
+void TestShell::explanationOfEachRefusal()
+{
+    QFETCH(QString, dbText);
+    QFETCH(QString, explanation);
+    const QString expected = explanation.isEmpty() ? dbText : explanation + "\n\n" + dbText;
+    QCOMPARE(ExplainDatabaseError(dbText), expected);
+
+    // The one error box of database refusals shows it with the program's title.
+    MessageRecorder person;
+    ShowDatabaseError(dbText);
+    QCOMPARE(person.messages.size(), 1);
+    QCOMPARE(person.messages[0].text, expected);
+    QCOMPARE(person.messages[0].title, QStringLiteral("松果簿"));
+    QCOMPARE(person.messages[0].flags, 16);
+}
+
+namespace {
+
+// A new category through the data module, as the category window saves one;
+// the refusal goes through the dataset's own error box.
+bool saveCategory(int number, const QString& name)
+{
+    Dataset* ds = DataModule1->SetFenLei;
+    return Guarded(
+        [&] {
+            ds->append();
+            ds->setValue("编号", number);
+            ds->setValue("分类名称", name);
+            ds->post();
+        },
+        [&] { ds->cancel(); });
+}
+
+// The month's journal rows, read as the journal window reads them.
+bool readJournal(const QString& sql = "select * from 日记帐 where 年 = :y")
+{
+    Dataset* ds = DataModule1->ZhangCe;
+    return Guarded([&] {
+        ds->setSql(sql);
+        ds->setParam("y", 2024);
+        ds->open();
+    });
+}
+
+}  // namespace
+
+void TestShell::refusalsOfRealBooksAreExplained_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QStringList>("beginnings");  // what the box may start with: explanation, blank line, database text
+    const QString readOnly = "帐簿文件是只读的，不能保存修改。\n\nattempt to write a readonly database";
+    const QString folder = "不能打开或写入帐簿文件：帐簿文件所在的文件夹可能是只读的，或者帐簿文件已被移走。\n\n"
+                           "unable to open database file";
+    const QString version = "帐簿文件缺少本程序需要的表或栏目：它来自其他版本的松果簿，或者已损坏。\n\n";
+    // SQLite names a folder it may not write by what the system answered:
+    // no permission (read-only), or not allowed at all (cannot open).
+    QTest::newRow("folder made read-only while the program runs") << "read-only folder" << QStringList{readOnly, folder};
+    QTest::newRow("another program holds the books")
+        << "locked"
+        << QStringList{"帐簿文件正被另一个程序使用，暂时不能读写。请关闭其他使用帐簿的程序后再试。\n\ndatabase is locked"};
+    QTest::newRow("no room for the books to grow")
+        << "full" << QStringList{"磁盘已满，不能保存修改。请腾出磁盘空间后再试。\n\ndatabase or disk is full"};
+    QTest::newRow("journal pages damaged")
+        << "damaged"
+        << QStringList{"帐簿文件已损坏，或者不是松果簿的帐簿。请用备份的帐簿文件替换它。\n\ndatabase disk image is malformed"};
+    QTest::newRow("books without the journal table") << "no table" << QStringList{version + "no such table: 日记帐"};
+    QTest::newRow("books without a journal column") << "no column" << QStringList{version + "no such column: 结帐"};
+}
+
+void TestShell::refusalsOfRealBooksAreExplained()
+{
+    QFETCH(QString, state);
+    QFETCH(QStringList, beginnings);
+    TestBooks books;
+    if (state == "damaged") {
+        // Garbage over the journal's table and index pages, as a failing disk leaves them.
+        books.openDataModule();
+        QList<qint64> pages;
+        QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC));
+        QVERIFY(q.prepare("select rootpage from sqlite_master where tbl_name = ? and rootpage > 0"));
+        q.addBindValue(QStringLiteral("日记帐"));
+        QVERIFY(q.exec());
+        while (q.next())
+            pages << q.value(0).toLongLong();
+        q.finish();
+        QVERIFY(!pages.isEmpty());
+        const qint64 size = books.scalar("pragma page_size").toLongLong();
+        delete DataModule1;
+        QFile f(books.dbPath());
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        for (qint64 page : pages) {
+            QVERIFY(f.seek((page - 1) * size));
+            QCOMPARE(f.write(QByteArray(size, '\xff')), size);
+        }
+    } else if (state == "no table" || state == "no column") {
+        // Books of another version: the start reads what it needs and opens.
+        books.openDataModule();
+        books.exec(state == "no table" ? "drop table 日记帐" : "alter table 日记帐 drop column 结帐");
+        delete DataModule1;
+    }
+    MessageRecorder person;
+    books.openDataModule();
+    QVERIFY(person.messages.isEmpty());
+
+    bool done = false;
+    if (state == "read-only folder") {
+        ReadOnlyPath folder(books.folder());
+        if (!folder.ok())
+            QSKIP(qPrintable(folder.why()));
+        done = saveCategory(1, "现金");
+    } else if (state == "locked") {
+        // A second program in the middle of a write keeps everyone else out.
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other program");
+        other.setDatabaseName(books.dbPath());
+        QVERIFY(other.open());
+        QSqlQuery(other).exec("begin exclusive");
+        done = saveCategory(1, "现金");
+        QSqlQuery(other).exec("rollback");
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase("other program");
+    } else if (state == "full") {
+        // The books may not grow by a single page: the database reports a full disk.
+        books.exec("pragma max_page_count = 1");  // never below the present size
+        for (int i = 1; i <= 500 && (done = saveCategory(i, QString(100, QChar(0x677E)))); ++i) {
+        }
+    } else if (state == "no column") {
+        done = readJournal("select * from 日记帐 where 结帐 = 0 and 年 = :y");
+    } else {
+        done = readJournal();
+    }
+    QVERIFY(!done);
+    QCOMPARE(person.messages.size(), 1);
+    const QString shown = person.messages[0].text;
+    QVERIFY2(std::any_of(beginnings.cbegin(), beginnings.cend(), [&](const QString& b) { return shown.startsWith(b); }),
+             qPrintable(shown));
+    QCOMPARE(person.messages[0].title, QStringLiteral("松果簿"));
+    QCOMPARE(person.messages[0].flags, 16);
+}
+
+void TestShell::readOnlyBooksOpenForViewingAfterOneNotice_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("read-only file") << "file";
+    QTest::newRow("read-only folder") << "folder";
+}
+
+void TestShell::readOnlyBooksOpenForViewingAfterOneNotice()
+{
+    QFETCH(QString, what);
+    TestBooks books;
+    books.openDataModule();
+    books.exec("insert into 凭证分类 (编号, 分类名称) values (?, ?)", {1, QStringLiteral("现金")});
+    delete DataModule1;
+
+    ReadOnlyPath readOnly(what == "file" ? books.dbPath() : books.folder());
+    if (!readOnly.ok())
+        QSKIP(qPrintable(readOnly.why()));
+    MessageRecorder person;
+    QVERIFY(TDataModule1::Create());
+    QCOMPARE(person.texts(), QStringList{"帐簿文件或其所在文件夹是只读的：只能查看，不能保存修改。"});
+    QCOMPARE(person.messages[0].title, QStringLiteral("松果簿"));
+    QCOMPARE(person.messages[0].flags, 48);
+
+    // Everything can be looked at.
+    QCOMPARE(DataModule1->SetFenLei->recordCount(), 1);
+    QCOMPARE(DataModule1->SetFenLei->value("分类名称").toString(), QStringLiteral("现金"));
+    QVERIFY(readJournal());
+    QCOMPARE(DataModule1->GetColumnWidth("日记帐", 3), std::optional<int>(220));
+
+    // A save says why it cannot be done.
+    person.clear();
+    QVERIFY(!saveCategory(2, "银行"));
+    QCOMPARE(person.messages.size(), 1);
+    QVERIFY2(person.messages[0].text.startsWith("帐簿文件是只读的，不能保存修改。\n\nattempt to write a readonly database"),
+             qPrintable(person.messages[0].text));
+    QCOMPARE(person.messages[0].flags, 16);
 }
 
 // ---------------------------------------------------------------------------
@@ -341,11 +570,79 @@ void TestShell::gate()
         QCOMPARE(person.messages[0].flags, 48);
 }
 
+void TestShell::everyGateColumnIsInThePasswordTable_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("单位资料") << "N4" << "单位资料密码";
+    QTest::newRow("凭证分类") << "N5" << "凭证分类密码";
+    QTest::newRow("结算方式") << "N6" << "结算方式密码";
+    QTest::newRow("操作日期") << "N11" << "操作日期密码";
+    QTest::newRow("密码管理") << "N13" << "密码管理密码";
+    QTest::newRow("日记帐") << "N8" << "日记帐密码";
+    QTest::newRow("结帐") << "N10" << "结算密码";
+    QTest::newRow("支票管理") << "N16" << "支票管理密码";
+}
+
+void TestShell::everyGateColumnIsInThePasswordTable()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, column);
+    TestBooks books;
+    books.openDataModule();
+    QVERIFY2(DataModule1->SetPassword->fieldNames().contains(column), qPrintable(column));
+
+    // Every gate is set except this item's own: the item opens without a question.
+    const QStringList gates = {"单位资料密码", "凭证分类密码", "结算方式密码", "操作日期密码",
+                               "密码管理密码", "日记帐密码", "结算密码", "支票管理密码"};
+    QVERIFY(gates.contains(column));
+    books.exec("insert into 密码管理 (操作员, 密码) values (?, ?)", {QStringLiteral("石头人"), HashPassword("松果123")});
+    for (const QString& gate : gates)
+        books.exec(QStringLiteral("update 密码管理 set \"%1\" = ?").arg(gate), {gate == column ? 0 : 1});
+    DataModule1->SetPassword->reopen();
+    St.Operator = QStringLiteral("石头人");
+
+    MessageRecorder person;
+    TForm1 form;
+    CreateDialogs(&form);
+    int asked = 0;
+    QStringList opened;
+    SetInputQueryHandler([&](const QString&, const QString&, QString&, bool) { ++asked; return false; });
+    SetShowModalHandler([&](QDialog* d) { opened << d->objectName(); return 0; });
+    auto* action = form.findChild<QAction*>(item);
+    QVERIFY(action);
+    auto openedSomething = [&] { return form.MDIClient->subWindowList().size() + opened.size(); };
+    if (action->isEnabled()) {
+        action->trigger();
+        QCOMPARE(asked, 0);
+        QCOMPARE(openedSomething(), 1);
+        form.MDIClient->closeAllSubWindows();
+        opened.clear();
+    }
+    // With only this item's gate set, it asks for the password; cancelled, nothing opens.
+    for (const QString& gate : gates)
+        books.exec(QStringLiteral("update 密码管理 set \"%1\" = ?").arg(gate), {gate == column ? 1 : 0});
+    DataModule1->SetPassword->reopen();
+    if (action->isEnabled()) {
+        action->trigger();
+        QCOMPARE(asked, 1);
+        QCOMPARE(openedSomething(), 0);
+    } else {
+        // The window behind the item is still to come; its gate already works.
+        QVERIFY(AskModulePassword(column));
+        QCOMPARE(asked, 1);
+    }
+    SetInputQueryHandler({});
+    SetShowModalHandler({});
+    QCOMPARE(person.texts(), QStringList());
+}
+
 void TestShell::legacyPasswordRewrittenAfterFirstCheck()
 {
     TestBooks books;
     books.openDataModule();
-    books.exec("insert into 密码管理 (操作员, 密码, 日记帐密码) values ('石头人', 'old-plain', 1)");
+    books.exec("insert into 密码管理 (操作员, 密码, 日记帐密码) values (?, ?, ?)",
+               {QStringLiteral("石头人"), QStringLiteral("old-plain"), 1});
     DataModule1->SetPassword->reopen();
     St.Operator = QStringLiteral("石头人");
     MessageRecorder person;
@@ -372,7 +669,7 @@ void TestShell::openModuleBringsAnOpenWindowForwardWithoutGate()
 {
     TestBooks books;
     books.openDataModule();
-    books.exec("insert into 密码管理 (操作员, 密码, 日记帐密码) values ('石头人', '', 0)");
+    books.exec("insert into 密码管理 (操作员, 密码, 日记帐密码) values (?, ?, ?)", {QStringLiteral("石头人"), QString(""), 0});
     DataModule1->SetPassword->reopen();
     St.Operator = QStringLiteral("石头人");
     TForm1 form;
@@ -381,7 +678,7 @@ void TestShell::openModuleBringsAnOpenWindowForwardWithoutGate()
     auto make = [&] { ++created; return new QWidget; };
     QWidget* journal = form.OpenModule("form10", "日记帐密码", make);
     QVERIFY(journal);
-    books.exec("update 密码管理 set 日记帐密码 = 1");
+    books.exec("update 密码管理 set 日记帐密码 = ?", {1});
     DataModule1->SetPassword->reopen();
     QCOMPARE(form.OpenModule("FORM10", "日记帐密码", make), journal);
     QCOMPARE(created, 1);
@@ -464,6 +761,50 @@ void TestShell::uncaughtErrorShowsABoxAndTheProgramGoesOn()
     QCOMPARE(person.texts(), QStringList{"磁盘已满"});
     QCOMPARE(person.messages[0].title, QStringLiteral("松果簿"));
     QCOMPARE(person.messages[0].flags, 16);
+}
+
+void TestShell::qtsOwnTextsAreChinese()
+{
+    // The edit fields' context menu, as a cashier sees it on a right click.
+    QLineEdit field;
+    field.setText("摘要");
+    std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            texts << a->text();
+    const QString all = texts.join('|');
+    QVERIFY2(all.contains("复制") && all.contains("粘贴") && all.contains("剪切"), qPrintable(all));
+    QVERIFY2(!all.contains("Paste") && !all.contains("Copy"), qPrintable(all));
+    // The print preview's own texts come from the same translation.
+    const QString preview = QCoreApplication::translate("QPrintPreviewDialog", "Print Preview");
+    QVERIFY2(preview != "Print Preview", qPrintable(preview));
+}
+
+void TestShell::closingTheMainWindowEndsTheProgramWithHelpOpen()
+{
+    TestBooks books;
+    QVERIFY(QFile::copy(SGB_SOURCE_DIR "/forms/松果簿.html", books.folder() + "松果簿.html"));
+    auto* form = new TForm1;
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    form->N19->trigger();
+    QPointer<QTextBrowser> help;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "HelpWindow" && w->isVisible())
+            help = qobject_cast<QTextBrowser*>(w);
+    QVERIFY(help);
+    QVERIFY(QTest::qWaitForWindowExposed(help));
+    QVERIFY(help->toPlainText().contains("松果簿"));
+
+    // The message loop ends when the main window closes, help or no help.
+    // (Should it not, the last timer ends it with another code after a long wait.)
+    QTimer::singleShot(0, form, [form] { form->close(); });
+    QTimer::singleShot(60000, this, [] { QCoreApplication::exit(2); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(!form->isVisible());
+    delete form;  // as the end of the program does
+    QVERIFY(!help);
 }
 
 int main(int argc, char** argv)

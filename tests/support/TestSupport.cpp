@@ -5,10 +5,19 @@
 #include "platform/MsgBox.h"
 #include "core/Data_base.h"
 
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 MessageRecorder::MessageRecorder()
 {
@@ -77,4 +86,60 @@ QVariant TestBooks::scalar(const QString& sql, const QVariantList& values)
     if (!q.exec() || !q.next())
         qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
     return q.value(0);
+}
+
+namespace {
+
+// Sets or clears the immutable flag; an error number, or 0.
+int setImmutable(const QByteArray& path, bool on)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int flags = 0;
+    int error = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+        error = errno;
+    } else {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0)
+            error = errno;
+    }
+    ::close(fd);
+    return error;
+}
+
+}  // namespace
+
+ReadOnlyPath::ReadOnlyPath(const QString& path) : m_path(path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (::geteuid() == 0) {
+        if (const int error = setImmutable(name, true)) {
+            m_why = QStringLiteral("cannot make %1 read-only for the administrator: the immutable flag was refused (%2)")
+                        .arg(path, QString::fromLocal8Bit(std::strerror(error)));
+            return;
+        }
+        m_immutable = true;
+    } else {
+        struct stat st {};
+        if (::stat(name.constData(), &st) != 0 || ::chmod(name.constData(), st.st_mode & ~0222) != 0) {
+            m_why = QStringLiteral("cannot change the permissions of %1").arg(path);
+            return;
+        }
+        m_mode = int(st.st_mode & 07777);
+    }
+    // Only what the kernel refuses counts.
+    m_ok = ::access(name.constData(), W_OK) != 0;
+    if (!m_ok)
+        m_why = QStringLiteral("%1 is still writable for this process").arg(path);
+}
+
+ReadOnlyPath::~ReadOnlyPath()
+{
+    const QByteArray name = QFile::encodeName(m_path);
+    if (m_immutable)
+        setImmutable(name, false);
+    if (m_mode >= 0)
+        ::chmod(name.constData(), mode_t(m_mode));
 }

@@ -46,3 +46,24 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// Makes a file or folder read-only for this process while it lives, for real:
+// the administrator (as on CI) ignores permission bits, so there the file
+// system's immutable flag is set instead. ok() is false, with the reason in
+// why(), where the machine cannot make it read-only.
+class ReadOnlyPath {
+public:
+    explicit ReadOnlyPath(const QString& path);
+    ~ReadOnlyPath();
+    ReadOnlyPath(const ReadOnlyPath&) = delete;
+    ReadOnlyPath& operator=(const ReadOnlyPath&) = delete;
+    bool ok() const { return m_ok; }
+    QString why() const { return m_why; }
+
+private:
+    QString m_path;
+    bool m_ok = false;
+    bool m_immutable = false;
+    int m_mode = -1;  // permission bits to put back after a chmod
+    QString m_why;
+};
