@@ -1,11 +1,32 @@
-// Times what a cashier's keystrokes cost in the journal, driving the
-// program's own windows: the month reload, opening the entry editor, saving
-// an entry, deleting an entry with renumbering, inserting an entry. Run it on
-// a small and on a large book (see run.sh) and compare the medians.
+// Times what a cashier's commands cost in the journal of 单位01/工行, driving
+// the program's own windows and functions on a book on disk (see make_book):
 //
-//   bench_journal <folder> [repetitions]     timings on <folder>/songguobu.db
-//   bench_journal <folder> --memory          peak memory with a month shown
+//   reload        the month reload (TForm10::TabControl1Change)
+//   tab_switch    selecting the 现金 tab and back to 工行
+//   open_add      the entry editor's preparation for 新增 (TForm12::OpenForAdd)
+//   open_change   the same for 更改, on a middle voucher (TForm12::OpenForChange)
+//   save          确定 of the editor in add mode (TForm12::Button1Click)
+//   delete        删除 of a middle voucher with the renumbering, answered yes
+//   insert        插入 of that entry back under its number, with the renumbering
+//   close_month   确定结帐 of the worked month, every unit (TForm17)
+//   reopen_month  取消结帐 of it
+//
+// The worked month holds about 40 entries and stays so: each save is taken
+// back (删除 of the new last entry, not timed), each deletion is followed by
+// the insertion of the same entry, each closing by the reopening. Every loop
+// starts with one round that is not counted.
+//
+//   bench_journal <folder> [--at end|middle] [--reps N] [--only action,...]
+//   bench_journal <folder> --memory
+//
+// --at end works in June 2024, the last month of the account's history;
+// --at middle in June 2019, so that every write checks five years of later
+// months. --memory prints the peak memory (VmHWM) once the journal window
+// shows the account's month, and does nothing else.
 
+#include "core/Data_base.h"
+#include "core/Global.h"
+#include "journal/DoJieZhang.h"
 #include "journal/DoZhangCe.h"
 #include "journal/DoZhangCeCha.h"
 #include "journal/DoZhangCeDo.h"
@@ -13,49 +34,153 @@
 #include "platform/Desktop.h"
 #include "platform/EditX.h"
 #include "platform/MsgBox.h"
-#include "core/Data_base.h"
-#include "core/Global.h"
 #include "shell/Startup.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTabBar>
+#include <QSqlDriver>
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
+#include <ctime>
+#include <dlfcn.h>
+#include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace {
 
-double median(std::vector<double> v)
+[[noreturn]] void die(const QString& why)
 {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    std::fprintf(stderr, "bench_journal: %s\n", qPrintable(why));
+    std::exit(1);
 }
 
-void report(const char* what, const std::vector<double>& ms)
-{
-    std::printf("%-22s median %8.3f ms  (n=%zu, min %.3f, max %.3f)\n", what, median(ms), ms.size(),
-                *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()));
-}
-
+// The peak resident memory of this process, in kB.
 long peakKilobytes()
 {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
 }
 
-// Puts the cursor on the month's first payment: deleting it never makes a
-// balance negative, and every voucher after it is renumbered.
-bool selectFirstPayment()
+QVariant scalar(const QString& sql, const QVariantList& values = {})
 {
-    Dataset& view = *DataModule1->ZhangCe;
-    for (int i = 0; i < view.recordCount(); ++i)
-        if (view.valueAt(i, 5).toDouble() > 0) {
-            view.moveTo(i);
-            return true;
-        }
-    return false;
+    QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC));
+    q.prepare(sql);
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec() || !q.next())
+        die(QStringLiteral("cannot read: ") + sql);
+    return q.value(0);
+}
+
+// What one run of an action cost: wall and processor time, and the
+// database pages it touched (found in SQLite's cache or read from the file)
+// and wrote, as SQLite counts them for the connection.
+struct Sample {
+    double ms = 0;
+    double cpuMs = 0;
+    int pagesHit = 0;
+    int pagesRead = 0;
+    int pagesWritten = 0;
+};
+
+// SQLite's per-connection counters, reached through the driver's handle; the
+// library is the one Qt's driver has loaded, so no header is needed.
+class PageCounter {
+public:
+    PageCounter()
+    {
+        const QVariant h = QSqlDatabase::database(DataModule1->ADOC).driver()->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+            m_db = *static_cast<void* const*>(h.constData());
+        // The driver plugin loaded the library privately: ask for it by name.
+        void* lib = dlopen("libsqlite3.so.0", RTLD_LAZY | RTLD_NOLOAD);
+        m_status = reinterpret_cast<Status>(dlsym(lib ? lib : RTLD_DEFAULT, "sqlite3_db_status"));
+    }
+    bool available() const { return m_db && m_status; }
+    // The count since the last call; op 7 pages found in the cache, 8 read, 9 written.
+    int take(int op) const
+    {
+        int current = 0, highest = 0;
+        if (available())
+            m_status(m_db, op, &current, &highest, 1);
+        return current;
+    }
+
+private:
+    using Status = int (*)(void*, int, int*, int*, int);
+    void* m_db = nullptr;
+    Status m_status = nullptr;
+};
+
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+struct Timings {
+    const char* key;
+    const char* what;
+    std::vector<Sample> runs;
+};
+
+// A text padded to `columns` terminal columns; Chinese characters take two.
+QByteArray padded(const char* text, int columns)
+{
+    const QString s = QString::fromUtf8(text);
+    int width = 0;
+    for (QChar c : s)
+        width += c.unicode() >= 0x2e80 ? 2 : 1;
+    return s.toUtf8() + QByteArray(std::max(0, columns - width), ' ');
+}
+
+template <typename F>
+double medianOf(const std::vector<Sample>& runs, F field)
+{
+    std::vector<double> v;
+    for (const Sample& r : runs)
+        v.push_back(field(r));
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void report(const Timings& t)
+{
+    if (t.runs.empty())
+        return;
+    auto ms = [](const Sample& r) { return r.ms; };
+    double lo = t.runs.front().ms, hi = lo;
+    for (const Sample& r : t.runs) {
+        lo = std::min(lo, r.ms);
+        hi = std::max(hi, r.ms);
+    }
+    std::printf("%-13s %s median %9.3f ms  min %9.3f  max %9.3f  n %zu  | cpu %8.3f ms  pages: hit %.0f, read %.0f,"
+                " written %.0f\n",
+                t.key, padded(t.what, 34).constData(), medianOf(t.runs, ms), lo, hi, t.runs.size(),
+                medianOf(t.runs, [](const Sample& r) { return r.cpuMs; }),
+                medianOf(t.runs, [](const Sample& r) { return double(r.pagesHit); }),
+                medianOf(t.runs, [](const Sample& r) { return double(r.pagesRead); }),
+                medianOf(t.runs, [](const Sample& r) { return double(r.pagesWritten); }));
+}
+
+// An amount as the user types it: "3092.28".
+QString amountText(double amount)
+{
+    const qint64 cents = qRound64(amount * 100);
+    return QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
 }
 
 }  // namespace
@@ -64,102 +189,250 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     Application app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_journal <folder> [repetitions | --memory]\n");
+    const QStringList args = app.arguments().mid(1);
+    if (args.isEmpty() || args.first().startsWith(QLatin1String("--"))) {
+        std::fprintf(stderr, "usage: bench_journal <folder> [--at end|middle] [--reps N] [--only action,...]\n"
+                             "       bench_journal <folder> --memory\n");
         return 2;
     }
-    SetProgramFolder(QString::fromLocal8Bit(argv[1]));
-    const bool memory = argc > 2 && QByteArray(argv[2]) == "--memory";
-    const int reps = argc > 2 && !memory ? QByteArray(argv[2]).toInt() : 21;
+    const QString folder = args.first();
+    bool memory = false;
+    int reps = 31;
+    QString at = QStringLiteral("end");
+    QStringList only;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--memory"))
+            memory = true;
+        else if (args[i] == QLatin1String("--at") && i + 1 < args.size())
+            at = args[++i];
+        else if (args[i] == QLatin1String("--reps") && i + 1 < args.size())
+            reps = std::max(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--only") && i + 1 < args.size())
+            only = args[++i].split(QLatin1Char(','), Qt::SkipEmptyParts);
+        else
+            die(QStringLiteral("unknown argument ") + args[i]);
+    }
+    if (at != QLatin1String("end") && at != QLatin1String("middle"))
+        die(QStringLiteral("--at takes end or middle"));
+    auto wanted = [&only](const char* key) { return only.isEmpty() || only.contains(QLatin1String(key)); };
 
-    SetMessageBoxHandler([](const QString& text, const QString&, int flags) {
-        if ((flags & MB_YESNO) != MB_YESNO)
-            std::fprintf(stderr, "message: %s\n", qPrintable(text));
-        return int(IDYES);
+    SetProgramFolder(folder);
+    QString lastMessage;
+    SetMessageBoxHandler([&lastMessage](const QString& text, const QString&, int) {
+        lastMessage = text;
+        return int(IDYES);  // 是 to every question; OK boxes ignore the answer
     });
     SetBeepHandler([] {});
+    SetShowModalHandler([](QDialog*) { return 0; });
     if (!TDataModule1::Create())
-        return 1;
+        die(QStringLiteral("cannot open the book in ") + folder);
+
+    const QString unit = QStringLiteral("单位01");
+    const QString account = QStringLiteral("工行");
+    const QDate worked = at == QLatin1String("end") ? QDate(2024, 6, 15) : QDate(2019, 6, 15);
     St.Operator = QStringLiteral("石头人");
-    St.UnitName = QStringLiteral("单位01");
+    St.UnitName = unit;
     St.StartDate = QDate(2024, 6, 30);
-    SetOperationDate(QDate(2024, 6, 15));
+    SetOperationDate(worked);
     CreateDialogs(nullptr);
     auto* journal = new TForm10;
-    journal->show();  // loads the tabs and shows the month of 工行
-    auto count = [](const char* sql) {
-        Dataset& q = *DataModule1->Other1;
-        q.setSql(QString::fromUtf8(sql));
-        q.open();
-        const qint64 n = q.value(0).toLongLong();
-        q.close();
-        return n;
-    };
-    std::printf("%s: %lld journal rows; 单位01/工行 has %lld, its month shows %d\n", argv[1],
-                count("select count(*) from 日记帐"),
-                count("select count(*) from 日记帐 where 单位名称 = '单位01' and 科目名称 = '工行'"),
-                DataModule1->ZhangCe->recordCount());
+    journal->show();  // loads the tabs and shows the month of the first, 工行
+    QCoreApplication::processEvents();
+    Dataset& month = *DataModule1->ZhangCe;
+
     if (memory) {
-        std::printf("peak memory: %ld KB\n", peakKilobytes());
+        const long peak = peakKilobytes();
+        std::printf("%s: tabs %d, month shows %d rows\n", qPrintable(folder), journal->TabControl1->count(),
+                    month.recordCount());
+        std::printf("%-13s %s %ld kB\n", "peak_kb", padded("peak memory, a month shown", 34).constData(), peak);
+        delete journal;
         return 0;
     }
 
-    QElapsedTimer t;
-    auto ms = [&t] { return t.nsecsElapsed() / 1e6; };
-    std::vector<double> reload, open, save, remove, insert;
+    if (journal->SelectedTab() != account || journal->TabControl1->count() < 2)
+        die(QStringLiteral("the book has no 单位01/工行 beside other accounts"));
+    const QVariantList key{unit, account};
+    std::printf("book %s/songguobu.db: %lld rows; %s/%s has %lld in %lld months, %lld to %lld; worked month %s holds %d\n",
+                qPrintable(folder), scalar(QStringLiteral("select count(*) from 日记帐")).toLongLong(),
+                qPrintable(unit), qPrintable(account),
+                scalar(QStringLiteral("select count(*) from 日记帐 where 单位名称 = ? and 科目名称 = ?"), key).toLongLong(),
+                scalar(QStringLiteral("select count(*) from 日记帐月计 where 单位名称 = ? and 科目名称 = ?"), key).toLongLong(),
+                scalar(QStringLiteral("select min(年 * 100 + 月) from 日记帐月计 where 单位名称 = ? and 科目名称 = ?"), key)
+                    .toLongLong(),
+                scalar(QStringLiteral("select max(年 * 100 + 月) from 日记帐月计 where 单位名称 = ? and 科目名称 = ?"), key)
+                    .toLongLong(),
+                qPrintable(worked.toString(QStringLiteral("yyyy-MM"))), month.recordCount());
+    std::printf("connection: journal_mode %s, synchronous %s, SQLite %s, page_size %lld, cache_size %lld%s\n",
+                qPrintable(scalar(QStringLiteral("pragma journal_mode")).toString()),
+                qPrintable(scalar(QStringLiteral("pragma synchronous")).toString()),
+                qPrintable(scalar(QStringLiteral("select sqlite_version()")).toString()),
+                scalar(QStringLiteral("pragma page_size")).toLongLong(),
+                scalar(QStringLiteral("pragma cache_size")).toLongLong(),
+                PageCounter().available() ? "" : " (no page counts)");
+    std::fflush(stdout);
 
-    for (int i = 0; i < reps; ++i) {
-        t.start();
-        journal->TabControl1Change();
-        reload.push_back(ms());
+    const int startCount = month.recordCount();
+    auto expectRows = [&](int n, const char* after) {
+        if (month.recordCount() != n)
+            die(QStringLiteral("after %1 the month holds %2 rows, not %3 (last message: %4)")
+                    .arg(QLatin1String(after)).arg(month.recordCount()).arg(n).arg(lastMessage));
+    };
+    QElapsedTimer clock;
+    const PageCounter pages;
+    auto timed = [&clock, &pages](const std::function<void()>& action) {
+        for (int op : {7, 8, 9})
+            pages.take(op);
+        const double cpu = cpuMs();
+        clock.start();
+        action();
+        Sample s;
+        s.ms = clock.nsecsElapsed() / 1e6;
+        s.cpuMs = cpuMs() - cpu;
+        s.pagesHit = pages.take(7);
+        s.pagesRead = pages.take(8);
+        s.pagesWritten = pages.take(9);
+        return s;
+    };
+    // Runs `round` reps + 1 times; the first round warms up and is not counted.
+    auto loop = [reps](const std::function<void(bool count)>& round) {
+        for (int i = 0; i <= reps; ++i)
+            round(i > 0);
+    };
+    const int fCredit = month.fieldIndex(QStringLiteral("贷方"));
+    const int fVoucher = month.fieldIndex(QStringLiteral("凭证编号"));
+
+    Timings reload{"reload", "month reload", {}};
+    Timings tabs{"tab_switch", "tab switch (现金 and back)", {}};
+    Timings openAdd{"open_add", "open entry editor for 新增", {}};
+    Timings openChange{"open_change", "open entry editor for 更改", {}};
+    Timings save{"save", "save an entry (add mode)", {}};
+    Timings remove{"delete", "delete + renumber (middle voucher)", {}};
+    Timings insert{"insert", "insert + renumber (middle voucher)", {}};
+    Timings closeMonth{"close_month", "month closing 确定结帐", {}};
+    Timings reopenMonth{"reopen_month", "month closing 取消结帐", {}};
+
+    if (wanted("reload"))
+        loop([&](bool count) {
+            const Sample ms = timed([&] { journal->TabControl1Change(); });
+            if (count)
+                reload.runs.push_back(ms);
+        });
+
+    if (wanted("tab_switch"))
+        loop([&](bool count) {
+            const Sample ms = timed([&] {
+                journal->TabControl1->setCurrentIndex(1);
+                journal->TabControl1->setCurrentIndex(0);
+            });
+            if (count)
+                tabs.runs.push_back(ms);
+        });
+    if (journal->SelectedTab() != account)
+        die(QStringLiteral("the tab switch did not come back to 工行"));
+
+    if (wanted("open_add"))
+        loop([&](bool count) {
+            const Sample ms = timed([&] { Form12->OpenForAdd(); });
+            if (count)
+                openAdd.runs.push_back(ms);
+            Form12->done(QDialog::Rejected);
+        });
+
+    if (wanted("open_change"))
+        loop([&](bool count) {
+            month.moveTo(month.recordCount() / 2);
+            const Sample ms = timed([&] { Form12->OpenForChange(); });
+            if (count)
+                openChange.runs.push_back(ms);
+            Form12->done(QDialog::Rejected);
+        });
+
+    // 新增 opens the editor; 确定 saves a receipt at the end of the month and
+    // leaves the editor open for the next entry. The new entry is then deleted.
+    if (wanted("save"))
+        loop([&](bool count) {
+            SetShowModalHandler([&](QDialog*) {
+                Form12->Edit1->setText(QStringLiteral("收到货款"));
+                Form12->Edit2->setText(QStringLiteral("1250.00"));
+                const Sample ms = timed([&] { Form12->Button1Click(); });
+                if (count)
+                    save.runs.push_back(ms);
+                return 0;
+            });
+            journal->Button1Click(QStringLiteral("新增"));
+            Form12->done(QDialog::Rejected);
+            expectRows(startCount + 1, "a save");
+            SetShowModalHandler([](QDialog*) { return 0; });
+            month.last();
+            journal->Button1Click(QStringLiteral("删除"));
+            expectRows(startCount, "taking a save back");
+        });
+
+    // A payment near the middle of the month: taking it out never makes a
+    // balance negative, and putting it back where it was restores the month.
+    if (wanted("delete") || wanted("insert"))
+        loop([&](bool count) {
+            int row = -1;
+            for (int d = 0; d < month.recordCount() && row < 0; ++d)
+                for (int r : {month.recordCount() / 2 - d, month.recordCount() / 2 + d})
+                    if (row < 0 && r >= 0 && r < month.recordCount() && month.valueAt(r, fCredit).toDouble() > 0)
+                        row = r;
+            if (row < 0)
+                die(QStringLiteral("the worked month holds no payment"));
+            month.moveTo(row);
+            const int voucher = month.value(fVoucher).toInt();
+            const QString summary = month.value(QStringLiteral("摘要")).toString();
+            const double credit = month.value(fCredit).toDouble();
+            const QString remark = month.value(QStringLiteral("备注")).toString();
+            const QVariant method = DataModule1->SetJieShuan->lookup(
+                {QStringLiteral("结算名称")}, {month.value(QStringLiteral("结算方式"))}, QStringLiteral("编号"));
+            const QDate date = QDate::fromString(month.value(QStringLiteral("日期")).toString(), Qt::ISODate);
+
+            const Sample deleting = timed([&] { journal->Button1Click(QStringLiteral("删除")); });
+            expectRows(startCount - 1, "a deletion");
+            SetShowModalHandler([&](QDialog*) {
+                Form13->Edit1->setText(QString::number(voucher));
+                Form13->Edit2->setText(summary);
+                Form13->Edit4->setText(amountText(credit));
+                Form13->Edit5->setText(QStringLiteral("2"));  // 付款凭证
+                Form13->Edit6->setText(method.toString());
+                Form13->Edit7->setText(remark);
+                Form13->DateTimePicker1->setDate(date);
+                const Sample inserting = timed([&] { Form13->Button1Click(); });
+                if (count)
+                    insert.runs.push_back(inserting);
+                return 0;
+            });
+            journal->Button1Click(QStringLiteral("插入"));
+            SetShowModalHandler([](QDialog*) { return 0; });
+            expectRows(startCount, "an insertion");
+            if (count)
+                remove.runs.push_back(deleting);
+        });
+
+    if (wanted("close_month") || wanted("reopen_month")) {
+        Form17->ComboBox1->setCurrentIndex(Form17->ComboBox1->findText(QString::number(worked.year())));
+        Form17->ComboBox2->setCurrentIndex(worked.month() - 1);
+        if (Form17->ComboBox1->currentText().toInt() != worked.year())
+            die(QStringLiteral("the closing dialog offers no year %1").arg(worked.year()));
+        loop([&](bool count) {
+            const Sample closing = timed([&] { Form17->Button1Click(); });
+            const Sample reopening = timed([&] { Form17->Button2Click(); });
+            if (count) {
+                closeMonth.runs.push_back(closing);
+                reopenMonth.runs.push_back(reopening);
+            }
+        });
+        if (scalar(QStringLiteral("select count(*) from 日记帐 where 年 = ? and 月 = ? and 结帐 <> 0"),
+                   {worked.year(), worked.month()})
+                .toLongLong() != 0)
+            die(QStringLiteral("the worked month stayed closed"));
     }
 
-    SetShowModalHandler([](QDialog*) { return 0; });
-    for (int i = 0; i < reps; ++i) {
-        t.start();
-        Form12->OpenForAdd();
-        open.push_back(ms());
-    }
-
-    // Continuous add mode: one opening, one entry after another.
-    SetShowModalHandler([&](QDialog*) {
-        for (int i = 0; i < reps; ++i) {
-            Form12->Edit1->setText(QStringLiteral("收到现金"));
-            Form12->Edit2->setText(QStringLiteral("100.00"));
-            t.start();
-            Form12->Button1Click();
-            save.push_back(ms());
-        }
-        return 0;
-    });
-    Form12->OpenForAdd();
-
-    for (int i = 0; i < reps && selectFirstPayment(); ++i) {
-        t.start();
-        journal->Button1Click(QStringLiteral("删除"));
-        remove.push_back(ms());
-    }
-
-    SetShowModalHandler([&](QDialog*) {
-        Form13->Edit1->setText(QStringLiteral("1"));
-        Form13->Edit2->setText(QStringLiteral("补记收款"));
-        Form13->Edit3->setText(QStringLiteral("50.00"));
-        Form13->DateTimePicker1->setDate(St.OperationDate);
-        t.start();
-        Form13->Button1Click();
-        insert.push_back(ms());
-        return 0;
-    });
-    for (int i = 0; i < reps; ++i)
-        Form13->Open();
-    SetShowModalHandler({});
-
-    report("month reload", reload);
-    report("open entry editor", open);
-    report("save an entry", save);
-    report("delete + renumber", remove);
-    report("insert + renumber", insert);
-    std::printf("peak memory: %ld KB\n", peakKilobytes());
+    for (const Timings* t : {&reload, &tabs, &openAdd, &openChange, &save, &remove, &insert, &closeMonth, &reopenMonth})
+        report(*t);
+    std::printf("%-13s %s %ld kB\n", "peak_run_kb", padded("peak memory after the runs", 34).constData(),
+                peakKilobytes());
     delete journal;
     return 0;
 }

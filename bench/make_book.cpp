@@ -1,30 +1,270 @@
-// Writes a large, realistic book for the benchmarks: units with ten accounts
-// each, entries spread over ten years, voucher numbers counted per account and
-// month, balances that never fall below zero. One account, 单位01/工行, gets
-// a fixed number of entries so that the same account can be measured in a
-// small and in a large book.
+// Writes a large, realistic book for the benchmarks: 10 units with ten
+// accounts each, ten years of entries (2015-01 to 2024-12) written day by day
+// across all accounts, as a real book grows, so that one account's rows lie
+// scattered over the file's pages. Voucher numbers are counted per account
+// and month from 1; no running balance falls below zero.
 //
-//   make_book <folder> <total rows> [entries of the measured account]
+// One account, 单位01/工行, gets a fixed number of entries; the other 99 share
+// the rest. Its history ends with June 2024, the month worked in when the
+// benchmark measures "at the end". June 2024 and June 2019 (the month worked
+// in "in the middle", with five years of later months to check) hold 40
+// entries each, dated up to the 15th; its other months share the remaining
+// entries. 单位01/现金, the tab the benchmark switches to, also holds 40
+// entries in each of those two months, whatever the size of the book. Every
+// month before June 2024 is closed except June 2019, which the benchmark
+// works in.
+//
+// For speed the rows are written without the month totals' triggers: the
+// book is made from schema.sql alone, the rows go in in one transaction,
+// then upgrades/1.sql adds the totals (computed from the rows), the triggers
+// and the version, as it does for an older book.
+//
+//   make_book <folder> <total rows> [entries of 单位01/工行, default 5000]
 
 #include "CreateDatabase.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <vector>
 
 namespace {
+
 const int kUnits = 10;
 const int kAccountsPerUnit = 10;
+const int kAccounts = kUnits * kAccountsPerUnit;
 const int kFirstYear = 2015;
-const int kYears = 10;
-const char* kAccountNames[kAccountsPerUnit] = {"工行", "现金", "农行", "中行", "建行", "交行", "招行", "美元户", "港币户", "备用金"};
+const int kMonths = 10 * 12;
+// The measured account's worked months and its last month, as month indexes.
+const int kMiddleMonth = (2019 - kFirstYear) * 12 + 5;  // June 2019
+const int kEndMonth = (2024 - kFirstYear) * 12 + 5;     // June 2024
+const int kWorkedEntries = 40;
+const int kWorkedLastDay = 15;
+
+struct AccountKind {
+    const char* name;
+    const char* currency;
+    const char* cls;
+    bool cash;
+};
+const AccountKind kKinds[kAccountsPerUnit] = {
+    {"工行", "人民币", "基本户", false}, {"现金", "人民币", "现金", true},  {"农行", "人民币", "银行", false},
+    {"中行", "人民币", "银行", false},   {"建行", "人民币", "银行", false}, {"交行", "人民币", "银行", false},
+    {"招行", "人民币", "银行", false},   {"美元户", "美元", "银行", false}, {"港币户", "港币", "银行", false},
+    {"备用金", "人民币", "现金", true},
+};
+
+const char* kBankReceipts[] = {"收到货款", "收回应收账款", "销售收入", "收到预收款", "收到投资款",
+                               "银行存款利息", "收到退款", "收到政府补助", "收到押金", "借入短期借款"};
+const char* kBankPayments[] = {"支付货款", "支付工资", "缴纳增值税", "缴纳企业所得税", "支付房租",
+                               "支付水电费", "支付社保费", "支付运费", "银行手续费", "支付广告费",
+                               "购买设备", "偿还借款", "提取现金", "支付电话费"};
+const char* kCashReceipts[] = {"提取现金", "收到零星货款", "收回备用金", "收到罚款", "收到废品款"};
+const char* kCashPayments[] = {"报销差旅费", "购买办公用品", "支付招待费", "报销交通费", "支付快递费",
+                               "借支备用金", "支付维修费", "购买劳保用品"};
+const char* kBankMethods[] = {"转帐", "支票", "电汇", "汇票"};
+const char* kOperators[] = {"石头人", "林会计", "陈出纳"};
+const char* kCategories[] = {"收款凭证", "付款凭证", "转帐凭证"};
+const char* kMethods[] = {"现金", "支票", "电汇", "转帐", "汇票"};
+
+template <size_t N>
+const char* pick(QRandomGenerator& rnd, const char* const (&list)[N])
+{
+    return list[rnd.bounded(int(N))];
+}
 
 QString unitName(int u) { return QStringLiteral("单位%1").arg(u + 1, 2, 10, QLatin1Char('0')); }
+
+int yearOf(int m) { return kFirstYear + m / 12; }
+int monthOf(int m) { return m % 12 + 1; }
+
+// Splits `count` entries over the months [0, months) that `use` allows, by
+// weights that vary from month to month as business does.
+std::vector<qint64> spread(qint64 count, const std::vector<bool>& use, QRandomGenerator& rnd)
+{
+    std::vector<double> weight(use.size(), 0);
+    double total = 0;
+    for (size_t m = 0; m < use.size(); ++m)
+        if (use[m])
+            total += weight[m] = 0.6 + 0.8 * rnd.generateDouble();
+    std::vector<qint64> n(use.size(), 0);
+    if (total == 0)
+        return n;
+    qint64 given = 0;
+    double acc = 0;
+    for (size_t m = 0; m < use.size(); ++m) {
+        if (!use[m])
+            continue;
+        acc += weight[m];
+        const qint64 upTo = qint64(count * (acc / total) + 0.5);
+        n[m] = upTo - given;
+        given = upTo;
+    }
+    return n;
+}
+
+// An amount in cents: mostly everyday sums, now and then a large one, often round.
+qint64 amountCents(QRandomGenerator& rnd, bool cash)
+{
+    const int roll = rnd.bounded(100);
+    qint64 yuan;
+    if (cash)
+        yuan = roll < 70 ? 5 + rnd.bounded(500) : 200 + rnd.bounded(4800);
+    else
+        yuan = roll < 50 ? 50 + rnd.bounded(5000) : roll < 90 ? 2000 + rnd.bounded(48000) : 50000 + rnd.bounded(450000);
+    if (rnd.bounded(3) == 0)
+        return (yuan / 100 + 1) * 100 * 100;  // a round sum
+    return yuan * 100 + rnd.bounded(100);
+}
+
+bool fail(const QString& text)
+{
+    std::fprintf(stderr, "make_book: %s\n", qPrintable(text));
+    return false;
+}
+
+bool exec(QSqlQuery& q)
+{
+    return q.exec() || fail(q.lastError().text());
+}
+
+QString readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly | QIODevice::Text) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+bool fill(QSqlDatabase& db, qint64 total, qint64 measured)
+{
+    QRandomGenerator rnd(20240615);
+    QSqlQuery q(db);
+    for (int i = 0; i < 3; ++i) {
+        q.prepare("insert into 凭证分类 (编号, 分类名称, 备注) values (?, ?, '')");
+        q.addBindValue(i + 1);
+        q.addBindValue(QString::fromUtf8(kCategories[i]));
+        if (!exec(q))
+            return false;
+    }
+    for (int i = 0; i < 5; ++i) {
+        q.prepare("insert into 结算方式 (编号, 结算名称, 备注) values (?, ?, '')");
+        q.addBindValue(i + 1);
+        q.addBindValue(QString::fromUtf8(kMethods[i]));
+        if (!exec(q))
+            return false;
+    }
+    for (int u = 0; u < kUnits; ++u) {
+        q.prepare("insert into 单位设置 (单位名称, 地址, 电话) values (?, ?, ?)");
+        q.addBindValue(unitName(u));
+        q.addBindValue(QStringLiteral("松江路%1号").arg(10 + u * 7));
+        q.addBindValue(QStringLiteral("0451-8%1").arg(6120000 + u * 131));
+        if (!exec(q))
+            return false;
+        for (int a = 0; a < kAccountsPerUnit; ++a) {
+            q.prepare("insert into 日记帐菜单 (单位名称, 科目名称, 币种, 备注, 分类) values (?, ?, ?, '', ?)");
+            q.addBindValue(unitName(u));
+            q.addBindValue(QString::fromUtf8(kKinds[a].name));
+            q.addBindValue(QString::fromUtf8(kKinds[a].currency));
+            q.addBindValue(QString::fromUtf8(kKinds[a].cls));
+            if (!exec(q))
+                return false;
+        }
+    }
+
+    // Entries per account and month; account 0 is 单位01/工行, 1 is 单位01/现金.
+    // 现金 holds 40 entries in the worked months too, so that switching to
+    // its tab shows a month of the same size in every book.
+    std::vector<std::vector<qint64>> perMonth(kAccounts);
+    {
+        const qint64 worked = std::min<qint64>(kWorkedEntries, measured / 4);
+        const qint64 others = total - measured - 2 * worked;
+        for (int a = 1; a < kAccounts; ++a) {
+            std::vector<bool> use(kMonths, true);
+            if (a == 1)
+                use[kMiddleMonth] = use[kEndMonth] = false;
+            perMonth[a] = spread(others / (kAccounts - 1) + (a - 1 < others % (kAccounts - 1) ? 1 : 0), use, rnd);
+        }
+        perMonth[1][kMiddleMonth] = perMonth[1][kEndMonth] = worked;
+        std::vector<bool> rest(kMonths, false);
+        for (int m = 0; m < kEndMonth; ++m)
+            rest[m] = m != kMiddleMonth;
+        perMonth[0] = spread(measured - 2 * worked, rest, rnd);
+        perMonth[0][kMiddleMonth] = perMonth[0][kEndMonth] = worked;
+    }
+
+    QSqlQuery row(db);
+    row.prepare("insert into 日记帐 (月, 日, 凭证编号, 摘要, 借方, 贷方, 方向, 凭证分类, 结算方式, 操作员, 备注,"
+                " 单位名称, 科目名称, 结帐, 年, 日期) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    std::array<qint64, kAccounts> balance{};
+    std::vector<std::vector<int>> days(kAccounts);
+    std::array<size_t, kAccounts> next{};
+    std::array<QString, kUnits> units;
+    for (int u = 0; u < kUnits; ++u)
+        units[u] = unitName(u);
+    qint64 written = 0;
+    for (int m = 0; m < kMonths; ++m) {
+        const int year = yearOf(m), month = monthOf(m);
+        const int monthDays = QDate(year, month, 1).daysInMonth();
+        const bool closed = m < kEndMonth && m != kMiddleMonth;
+        for (int a = 0; a < kAccounts; ++a) {
+            const bool worked = a < 2 && (m == kMiddleMonth || m == kEndMonth);
+            const int lastDay = worked ? kWorkedLastDay : monthDays;
+            days[a].resize(size_t(perMonth[a][m]));
+            for (int& d : days[a])
+                d = 1 + rnd.bounded(lastDay);
+            std::sort(days[a].begin(), days[a].end());
+            next[a] = 0;
+        }
+        // Day by day, every account's entries of the day.
+        for (int day = 1; day <= monthDays; ++day) {
+            const QString date = QDate(year, month, day).toString(QStringLiteral("yyyy-MM-dd"));
+            for (int a = 0; a < kAccounts; ++a) {
+                const AccountKind& kind = kKinds[a % kAccountsPerUnit];
+                for (; next[a] < days[a].size() && days[a][next[a]] == day; ++next[a]) {
+                    const qint64 cents = amountCents(rnd, kind.cash);
+                    // A payment only where the balance covers it, so that no
+                    // running balance of the account falls below zero.
+                    const bool receipt = balance[a] < cents || rnd.bounded(100) < 48;
+                    balance[a] += receipt ? cents : -cents;
+                    const char* summary = kind.cash ? (receipt ? pick(rnd, kCashReceipts) : pick(rnd, kCashPayments))
+                                                    : (receipt ? pick(rnd, kBankReceipts) : pick(rnd, kBankPayments));
+                    const char* method = kind.cash ? "现金" : pick(rnd, kBankMethods);
+                    row.bindValue(0, month);
+                    row.bindValue(1, day);
+                    row.bindValue(2, int(next[a] + 1));
+                    row.bindValue(3, QString::fromUtf8(summary));
+                    row.bindValue(4, receipt ? cents / 100.0 : 0.0);
+                    row.bindValue(5, receipt ? 0.0 : cents / 100.0);
+                    row.bindValue(6, balance[a] > 0 ? QStringLiteral("借") : QStringLiteral("贷"));
+                    row.bindValue(7, QString::fromUtf8(receipt ? kCategories[0] : kCategories[1]));
+                    row.bindValue(8, QString::fromUtf8(method));
+                    row.bindValue(9, QString::fromUtf8(kOperators[(a + m) % 3]));
+                    row.bindValue(10, rnd.bounded(8) == 0 ? QStringLiteral("发票号%1").arg(rnd.bounded(10000000), 8, 10, QLatin1Char('0'))
+                                                         : QStringLiteral(""));
+                    row.bindValue(11, units[a / kAccountsPerUnit]);
+                    row.bindValue(12, QString::fromUtf8(kind.name));
+                    row.bindValue(13, closed ? 1 : 0);
+                    row.bindValue(14, year);
+                    row.bindValue(15, date);
+                    if (!exec(row))
+                        return false;
+                    ++written;
+                }
+            }
+        }
+    }
+    return written == total || fail(QStringLiteral("wrote %1 rows instead of %2").arg(written).arg(total));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -37,80 +277,68 @@ int main(int argc, char** argv)
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const qint64 total = QByteArray(argv[2]).toLongLong();
     const qint64 measured = argc > 3 ? QByteArray(argv[3]).toLongLong() : 5000;
+    if (measured < 8 || total - measured < kAccounts - 1 + 2 * kWorkedEntries) {
+        std::fprintf(stderr, "make_book: need 8 <= entries <= rows - 179\n");
+        return 2;
+    }
+    QElapsedTimer clock;
+    clock.start();
     QDir().mkpath(folder);
     const QString path = folder + "/songguobu.db";
-    QFile::remove(path);
-    QString error;
-    if (!CreateDatabase(path, QStringLiteral(SGB_SCHEMA), &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "gen");
-    db.setDatabaseName(path);
-    db.open();
-    QSqlQuery q(db);
-    q.exec("pragma synchronous = off");
-    q.exec("pragma journal_mode = memory");
-    q.finish();  // a statement left open would stop the commit
-    db.transaction();
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+    const QString ini = folder + "/songguobu.ini";
+    if (!QFile::exists(ini))
+        QFile::copy(QStringLiteral(SGB_SETTINGS), ini);
 
-    QSqlQuery unit(db), account(db), row(db);
-    unit.prepare("insert into 单位设置 (单位名称) values (?)");
-    account.prepare("insert into 日记帐菜单 (单位名称, 科目名称, 币种, 备注, 分类) values (?, ?, '人民币', '', ?)");
-    row.prepare("insert into 日记帐 (月, 日, 凭证编号, 摘要, 借方, 贷方, 方向, 凭证分类, 结算方式, 操作员, 备注,"
-                " 单位名称, 科目名称, 结帐, 年, 日期) values (?, ?, ?, ?, ?, ?, ?, '收款凭证', '转帐', '石头人', '',"
-                " ?, ?, ?, ?, ?)");
-    QRandomGenerator rnd(20261215);
-    const qint64 others = total - measured;
-    const int otherAccounts = kUnits * kAccountsPerUnit - 1;
-    for (int u = 0; u < kUnits; ++u) {
-        unit.addBindValue(unitName(u));
-        unit.exec();
-        for (int a = 0; a < kAccountsPerUnit; ++a) {
-            account.addBindValue(unitName(u));
-            account.addBindValue(QString::fromUtf8(kAccountNames[a]));
-            account.addBindValue(a == 0 ? "基本户" : a == 1 ? "现金" : "银行");
-            account.exec();
-            const bool isMeasured = u == 0 && a == 0;
-            const qint64 count = isMeasured ? measured : others / otherAccounts + ((u * kAccountsPerUnit + a - 1) < others % otherAccounts ? 1 : 0);
-            const int months = kYears * 12;
-            qint64 balanceCents = 0;
-            for (int m = 0; m < months; ++m) {
-                const int year = kFirstYear + m / 12, month = m % 12 + 1;
-                const qint64 inMonth = count / months + (m < count % months ? 1 : 0);
-                const int days = QDate(year, month, 1).daysInMonth();
-                for (qint64 v = 1; v <= inMonth; ++v) {
-                    const int day = 1 + int((v - 1) * days / qMax<qint64>(inMonth, 1));
-                    const qint64 cents = 100 * (10 + rnd.bounded(5000)) + rnd.bounded(100);
-                    const bool receipt = balanceCents < cents * 2 || rnd.bounded(2) == 0;
-                    balanceCents += receipt ? cents : -cents;
-                    row.addBindValue(month);
-                    row.addBindValue(day);
-                    row.addBindValue(int(v));
-                    row.addBindValue(receipt ? QStringLiteral("收到货款") : QStringLiteral("支付费用"));
-                    row.addBindValue(receipt ? QVariant(cents / 100.0) : QVariant());
-                    row.addBindValue(receipt ? QVariant() : QVariant(cents / 100.0));
-                    row.addBindValue(balanceCents > 0 ? "借" : "贷");
-                    row.addBindValue(unitName(u));
-                    row.addBindValue(QString::fromUtf8(kAccountNames[a]));
-                    row.addBindValue(year < kFirstYear + kYears - 1 ? 1 : 0);
-                    row.addBindValue(year);
-                    row.addBindValue(QDate(year, month, day).toString("yyyy-MM-dd"));
-                    if (!row.exec()) {
-                        std::fprintf(stderr, "%s\n", qPrintable(row.lastError().text()));
-                        return 1;
-                    }
-                }
-            }
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "make_book");
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            fail(db.lastError().text());
+            return 1;
         }
+        {
+            QSqlQuery q(db);
+            // Only while generating: a lost run is simply made again.
+            q.exec("pragma synchronous = off");
+            q.exec("pragma journal_mode = off");
+            q.exec("pragma cache_size = -400000");
+        }
+        QString why;
+        ok = db.transaction();
+        ok = ok && (RunSqlScript(db, readFile(QStringLiteral(SGB_SCHEMA)), &why) || fail(why));
+        ok = ok && fill(db, total, measured);
+        ok = ok && (db.commit() || fail(db.lastError().text()));
+        const double rowsSeconds = clock.nsecsElapsed() / 1e9;
+        // The totals, their triggers and the version, as for an older book.
+        ok = ok && db.transaction();
+        for (const QString& upgrade : UpgradeScripts(QStringLiteral(SGB_SCHEMA)))
+            ok = ok && (RunSqlScript(db, readFile(upgrade), &why) || fail(why));
+        ok = ok && (db.commit() || fail(db.lastError().text()));
+        if (ok) {
+            QSqlQuery q(db);
+            auto scalar = [&q](const char* sql, const QVariantList& values = {}) {
+                q.prepare(QString::fromUtf8(sql));
+                for (const QVariant& v : values)
+                    q.addBindValue(v);
+                return q.exec() && q.next() ? q.value(0).toLongLong() : -1;
+            };
+            const qint64 rows = scalar("select count(*) from 日记帐");
+            const qint64 account = scalar("select count(*) from 日记帐 where 单位名称 = ? and 科目名称 = ?",
+                                          {unitName(0), QString::fromUtf8(kKinds[0].name)});
+            const qint64 totals = scalar("select count(*) from 日记帐月计");
+            const qint64 version = scalar("pragma user_version");
+            q.finish();
+            std::printf("%s: %lld rows, 单位01/工行 %lld, %lld month totals, version %lld; rows %.1f s, totals %.1f s\n",
+                        qPrintable(path), rows, account, totals, version, rowsSeconds,
+                        clock.nsecsElapsed() / 1e9 - rowsSeconds);
+        }
+        db.close();
     }
-    unit.finish();
-    account.finish();
-    row.finish();
-    if (!db.commit()) {
-        std::fprintf(stderr, "%s\n", qPrintable(db.lastError().text()));
-        return 1;
-    }
-    std::printf("%s: %lld rows\n", qPrintable(path), q.exec("select count(*) from 日记帐") && q.next() ? q.value(0).toLongLong() : -1);
-    return 0;
+    QSqlDatabase::removeDatabase("make_book");
+    if (!ok)
+        QFile::remove(path);
+    return ok ? 0 : 1;
 }
