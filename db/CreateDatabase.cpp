@@ -1,10 +1,74 @@
 #include "CreateDatabase.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+#include <algorithm>
+
+namespace {
+QString readText(const QString& path, bool* ok)
+{
+    QFile f(path);
+    *ok = f.open(QIODevice::ReadOnly | QIODevice::Text);
+    return *ok ? QString::fromUtf8(f.readAll()) : QString();
+}
+}  // namespace
+
+QStringList SqlStatements(const QString& script)
+{
+    static const QRegularExpression triggerStart(R"(^\s*create\s+(temp\s+|temporary\s+)?trigger\b)",
+                                                 QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression triggerEnd(R"(\bend\s*$)", QRegularExpression::CaseInsensitiveOption);
+    QString text;
+    for (const QString& line : script.split('\n'))
+        if (!line.trimmed().startsWith(QStringLiteral("--")))
+            text += line + '\n';
+    QStringList statements;
+    QString pending;
+    for (const QString& piece : text.split(';')) {
+        pending += piece;
+        // A trigger's body holds semicolons of its own: it ends at "end".
+        if (pending.contains(triggerStart) && !pending.trimmed().contains(triggerEnd)) {
+            pending += ';';
+            continue;
+        }
+        if (!pending.trimmed().isEmpty())
+            statements << pending.trimmed();
+        pending.clear();
+    }
+    return statements;
+}
+
+bool RunSqlScript(QSqlDatabase& db, const QString& script, QString* error)
+{
+    QSqlQuery q(db);
+    for (const QString& statement : SqlStatements(script)) {
+        if (!q.exec(statement)) {
+            if (error)
+                *error = q.lastError().text() + QStringLiteral(": ") + statement;
+            return false;
+        }
+    }
+    return true;
+}
+
+QStringList UpgradeScripts(const QString& schemaPath)
+{
+    const QDir dir(QFileInfo(schemaPath).absolutePath() + QStringLiteral("/upgrades"));
+    QStringList names = dir.entryList({QStringLiteral("*.sql")}, QDir::Files);
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return QFileInfo(a).baseName().toInt() < QFileInfo(b).baseName().toInt();
+    });
+    QStringList paths;
+    for (const QString& n : names)
+        paths << dir.filePath(n);
+    return paths;
+}
 
 bool CreateDatabase(const QString& path, const QString& schemaPath, QString* error)
 {
@@ -15,13 +79,13 @@ bool CreateDatabase(const QString& path, const QString& schemaPath, QString* err
     };
     if (QFile::exists(path))
         return failed(QStringLiteral("%1 exists already").arg(path));
-    QFile schema(schemaPath);
-    if (!schema.open(QIODevice::ReadOnly | QIODevice::Text))
-        return failed(QStringLiteral("cannot read %1").arg(schemaPath));
-    QString script;
-    for (const QString& line : QString::fromUtf8(schema.readAll()).split('\n'))
-        if (!line.trimmed().startsWith(QStringLiteral("--")))
-            script += line + '\n';
+    QStringList scripts;
+    for (const QString& file : QStringList{schemaPath} + UpgradeScripts(schemaPath)) {
+        bool ok = false;
+        scripts << readText(file, &ok);
+        if (!ok)
+            return failed(QStringLiteral("cannot read %1").arg(file));
+    }
 
     const QString conn = QUuid::createUuid().toString();
     bool ok = true;
@@ -31,20 +95,17 @@ bool CreateDatabase(const QString& path, const QString& schemaPath, QString* err
         if (!db.open())
             return failed(db.lastError().text());
         db.transaction();
-        QSqlQuery q(db);
-        for (const QString& statement : script.split(';')) {
-            if (statement.trimmed().isEmpty())
-                continue;
-            if (!q.exec(statement)) {
-                ok = failed(q.lastError().text() + QStringLiteral(": ") + statement.trimmed());
+        QString why;
+        for (const QString& script : scripts)
+            if (!(ok = RunSqlScript(db, script, &why)))
                 break;
-            }
-        }
         if (ok)
             db.commit();
         else
             db.rollback();
         db.close();
+        if (!ok)
+            failed(why);
     }
     QSqlDatabase::removeDatabase(conn);
     if (!ok)

@@ -1,5 +1,6 @@
 #include "core/Data_base.h"
 
+#include "core/BookVersion.h"
 #include "core/DatabaseErrors.h"
 #include "platform/Desktop.h"
 #include "platform/Forms.h"
@@ -52,6 +53,21 @@ void ShowDatabaseError(const QString& text)
 {
     MessageBox(ExplainDatabaseError(text), QStringLiteral("松果簿"), MB_ICONERROR);
 }
+
+namespace {
+// The books could not be brought up to this program's version; they are as they were.
+class UpgradeFailed : public DbError {
+public:
+    using DbError::DbError;
+};
+
+void pragma(QSqlDatabase& db, const QString& statement)
+{
+    QSqlQuery q(db);
+    if (!q.exec(statement))
+        throw DbError(q.lastError().text());
+}
+}  // namespace
 
 bool BooksAreReadOnly(const QString& path)
 {
@@ -111,6 +127,12 @@ TDataModule1::~TDataModule1()
         ds->close();
     {
         QSqlDatabase db = QSqlDatabase::database(ADOC, false);
+        // At rest the books are a single file again, so that a copy on a
+        // read-only medium opens anywhere without its write-ahead log.
+        if (db.isOpen() && !ReadOnly && db.driverName() == QLatin1String("QSQLITE")) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("pragma journal_mode = delete"));
+        }
         db.close();
     }
     QSqlDatabase::removeDatabase(ADOC);
@@ -124,6 +146,11 @@ TDataModule1* TDataModule1::Create(QObject* parent)
     auto* dm = new TDataModule1(parent);
     try {
         dm->connectAndOpen();
+    } catch (const UpgradeFailed& e) {
+        delete dm;
+        MessageBox(QStringLiteral("帐簿升级失败，帐簿没有改动：\n") + ExplainDatabaseError(e.text()), QStringLiteral("松果簿"),
+                   MB_ICONERROR);
+        return nullptr;
     } catch (const DbError&) {
         delete dm;
         MessageBox(QStringLiteral("连接数据库失败！"), QStringLiteral("松果簿"), 48);
@@ -162,6 +189,18 @@ void TDataModule1::connectAndOpen()
     }
     if (!db.open())
         throw DbError(db.lastError().text());
+    if (driver != QLatin1String("QODBC") && !ReadOnly) {
+        // A file that does not even tell its version is no book at all.
+        if (BookVersion(db) < 0)
+            throw DbError(db.lastError().text());
+        QString why;
+        if (!UpgradeBook(db, db.databaseName(), &why))
+            throw UpgradeFailed(why);
+        // A commit is on disk once it returns, even across a power loss, and
+        // costs one write of the log instead of the journal's several syncs.
+        pragma(db, QStringLiteral("pragma journal_mode = wal"));
+        pragma(db, QStringLiteral("pragma synchronous = full"));
+    }
 
     Grid->setTable(QStringLiteral("网格"));
     Grid->open();

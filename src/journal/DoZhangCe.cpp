@@ -1,5 +1,6 @@
 #include "DoZhangCe.h"
 
+#include "Accounts.h"
 #include "DoZhangCeCai.h"
 #include "DoZhangCeCha.h"
 #include "DoZhangCeDo.h"
@@ -63,17 +64,23 @@ TForm10::TForm10(QWidget* parent) : ListWindow(QStringLiteral("form10"), QString
     N3 = addMenuCommand(QStringLiteral("删除"), [this] { N3Click(); });
 
     connect(TabControl1, &QTabBar::currentChanged, this, Guard([this] { TabControl1Change(); }));
-    FormCreate();
+    LoadTabs();
 }
 
-void TForm10::FormCreate()
+void TForm10::LoadTabs()
 {
     LoadAccounts();
     Dataset& accounts = *DataModule1->ZhangCeC;
-    const QSignalBlocker quiet(TabControl1);
-    for (int i = 0; i < accounts.recordCount(); ++i)
-        TabControl1->addTab(accounts.valueAt(i, 1).toString());
-    TabControl1->setCurrentIndex(TabControl1->count() > 0 ? 0 : -1);
+    {
+        const QSignalBlocker quiet(TabControl1);
+        while (TabControl1->count() > 0)
+            TabControl1->removeTab(0);
+        for (int i = 0; i < accounts.recordCount(); ++i)
+            TabControl1->addTab(accounts.valueAt(i, 1).toString());
+        TabControl1->setCurrentIndex(TabControl1->count() > 0 ? 0 : -1);
+    }
+    if (m_shown)
+        TabControl1Change();
 }
 
 void TForm10::LoadAccounts()
@@ -223,11 +230,14 @@ void TForm10::N1Click()
     ShowModal(Form11);
 }
 
+// The selected tab's account row: the one named exactly as the tab. A book
+// may hold names that differ only in letter case.
 void TForm10::N2Click()
 {
     AddMode = false;
     Dataset& accounts = *DataModule1->ZhangCeC;
-    if (!accounts.locate({QStringLiteral("单位名称"), QStringLiteral("科目名称")}, {St.UnitName, SelectedTab()}, true))
+    const QStringList key{QStringLiteral("单位名称"), QStringLiteral("科目名称")};
+    if (!accounts.locate(key, {St.UnitName, SelectedTab()}) && !accounts.locate(key, {St.UnitName, SelectedTab()}, true))
         return;
     TextBuf = QString::number(accounts.bookmark().rowid);
     Form11->Edit1->setText(accounts.value(QStringLiteral("科目名称")).toString());
@@ -244,18 +254,8 @@ void TForm10::N3Click()
     Answer = MessageBox(QStringLiteral("请问是否删除 ") + account + QStringLiteral(" ?"), windowTitle(), 36);
     if (Answer != IDYES)
         return;
-    Dataset& accounts = *DataModule1->ZhangCeC;
-    {
-        Transaction t(DataModule1->ADOC);
-        if (accounts.locate({QStringLiteral("单位名称"), QStringLiteral("科目名称")}, {St.UnitName, account}, true))
-            accounts.remove();
-        Dataset& q = *DataModule1->SqlUpdate;
-        q.setSql(QStringLiteral("delete from 日记帐 where 单位名称 = :unit and 科目名称 = :account"));
-        q.setParam(QStringLiteral("unit"), St.UnitName);
-        q.setParam(QStringLiteral("account"), account);
-        q.execSql();
-        t.commit();
-    }
+    DeleteAccount(St.UnitName, account);
+    LoadAccounts();
     {
         const QSignalBlocker quiet(TabControl1);
         TabControl1->removeTab(TabControl1->currentIndex());

@@ -45,6 +45,9 @@ public:
     void N3Click();
     // Reloads ZhangCeC with the current unit's accounts, at its first row.
     static void LoadAccounts();
+    // One tab per account of the current unit, the first selected (at
+    // creation, and after a sign-in to another unit); then the month reload.
+    void LoadTabs();
 
 protected:
     void MenuPopup() override { PopupMenu1Popup(); }
@@ -52,7 +55,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void FormCreate();
     void deleteEntry();
     bool m_shown = false;
     QFrame* m_page;

@@ -1,5 +1,6 @@
 #include "DoZhangCeCai.h"
 
+#include "Accounts.h"
 #include "DoZhangCe.h"
 #include "platform/Dataset.h"
 #include "platform/Guard.h"
@@ -57,25 +58,18 @@ void TForm11::SelectClass(const QString& cls)
         RadioButton3->setChecked(true);
 }
 
-// Another account of the unit already has the typed name.
-bool TForm11::nameTaken() const
+Account TForm11::typedAccount() const
 {
-    const Dataset& accounts = *DataModule1->ZhangCeC;
-    const qint64 self = AddMode ? -1 : TextBuf.toLongLong();
-    for (int i = 0; i < accounts.recordCount(); ++i)
-        if (accounts.valueAt(i, 0).toString() == St.UnitName && accounts.valueAt(i, 1).toString() == Edit1->text()
-            && accounts.rowidAt(i) != self)
-            return true;
-    return false;
+    return {Edit1->text(), Edit2->text(), Edit3->text(), SelectedClass()};
 }
 
 void TForm11::Button1Click()
 {
-    if (nameTaken()) {
+    const qint64 self = AddMode ? -1 : TextBuf.toLongLong();
+    if (AccountNameTaken(St.UnitName, Edit1->text(), self)) {
         Beep();
         MessageBox(QStringLiteral("科目名称已存在！"), windowTitle(), 48);
-        Edit1->setFocus();
-        Edit1->SelectAll();
+        focusFirstField();
         return;
     }
     if (AddMode)
@@ -84,46 +78,14 @@ void TForm11::Button1Click()
         change();
 }
 
-// At most one 基本户 per unit; at most one 现金 per currency and unit.
-void TForm11::classStep(bool changing)
-{
-    Dataset& q = *DataModule1->SqlUpdate;
-    const QString cls = SelectedClass();
-    if (cls == QStringLiteral("基本户")) {
-        q.setSql(QStringLiteral("update 日记帐菜单 set 分类 = '银行' where 分类 = '基本户' and 单位名称 = :unit"));
-        q.setParam(QStringLiteral("unit"), St.UnitName);
-        q.execSql();
-    } else if (cls == QStringLiteral("现金")) {
-        q.setSql(QStringLiteral("update 日记帐菜单 set 分类 = '银行' where 分类 = '现金' and 币种 = :currency"
-                                " and 单位名称 = :unit")
-                 + (changing ? QStringLiteral(" and 科目名称 <> :name") : QString()));
-        q.setParam(QStringLiteral("currency"), Edit2->text());
-        q.setParam(QStringLiteral("unit"), St.UnitName);
-        if (changing)
-            q.setParam(QStringLiteral("name"), Edit1->text());
-        q.execSql();
-    }
-}
-
 void TForm11::add()
 {
-    Dataset& accounts = *DataModule1->ZhangCeC;
     TForm10* journal = JournalWindow();
     try {
-        Transaction t(DataModule1->ADOC);
-        accounts.append();
-        accounts.setValue(QStringLiteral("单位名称"), St.UnitName);
-        accounts.setValue(QStringLiteral("科目名称"), Edit1->text());
-        accounts.setValue(QStringLiteral("币种"), Edit2->text());
-        accounts.setValue(QStringLiteral("备注"), Edit3->text());
-        classStep(false);
-        accounts.setValue(QStringLiteral("分类"), SelectedClass());
-        accounts.post();
-        t.commit();
+        AddAccount(St.UnitName, typedAccount());
     } catch (const std::exception& e) {
-        ReportError(e);  // unless the refused post has shown it already
-        accounts.cancel();
-        accounts.reopen();
+        ReportError(e);
+        TForm10::LoadAccounts();
         Edit1->setFocus();
         return;
     }
@@ -148,38 +110,11 @@ void TForm11::change()
                         windowTitle(), 36);
     if (Answer != IDYES)
         return;
-    Dataset& accounts = *DataModule1->ZhangCeC;
-    const Dataset::Bookmark bm{TextBuf.toLongLong(), 0};
     try {
-        Transaction t(DataModule1->ADOC);
-        if (!accounts.gotoBookmark(bm))
-            throw DbError(QStringLiteral("科目已不存在"));
-        accounts.edit();
-        accounts.setValue(QStringLiteral("单位名称"), St.UnitName);
-        accounts.setValue(QStringLiteral("科目名称"), newName);
-        accounts.setValue(QStringLiteral("币种"), Edit2->text());
-        accounts.setValue(QStringLiteral("备注"), Edit3->text());
-        classStep(true);
-        accounts.setValue(QStringLiteral("分类"), SelectedClass());
-        accounts.post();
-        if (newName != oldName) {
-            // The entries and reconciliation items of the account go with its new name.
-            Dataset& q = *DataModule1->SqlUpdate;
-            for (const char* table : {"日记帐", "银行余额调节表"}) {
-                q.setSql(QStringLiteral("update %1 set 科目名称 = :new where 单位名称 = :unit and 科目名称 = :old")
-                             .arg(QString::fromUtf8(table)));
-                q.setParam(QStringLiteral("new"), newName);
-                q.setParam(QStringLiteral("unit"), St.UnitName);
-                q.setParam(QStringLiteral("old"), oldName);
-                q.execSql();
-            }
-        }
-        t.commit();
+        ChangeAccount(St.UnitName, TextBuf.toLongLong(), typedAccount());
     } catch (const std::exception& e) {
         ReportError(e);
-        accounts.cancel();
-        accounts.reopen();
-        accounts.gotoBookmark(bm);
+        TForm10::LoadAccounts();
         Edit1->setFocus();
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The account editor "科目": name, currency, remark and class of an account.
 
+#include "Accounts.h"
 #include "platform/Dialogs.h"
 
 class EditX;
@@ -32,8 +33,7 @@ public:
 private:
     void add();
     void change();
-    void classStep(bool changing);
-    bool nameTaken() const;
+    Account typedAccount() const;
 };
 
 extern TForm11* Form11;

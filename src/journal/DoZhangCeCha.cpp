@@ -2,6 +2,7 @@
 
 #include "DoZhangCe.h"
 #include "EntryFields.h"
+#include "JournalRows.h"
 #include "JournalRules.h"
 #include "platform/Dataset.h"
 #include "platform/Guard.h"
@@ -99,12 +100,13 @@ void TForm13::Button1Click()
         refuse(QStringLiteral("凭证编号超出范围，请重新输入！"), 48);
         return;
     }
-    // An inserted entry changes every later running balance but the final one
-    // is what must stay covered.
+    // An inserted entry changes every later running balance: each of them,
+    // later months included, must stay covered.
+    const qint64 net = ToCents(Edit3->ReadNumber().amount) - ToCents(Edit4->ReadNumber().amount);
     const qint64 balance = AccountBalanceCents(St.UnitName, account);
     St.Balance = FromCents(balance);
-    const qint64 finalBalance = balance + ToCents(Edit3->ReadNumber().amount) - ToCents(Edit4->ReadNumber().amount);
-    if (finalBalance < 0) {
+    const qint64 finalBalance = balance + net;
+    if (finalBalance < 0 || !InsertKeepsBalances(St.UnitName, account, St.Year, St.Month, voucher, net)) {
         refuse(QStringLiteral("最后余额为负数，请重新输入！"), 16);
         return;
     }
@@ -119,40 +121,17 @@ void TForm13::Button1Click()
 
 bool TForm13::insert(int voucher, const QDate& date, qint64 finalBalanceCents)
 {
-    Dataset& rows = *DataModule1->Other2;
-    // Opened only to append to: reading the account's history here would make
-    // every insertion cost as much as the account is old.
-    rows.setSql(QStringLiteral("select * from 日记帐 limit 0"));
+    JournalRow row = EntryRow(TabText, date, voucher, Edit2, Edit3, Edit4, CategoryName, MethodName, Edit7);
+    row.direction = DirectionFor(finalBalanceCents);
     try {
         // The gap and the new row hold together: a refused row leaves no gap.
         Transaction t(DataModule1->ADOC);
         OpenVoucherGap(St.UnitName, TabText, St.Year, St.Month, voucher);
-        rows.open();
-        rows.append();
-        rows.setValue(QStringLiteral("月"), date.month());
-        rows.setValue(QStringLiteral("日"), date.day());
-        rows.setValue(QStringLiteral("凭证编号"), voucher);
-        rows.setValue(QStringLiteral("摘要"), Edit2->text());
-        rows.setValue(QStringLiteral("借方"), Edit3->ReadNumber().amount);
-        rows.setValue(QStringLiteral("贷方"), Edit4->ReadNumber().amount);
-        rows.setValue(QStringLiteral("方向"), DirectionFor(finalBalanceCents));
-        rows.setValue(QStringLiteral("凭证分类"), CategoryName->text());
-        rows.setValue(QStringLiteral("结算方式"), MethodName->text());
-        rows.setValue(QStringLiteral("操作员"), St.Operator);
-        rows.setValue(QStringLiteral("年"), date.year());
-        rows.setValue(QStringLiteral("单位名称"), St.UnitName);
-        rows.setValue(QStringLiteral("科目名称"), TabText);
-        rows.setValue(QStringLiteral("结帐"), false);
-        rows.setValue(QStringLiteral("日期"), date);
-        rows.setValue(QStringLiteral("备注"), Edit7->text());
-        rows.post();
+        AppendJournalRow(row);
         t.commit();
     } catch (const std::exception& e) {
-        // The transaction has rolled back by now: nothing is written, and the
-        // dialog stays open with what the user typed.
-        ReportError(e);  // unless the refused post has shown it already
-        rows.cancel();
-        rows.reopen();
+        // Nothing is written; the dialog stays open with what the user typed.
+        ReportError(e);
         if (TForm10* journal = JournalWindow())
             journal->GridLayout();
         Edit1->setFocus();

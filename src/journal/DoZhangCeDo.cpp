@@ -2,6 +2,7 @@
 
 #include "DoZhangCe.h"
 #include "EntryFields.h"
+#include "JournalRows.h"
 #include "JournalRules.h"
 #include "platform/Dataset.h"
 #include "platform/Guard.h"
@@ -40,9 +41,6 @@ QString amountText(double value)
     }
     return cents < 0 ? QLatin1Char('-') + text : text;
 }
-
-// An empty text is stored as empty text, whether or not the field was ever typed in.
-QString stored(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
 
 // The amount of a money field, rounded to the cents that the balance check uses.
 qint64 fieldCents(const EditX* field) { return ToCents(field->ReadNumber().amount); }
@@ -179,8 +177,13 @@ void TForm12::closed()
 
 void TForm12::Button1Click()
 {
-    const qint64 newBalance = ToCents(St.Balance) + fieldCents(Edit2) - fieldCents(Edit3);
-    if (newBalance < 0) {
+    const qint64 net = fieldCents(Edit2) - fieldCents(Edit3);
+    // In add mode the account's balance, in change mode the balance before the entry.
+    const qint64 newBalance = ToCents(St.Balance) + net;
+    // Every running balance from the entry on must stay covered, later months included.
+    const bool holds = AddMode ? AddKeepsBalances(St.UnitName, TabText, St.Year, St.Month, net)
+                               : ChangeKeepsBalances(St.UnitName, TabText, St.Year, St.Month, TextBuf.toLongLong(), net);
+    if (newBalance < 0 || !holds) {
         Beep();
         MessageBox(QStringLiteral("余额为负数，请重新输入！"), windowTitle(), 16);
         focusFirstField();
@@ -192,6 +195,15 @@ void TForm12::Button1Click()
         changeEntry(newBalance);
 }
 
+// What the fields and the operation date give a row, in either mode.
+JournalRow TForm12::typedRow(qint64 newBalanceCents) const
+{
+    JournalRow row = EntryRow(TabText, St.OperationDate, VoucherBox->text().toInt(), Edit1, Edit2, Edit3,
+                              CategoryName, MethodName, Edit6);
+    row.direction = DirectionFor(newBalanceCents);
+    return row;
+}
+
 void TForm12::addEntry(qint64 newBalanceCents)
 {
     Dataset& rows = *DataModule1->ZhangCe;
@@ -201,101 +213,59 @@ void TForm12::addEntry(qint64 newBalanceCents)
         EntryKey = DataModule1->ZhangCeC->lookup({QStringLiteral("单位名称"), QStringLiteral("分类")},
                                                  {St.UnitName, kCashAccount}, QStringLiteral("科目名称"));
     const bool cashReceipt = withdrawal && !EntryKey.isNull();
-    const QString cashAccount = cashReceipt ? EntryKey.toString() : QString();
-    const qint64 debit = fieldCents(Edit2);
-    const qint64 credit = fieldCents(Edit3);
-
-    auto setCommon = [&] {
-        rows.setValue(QStringLiteral("月"), St.Month);
-        rows.setValue(QStringLiteral("日"), St.Day);
-        rows.setValue(QStringLiteral("摘要"), stored(Edit1->text()));
-        rows.setValue(QStringLiteral("凭证分类"), stored(CategoryName->text()));
-        rows.setValue(QStringLiteral("结算方式"), stored(MethodName->text()));
-        rows.setValue(QStringLiteral("操作员"), St.Operator);
-        rows.setValue(QStringLiteral("年"), St.Year);
-        rows.setValue(QStringLiteral("单位名称"), St.UnitName);
-        rows.setValue(QStringLiteral("结帐"), false);
-        rows.setValue(QStringLiteral("日期"), St.OperationDate);
-        rows.setValue(QStringLiteral("备注"), stored(Edit6->text()));
-    };
+    const JournalRow entry = typedRow(newBalanceCents);
 
     // The entry and its cash receipt are written together or not at all, so
     // that a failure leaves the books, the proposed number and the balance as
     // they were, and a second 确定 tries the same entry again.
     try {
         Transaction t(DataModule1->ADOC);
-        rows.append();
-        setCommon();
-        rows.setValue(QStringLiteral("凭证编号"), VoucherBox->text().toInt());
-        rows.setValue(QStringLiteral("借方"), FromCents(debit));
-        rows.setValue(QStringLiteral("贷方"), FromCents(credit));
-        rows.setValue(QStringLiteral("方向"), DirectionFor(newBalanceCents));
-        rows.setValue(QStringLiteral("科目名称"), TabText);
-        rows.post();
+        AppendJournalRow(entry);
         if (cashReceipt) {
             // No balance check: a receipt only raises the cash balance.
-            const int cashVoucher = NextVoucherNumber(St.UnitName, cashAccount, St.Year, St.Month);
-            rows.append();
-            setCommon();
-            rows.setValue(QStringLiteral("凭证编号"), cashVoucher);
-            rows.setValue(QStringLiteral("借方"), FromCents(credit));
-            rows.setValue(QStringLiteral("方向"), QStringLiteral("借"));
-            rows.setValue(QStringLiteral("科目名称"), cashAccount);
-            rows.post();
+            JournalRow cash = entry;
+            cash.account = EntryKey.toString();
+            cash.voucher = NextVoucherNumber(St.UnitName, cash.account, St.Year, St.Month);
+            cash.debit = entry.credit;
+            cash.credit = 0;
+            cash.direction = QStringLiteral("借");
+            AppendJournalRow(cash);
         }
         t.commit();
     } catch (const std::exception& e) {
-        ReportError(e);  // unless the refused post has shown it already
+        ReportError(e);
         recoverFromFailedWrite({});
         return;
     }
     St.Balance = FromCents(newBalanceCents);
     ++St.Counter;
     VoucherBox->setText(QString::number(St.Counter));
-
+    if (journal) {
+        journal->TabControl1Change();
+        rows.last();
+    }
     if (cashReceipt) {
-        // The cash row belongs to another account; the reload drops it from the view.
-        if (journal) {
-            journal->TabControl1Change();
-            rows.last();
-        }
         accept();
         return;
     }
-    clearFields();
     if (journal)
-        journal->CountBox->setText(QString::number(rows.recordCount()));
+        journal->SetGridReadOnly(false);  // the editor stays open for the next entry
+    clearFields();
     Edit1->setFocus();
 }
 
 void TForm12::changeEntry(qint64 newBalanceCents)
 {
-    Dataset& rows = *DataModule1->ZhangCe;
     const Dataset::Bookmark row{TextBuf.toLongLong(), 0};
     try {
-        Transaction t(DataModule1->ADOC);
-        if (!rows.gotoBookmark(row))
-            throw DbError(QStringLiteral("要更改的记录已不存在"));
-        rows.edit();
-        // 年, 凭证编号, 单位名称, 科目名称 and 结帐 keep their values.
-        rows.setValue(QStringLiteral("月"), St.Month);
-        rows.setValue(QStringLiteral("日"), St.Day);
-        rows.setValue(QStringLiteral("摘要"), stored(Edit1->text()));
-        rows.setValue(QStringLiteral("借方"), FromCents(fieldCents(Edit2)));
-        rows.setValue(QStringLiteral("贷方"), FromCents(fieldCents(Edit3)));
-        rows.setValue(QStringLiteral("方向"), DirectionFor(newBalanceCents));
-        rows.setValue(QStringLiteral("凭证分类"), stored(CategoryName->text()));
-        rows.setValue(QStringLiteral("结算方式"), stored(MethodName->text()));
-        rows.setValue(QStringLiteral("操作员"), St.Operator);
-        rows.setValue(QStringLiteral("日期"), St.OperationDate);
-        rows.setValue(QStringLiteral("备注"), stored(Edit6->text()));
-        rows.post();
-        t.commit();
+        ChangeJournalRow(row.rowid, typedRow(newBalanceCents));
     } catch (const std::exception& e) {
         ReportError(e);
         recoverFromFailedWrite(row);
         return;
     }
+    if (TForm10* journal = JournalWindow())
+        journal->ReloadAt(row);
     accept();
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/Dialogs.h"
 
+#include "JournalRows.h"
 #include "platform/Dataset.h"
 
 class EditX;
@@ -51,6 +52,7 @@ private:
     void clearFields();
     void addEntry(qint64 newBalanceCents);
     void changeEntry(qint64 newBalanceCents);
+    JournalRow typedRow(qint64 newBalanceCents) const;
     void recoverFromFailedWrite(const Dataset::Bookmark& returnTo);
     void natureChosen();
 };

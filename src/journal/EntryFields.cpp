@@ -30,3 +30,24 @@ void ShowNameOnChange(EditX* number, QLabel* nameBox, Dataset* TDataModule1::*li
         nameBox->setText(EntryKey.toString());
     }));
 }
+
+JournalRow EntryRow(const QString& account, const QDate& date, int voucher, const EditX* summary, const EditX* debit,
+                    const EditX* credit, const QLabel* category, const QLabel* method, const EditX* remark)
+{
+    JournalRow row;
+    row.unit = St.UnitName;
+    row.account = account;
+    row.year = date.year();
+    row.month = date.month();
+    row.day = date.day();
+    row.date = date;
+    row.voucher = voucher;
+    row.summary = summary->text();
+    row.debit = debit->ReadNumber().amount;
+    row.credit = credit->ReadNumber().amount;
+    row.category = category->text();
+    row.method = method->text();
+    row.operatorName = St.Operator;
+    row.remark = remark->text();
+    return row;
+}

@@ -1,6 +1,8 @@
 #pragma once
 // Behaviour that the entry editor and the insertion dialog share.
 
+#include "JournalRows.h"
+
 class Dataset;
 class EditX;
 class TDataModule1;
@@ -16,3 +18,9 @@ void PairAmountFields(EditX* debit, EditX* credit);
 // field nameField of the data module's list) shows in the name box and in
 // EntryKey; an empty field or an unknown number shows nothing.
 void ShowNameOnChange(EditX* number, QLabel* nameBox, Dataset* TDataModule1::*list, const QString& nameField);
+
+// The row an entry dialog's fields give: summary, remark and amounts as
+// typed, the category and method names from their boxes; unit and operator
+// from the program-wide state; year, month and day from the date.
+JournalRow EntryRow(const QString& account, const QDate& date, int voucher, const EditX* summary, const EditX* debit,
+                    const EditX* credit, const QLabel* category, const QLabel* method, const EditX* remark);

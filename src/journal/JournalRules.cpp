@@ -1,35 +1,45 @@
 #include "JournalRules.h"
 
-#include "platform/Dataset.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
+#include "platform/Dataset.h"
 
 namespace {
 
-// Sums in whole cents, so that 0.10 + 0.20 - 0.30 is exactly 0.
-const char* kSums = "select coalesce(sum(cast(round(借方 * 100) as integer)), 0) as 合计借方,"
-                    " coalesce(sum(cast(round(贷方 * 100) as integer)), 0) as 合计贷方 from 日记帐 ";
+// The account's month totals; `where` adds the months wanted.
+const char* kTotals = "select coalesce(sum(借方分 - 贷方分), 0) from 日记帐月计"
+                      " where 单位名称 = :unit and 科目名称 = :account";
 
-qint64 sumCents(Dataset& q)
+void bindAccount(Dataset& q, const QString& unit, const QString& account)
+{
+    q.setParam(QStringLiteral("unit"), unit);
+    q.setParam(QStringLiteral("account"), account);
+}
+
+qint64 scalarCents(Dataset& q)
 {
     q.open();
-    const qint64 cents = q.value(QStringLiteral("合计借方")).toLongLong() - q.value(QStringLiteral("合计贷方")).toLongLong();
+    const qint64 cents = q.value(0).toLongLong();
     q.close();
     return cents;
 }
 
 void bindMonth(Dataset& q, const QString& unit, const QString& account, int year, int month)
 {
-    q.setParam(QStringLiteral("unit"), unit);
-    q.setParam(QStringLiteral("account"), account);
+    bindAccount(q, unit, account);
     q.setParam(QStringLiteral("year"), year);
     q.setParam(QStringLiteral("month"), month);
-    q.setParam(QStringLiteral("lastDay"), DaysInMonthText(QDate(year, month, 1)).toInt());
 }
 
 // The month's rows as the journal counts them: days 1 to the month's last day.
 const char* kMonthRows = " where 单位名称 = :unit and 科目名称 = :account and 年 = :year and 月 = :month"
                          " and 日 between 1 and :lastDay";
+
+void bindMonthDays(Dataset& q, const QString& unit, const QString& account, int year, int month)
+{
+    bindMonth(q, unit, account, year, month);
+    q.setParam(QStringLiteral("lastDay"), DaysInMonthText(QDate(year, month, 1)).toInt());
+}
 
 void shiftVouchers(const QString& unit, const QString& account, int year, int month, int voucher, const char* shift)
 {
@@ -37,9 +47,18 @@ void shiftVouchers(const QString& unit, const QString& account, int year, int mo
     q.setSql(QStringLiteral("update 日记帐 set 凭证编号 = 凭证编号 %1").arg(QLatin1String(shift))
              + QString::fromUtf8(kMonthRows) + QStringLiteral(" and 凭证编号 %1 :voucher")
                                                   .arg(QLatin1String(shift[0] == '-' ? ">" : ">=")));
-    bindMonth(q, unit, account, year, month);
+    bindMonthDays(q, unit, account, year, month);
     q.setParam(QStringLiteral("voucher"), voucher);
     q.execSql();
+}
+
+QVector<qint64> netsOf(const QVector<MonthEntry>& entries)
+{
+    QVector<qint64> nets;
+    nets.reserve(entries.size() + 1);
+    for (const MonthEntry& e : entries)
+        nets << e.netCents;
+    return nets;
 }
 
 }  // namespace
@@ -48,7 +67,7 @@ int NextVoucherNumber(const QString& unit, const QString& account, int year, int
 {
     Dataset& q = *DataModule1->Other2;
     q.setSql(QStringLiteral("select max(凭证编号) as 最大编号 from 日记帐") + QString::fromUtf8(kMonthRows));
-    bindMonth(q, unit, account, year, month);
+    bindMonthDays(q, unit, account, year, month);
     q.open();
     const int highest = q.value(0).toInt();
     q.close();
@@ -58,28 +77,26 @@ int NextVoucherNumber(const QString& unit, const QString& account, int year, int
 qint64 AccountBalanceCents(const QString& unit, const QString& account)
 {
     Dataset& q = *DataModule1->Other2;
-    q.setSql(QString::fromUtf8(kSums) + QStringLiteral("where 单位名称 = :unit and 科目名称 = :account"));
-    q.setParam(QStringLiteral("unit"), unit);
-    q.setParam(QStringLiteral("account"), account);
-    return sumCents(q);
+    q.setSql(QString::fromUtf8(kTotals));
+    bindAccount(q, unit, account);
+    return scalarCents(q);
+}
+
+qint64 BalanceBeforeMonthCents(const QString& unit, const QString& account, int year, int month)
+{
+    Dataset& q = *DataModule1->Other2;
+    q.setSql(QString::fromUtf8(kTotals) + QStringLiteral(" and (年 < :year or (年 = :year and 月 < :month))"));
+    bindMonth(q, unit, account, year, month);
+    return scalarCents(q);
 }
 
 qint64 BalanceBeforeCents(const QString& unit, const QString& account, int year, int month, int voucher)
 {
-    Dataset& q = *DataModule1->Other2;
-    q.setSql(QString::fromUtf8(kSums) + QStringLiteral("where 单位名称 = :unit and 科目名称 = :account and 日期 < :start"));
-    q.setParam(QStringLiteral("unit"), unit);
-    q.setParam(QStringLiteral("account"), account);
-    q.setParam(QStringLiteral("start"), QDate(year, month, 1));
-    qint64 cents = sumCents(q);
-    q.setSql(QString::fromUtf8(kSums) + QStringLiteral("where 单位名称 = :unit and 科目名称 = :account"
-                                                   " and 年 = :year and 月 = :month and 凭证编号 < :voucher"));
-    q.setParam(QStringLiteral("unit"), unit);
-    q.setParam(QStringLiteral("account"), account);
-    q.setParam(QStringLiteral("year"), year);
-    q.setParam(QStringLiteral("month"), month);
-    q.setParam(QStringLiteral("voucher"), voucher);
-    return cents + sumCents(q);
+    qint64 cents = BalanceBeforeMonthCents(unit, account, year, month);
+    for (const MonthEntry& e : MonthEntries(unit, account, year, month))
+        if (e.voucher < voucher)
+            cents += e.netCents;
+    return cents;
 }
 
 QString DirectionFor(qint64 balanceCents)
@@ -87,28 +104,100 @@ QString DirectionFor(qint64 balanceCents)
     return balanceCents > 0 ? QStringLiteral("借") : QStringLiteral("贷");
 }
 
+QVector<MonthEntry> MonthEntries(const QString& unit, const QString& account, int year, int month)
+{
+    Dataset& q = *DataModule1->Other2;
+    q.setSql(QStringLiteral("select rowid, 凭证编号, cast(round(coalesce(借方, 0) * 100) as integer)"
+                            " - cast(round(coalesce(贷方, 0) * 100) as integer) from 日记帐"
+                            " where 单位名称 = :unit and 科目名称 = :account and 年 = :year and 月 = :month"
+                            " order by 凭证编号, rowid"));
+    bindMonth(q, unit, account, year, month);
+    q.open();
+    QVector<MonthEntry> entries;
+    entries.reserve(q.recordCount());
+    for (int i = 0; i < q.recordCount(); ++i)
+        entries.push_back({q.valueAt(i, 0).toLongLong(), q.valueAt(i, 1).toInt(), q.valueAt(i, 2).toLongLong()});
+    q.close();
+    return entries;
+}
+
+bool RunningBalancesHold(const QString& unit, const QString& account, int year, int month,
+                         const QVector<qint64>& monthNets)
+{
+    qint64 balance = BalanceBeforeMonthCents(unit, account, year, month);
+    for (qint64 net : monthNets) {
+        balance += net;
+        if (balance < 0)
+            return false;
+    }
+    // Every later month: its lowest point, then its end.
+    Dataset& q = *DataModule1->Other2;
+    q.setSql(QStringLiteral("select 借方分 - 贷方分, 最低分 from 日记帐月计 where 单位名称 = :unit and 科目名称 = :account"
+                            " and (年 > :year or (年 = :year and 月 > :month)) order by 年, 月"));
+    bindMonth(q, unit, account, year, month);
+    q.open();
+    bool holds = true;
+    for (int i = 0; i < q.recordCount() && holds; ++i) {
+        holds = balance + q.valueAt(i, 1).toLongLong() >= 0;
+        balance += q.valueAt(i, 0).toLongLong();
+    }
+    q.close();
+    return holds;
+}
+
+bool AddKeepsBalances(const QString& unit, const QString& account, int year, int month, qint64 netCents)
+{
+    QVector<qint64> nets = netsOf(MonthEntries(unit, account, year, month));
+    nets << netCents;
+    return RunningBalancesHold(unit, account, year, month, nets);
+}
+
+bool ChangeKeepsBalances(const QString& unit, const QString& account, int year, int month, qint64 rowid,
+                         qint64 netCents)
+{
+    QVector<MonthEntry> entries = MonthEntries(unit, account, year, month);
+    for (MonthEntry& e : entries)
+        if (e.rowid == rowid)
+            e.netCents = netCents;
+    return RunningBalancesHold(unit, account, year, month, netsOf(entries));
+}
+
+bool InsertKeepsBalances(const QString& unit, const QString& account, int year, int month, int voucher,
+                         qint64 netCents)
+{
+    const QVector<MonthEntry> entries = MonthEntries(unit, account, year, month);
+    QVector<qint64> nets;
+    bool placed = false;
+    for (const MonthEntry& e : entries) {
+        if (!placed && e.voucher >= voucher) {
+            nets << netCents;
+            placed = true;
+        }
+        nets << e.netCents;
+    }
+    if (!placed)
+        nets << netCents;
+    return RunningBalancesHold(unit, account, year, month, nets);
+}
+
 bool DeletionKeepsBalances(const QString& unit, const QString& account, qint64 rowid)
 {
     Dataset& q = *DataModule1->Other2;
-    q.setSql(QStringLiteral("select rowid as 行号, cast(round(coalesce(借方, 0) * 100) as integer)"
-                            " - cast(round(coalesce(贷方, 0) * 100) as integer) as 发生额 from 日记帐"
-                            " where 单位名称 = :unit and 科目名称 = :account order by 年, 月, 凭证编号"));
-    q.setParam(QStringLiteral("unit"), unit);
-    q.setParam(QStringLiteral("account"), account);
+    q.setSql(QStringLiteral("select 年, 月 from 日记帐 where rowid = :rowid"));
+    q.setParam(QStringLiteral("rowid"), rowid);
     q.open();
-    qint64 balance = 0;
-    bool after = false;
-    bool keeps = true;
-    for (int i = 0; i < q.recordCount() && keeps; ++i) {
-        if (q.valueAt(i, 0).toLongLong() == rowid) {
-            after = true;
-            continue;
-        }
-        balance += q.valueAt(i, 1).toLongLong();
-        keeps = !after || balance >= 0;
+    if (q.isEmpty()) {
+        q.close();
+        return true;  // nothing to delete
     }
+    const int year = q.value(0).toInt();
+    const int month = q.value(1).toInt();
     q.close();
-    return keeps && balance >= 0;
+    QVector<qint64> nets;
+    for (const MonthEntry& e : MonthEntries(unit, account, year, month))
+        if (e.rowid != rowid)
+            nets << e.netCents;
+    return RunningBalancesHold(unit, account, year, month, nets);
 }
 
 void CloseVoucherGap(const QString& unit, const QString& account, int year, int month, int voucher)

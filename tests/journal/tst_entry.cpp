@@ -4,6 +4,7 @@
 
 #include "JournalFixture.h"
 #include "journal/DoZhangCe.h"
+#include "journal/DoZhangCeCha.h"
 #include "journal/DoZhangCeDo.h"
 #include "platform/Dataset.h"
 #include "platform/DbGrid.h"
@@ -104,9 +105,10 @@ private slots:
     void addWritesEveryColumnAndLooksUpNames_data();
     void addWritesEveryColumnAndLooksUpNames();
     void amountsStayOnOneSide();
-    void changeChecksOnlyTheBalanceAfterTheEntry_data();
-    void changeChecksOnlyTheBalanceAfterTheEntry();
+    void changeChecksEveryLaterBalance_data();
+    void changeChecksEveryLaterBalance();
     void changeRefusedOnAnEmptyMonth();
+    void changingAnInsertedEntryKeepsItsLongTexts();
     void withdrawalFromTheBasicAccount_data();
     void withdrawalFromTheBasicAccount();
     void failedCashReceiptWritesNeitherRow();
@@ -275,17 +277,18 @@ void TestEntry::amountsStayOnOneSide()
 
 // ---------------------------------------------------------------------------
 
-void TestEntry::changeChecksOnlyTheBalanceAfterTheEntry_data()
+void TestEntry::changeChecksEveryLaterBalance_data()
 {
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("direction");  // empty: refused
-    // Before voucher 2: 100 from February, less voucher 1's 50.
-    QTest::newRow("down to exactly 0, later vouchers unchecked") << "-50" << "贷";
-    QTest::newRow("one cent below 0") << "-50.01" << "";
+    // Before voucher 2: 100 from February, less voucher 1's 50; voucher 3 pays 20 after it.
+    QTest::newRow("the last balance comes to exactly 0") << "-30" << "借";
+    QTest::newRow("the last balance one cent below 0") << "-30.01" << "";
+    QTest::newRow("0 after the entry, below 0 after the next") << "-50" << "";
     QTest::newRow("a receipt instead") << "+0.5" << "借";
 }
 
-void TestEntry::changeChecksOnlyTheBalanceAfterTheEntry()
+void TestEntry::changeChecksEveryLaterBalance()
 {
     QFETCH(QString, amount);
     QFETCH(QString, direction);
@@ -355,6 +358,47 @@ void TestEntry::changeChecksOnlyTheBalanceAfterTheEntry()
     QCOMPARE(row["日期"].toString(), QStringLiteral("2004-03-15"));
     QCOMPARE(books.vouchers("工行", 2004, 3), (QList<int>{1, 2, 3}));
     QCOMPARE(DataModule1->ZhangCe->value("凭证编号").toInt(), 2);
+}
+
+// The insertion dialog takes a 摘要 of 112 and a 备注 of 125 characters, the
+// entry editor types at most 38 and 16: changing the amount of an inserted
+// entry must not cut what was written.
+void TestEntry::changingAnInsertedEntryKeepsItsLongTexts()
+{
+    JournalBooks books;
+    books.addAccount("工行", "银行");
+    books.addEntry("工行", 2004, 3, 1, 1, 500, 0);
+    TForm10* journal = books.openJournal();
+    MessageRecorder recorder;
+    const QString summary = QString("一二三四五六七八九十").repeated(11) + "尾😀";  // 112 characters, an emoji at the end
+    const QString remark = QString("备").repeated(124) + "末";                       // 125 characters
+    {
+        Driver insert([&] {
+            Form13->Edit1->setText("2");
+            Form13->Edit2->setText(summary);
+            Form13->Edit4->setText("20");
+            Form13->Edit7->setText(remark);
+            Form13->Button1Click();
+        });
+        journal->Button1Click("插入");
+    }
+    QVERIFY2(recorder.messages.isEmpty(), qPrintable(recorder.texts().join('|')));
+    const qint64 inserted = books.scalar("select rowid from 日记帐 where 凭证编号 = 2").toLongLong();
+    QCOMPARE(books.scalar("select length(摘要) from 日记帐 where rowid = ?", {inserted}).toInt(), 112);
+
+    QVERIFY(DataModule1->ZhangCe->locate({"凭证编号"}, {2}));
+    Driver change([&] {
+        QCOMPARE(Form12->Edit1->text(), summary);  // shown whole
+        QCOMPARE(Form12->Edit6->text(), remark);
+        Form12->Edit3->setText("25");
+        Form12->Button1Click();
+    });
+    journal->Button1Click("更改");
+    QCOMPARE(change.shown, 1);
+    const QVariantMap row = journalRow(inserted);
+    QCOMPARE(row["摘要"].toString(), summary);
+    QCOMPARE(row["备注"].toString(), remark);
+    QCOMPARE(ToCents(row["贷方"].toDouble()), qint64(2500));
 }
 
 void TestEntry::changeRefusedOnAnEmptyMonth()
@@ -449,7 +493,7 @@ void TestEntry::withdrawalFromTheBasicAccount()
     QCOMPARE(cash["科目名称"].toString(), QStringLiteral("备用金"));
     QCOMPARE(cash["凭证编号"].toInt(), 4);
     QCOMPARE(cash["借方"].toDouble(), 500.0);
-    QVERIFY(cash["贷方"].isNull());
+    QCOMPARE(cash["贷方"].toDouble(), 0.0);  // stored like every other empty side
     QCOMPARE(cash["方向"].toString(), QStringLiteral("借"));
     QCOMPARE(cash["摘要"].toString(), QStringLiteral("提备用金"));
     QCOMPARE(cash["日期"].toString(), QStringLiteral("2004-03-15"));

@@ -114,8 +114,8 @@ class TestInsertClose : public QObject {
 private slots:
     void insertRenumbersOnlyItsMonth_data();
     void insertRenumbersOnlyItsMonth();
-    void insertChecksFinalBalance_data();
-    void insertChecksFinalBalance();
+    void insertChecksEveryLaterBalance_data();
+    void insertChecksEveryLaterBalance();
     void insertRefusals_data();
     void insertRefusals();
     void refusedRowLeavesNoGap();
@@ -184,19 +184,22 @@ void TestInsertClose::insertRenumbersOnlyItsMonth()
     QCOMPARE(shown.value(QStringLiteral("凭证编号")).toInt(), voucher);
 }
 
-void TestInsertClose::insertChecksFinalBalance_data()
+void TestInsertClose::insertChecksEveryLaterBalance_data()
 {
     // Vouchers 1-3: +100.10, -80.20, +500.40; final balance 520.30. The payment
     // goes in as voucher 2, where the balance before it is only 100.10.
     QTest::addColumn<QString>("payment");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("direction");
-    QTest::newRow("below zero at the insertion point only") << "300" << true << "借";
-    QTest::newRow("final balance exactly zero") << "520.30" << true << "贷";
+    // Every running balance from the insertion on must stay covered: after
+    // the payment 100.10 − P, after voucher 3 (now 3) 19.90 − P.
+    QTest::newRow("the lowest later balance exactly zero") << "19.90" << true << "借";
+    QTest::newRow("a later balance one cent below zero") << "19.91" << false << "";
+    QTest::newRow("below zero at the insertion point only") << "300" << false << "";
     QTest::newRow("final balance one cent short") << "520.31" << false << "";
 }
 
-void TestInsertClose::insertChecksFinalBalance()
+void TestInsertClose::insertChecksEveryLaterBalance()
 {
     QFETCH(QString, payment);
     QFETCH(bool, accepted);

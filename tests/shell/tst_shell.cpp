@@ -53,6 +53,7 @@ private slots:
     void explanationOfEachRefusal();
     void refusalsOfRealBooksAreExplained_data();
     void refusalsOfRealBooksAreExplained();
+    void folderTurnedReadOnlyWhileRunningLosesNothing();
     void readOnlyBooksOpenForViewingAfterOneNotice_data();
     void readOnlyBooksOpenForViewingAfterOneNotice();
 
@@ -119,7 +120,7 @@ void TestShell::schemaTablesAndPositions()
     ds.open();
     QCOMPARE(ds.fieldNames(), columns);
     // The eleven tables of the books and the month totals that the journal keeps beside them.
-    QCOMPARE(books.scalar("select count(*) from sqlite_master where type = 'table'").toInt(), 11);
+    QCOMPARE(books.scalar("select count(*) from sqlite_master where type = 'table'").toInt(), 12);
 }
 
 void TestShell::gridHoldsTheDesignedWidths()
@@ -312,13 +313,7 @@ void TestShell::refusalsOfRealBooksAreExplained_data()
 {
     QTest::addColumn<QString>("state");
     QTest::addColumn<QStringList>("beginnings");  // what the box may start with: explanation, blank line, database text
-    const QString readOnly = "帐簿文件是只读的，不能保存修改。\n\nattempt to write a readonly database";
-    const QString folder = "不能打开或写入帐簿文件：帐簿文件所在的文件夹可能是只读的，或者帐簿文件已被移走。\n\n"
-                           "unable to open database file";
     const QString version = "帐簿文件缺少本程序需要的表或栏目：它来自其他版本的松果簿，或者已损坏。\n\n";
-    // SQLite names a folder it may not write by what the system answered:
-    // no permission (read-only), or not allowed at all (cannot open).
-    QTest::newRow("folder made read-only while the program runs") << "read-only folder" << QStringList{readOnly, folder};
     QTest::newRow("another program holds the books")
         << "locked"
         << QStringList{"帐簿文件正被另一个程序使用，暂时不能读写。请关闭其他使用帐簿的程序后再试。\n\ndatabase is locked"};
@@ -367,12 +362,7 @@ void TestShell::refusalsOfRealBooksAreExplained()
     QVERIFY(person.messages.isEmpty());
 
     bool done = false;
-    if (state == "read-only folder") {
-        ReadOnlyPath folder(books.folder());
-        if (!folder.ok())
-            QSKIP(qPrintable(folder.why()));
-        done = saveCategory(1, "现金");
-    } else if (state == "locked") {
+    if (state == "locked") {
         // A second program in the middle of a write keeps everyone else out.
         QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other program");
         other.setDatabaseName(books.dbPath());
@@ -400,6 +390,29 @@ void TestShell::refusalsOfRealBooksAreExplained()
              qPrintable(shown));
     QCOMPARE(person.messages[0].title, QStringLiteral("松果簿"));
     QCOMPARE(person.messages[0].flags, 16);
+}
+
+// The books write through their log, which is open already: a save made
+// after the folder turned read-only is kept, and the next start shows it.
+void TestShell::folderTurnedReadOnlyWhileRunningLosesNothing()
+{
+    TestBooks books;
+    MessageRecorder person;
+    books.openDataModule();
+    {
+        ReadOnlyPath folder(books.folder());
+        if (!folder.ok())
+            QSKIP(qPrintable(folder.why()));
+        QVERIFY(saveCategory(1, "现金"));
+        QVERIFY(person.messages.isEmpty());
+        delete DataModule1;  // the program ends while the folder is read-only
+        QVERIFY(TDataModule1::Create());
+        QCOMPARE(person.texts(), QStringList{"帐簿文件或其所在文件夹是只读的：只能查看，不能保存修改。"});
+        QCOMPARE(DataModule1->SetFenLei->value("分类名称").toString(), QStringLiteral("现金"));
+        delete DataModule1;
+    }
+    books.openDataModule();
+    QCOMPARE(DataModule1->SetFenLei->value("分类名称").toString(), QStringLiteral("现金"));
 }
 
 void TestShell::readOnlyBooksOpenForViewingAfterOneNotice_data()

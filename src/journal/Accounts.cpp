@@ -1,0 +1,109 @@
+#include "Accounts.h"
+
+#include "core/Data_base.h"
+#include "platform/Dataset.h"
+
+namespace {
+
+void run(const QString& sql, const QVariantMap& values)
+{
+    Dataset& q = *DataModule1->SqlUpdate;
+    q.setSql(sql);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        q.setParam(it.key(), it.value());
+    q.execSql();
+}
+
+// At most one 基本户 per unit; at most one 现金 per currency and unit. The
+// account being changed keeps its own class.
+void classStep(const QString& unit, const Account& account, qint64 self)
+{
+    if (account.cls == QStringLiteral("基本户"))
+        run(QStringLiteral("update 日记帐菜单 set 分类 = '银行' where 分类 = '基本户' and 单位名称 = :unit"
+                           " and rowid <> :self"),
+            {{QStringLiteral("unit"), unit}, {QStringLiteral("self"), self}});
+    else if (account.cls == QStringLiteral("现金"))
+        run(QStringLiteral("update 日记帐菜单 set 分类 = '银行' where 分类 = '现金' and 币种 = :currency"
+                           " and 单位名称 = :unit and rowid <> :self"),
+            {{QStringLiteral("currency"), account.currency}, {QStringLiteral("unit"), unit},
+             {QStringLiteral("self"), self}});
+}
+
+QString text(const QString& t) { return t.isNull() ? QStringLiteral("") : t; }
+
+}  // namespace
+
+bool AccountNameTaken(const QString& unit, const QString& name, qint64 exceptRowid)
+{
+    Dataset& q = *DataModule1->Other2;
+    q.setSql(QStringLiteral("select rowid, 科目名称 from 日记帐菜单 where 单位名称 = :unit"));
+    q.setParam(QStringLiteral("unit"), unit);
+    q.open();
+    bool taken = false;
+    for (int i = 0; i < q.recordCount() && !taken; ++i)
+        taken = q.valueAt(i, 0).toLongLong() != exceptRowid
+                && QString::compare(q.valueAt(i, 1).toString(), name, Qt::CaseInsensitive) == 0;
+    q.close();
+    return taken;
+}
+
+qint64 AccountRowid(const QString& unit, const QString& name)
+{
+    Dataset& q = *DataModule1->Other2;
+    q.setSql(QStringLiteral("select rowid from 日记帐菜单 where 单位名称 = :unit and 科目名称 = :name"));
+    q.setParam(QStringLiteral("unit"), unit);
+    q.setParam(QStringLiteral("name"), name);
+    q.open();
+    const qint64 rowid = q.isEmpty() ? -1 : q.value(0).toLongLong();
+    q.close();
+    return rowid;
+}
+
+qint64 AddAccount(const QString& unit, const Account& account)
+{
+    Transaction t(DataModule1->ADOC);
+    classStep(unit, account, -1);
+    run(QStringLiteral("insert into 日记帐菜单 (单位名称, 科目名称, 币种, 备注, 分类)"
+                       " values (:unit, :name, :currency, :remark, :cls)"),
+        {{QStringLiteral("unit"), unit}, {QStringLiteral("name"), text(account.name)},
+         {QStringLiteral("currency"), text(account.currency)}, {QStringLiteral("remark"), text(account.remark)},
+         {QStringLiteral("cls"), account.cls}});
+    const qint64 rowid = AccountRowid(unit, account.name);
+    t.commit();
+    return rowid;
+}
+
+void ChangeAccount(const QString& unit, qint64 rowid, const Account& account)
+{
+    Transaction t(DataModule1->ADOC);
+    Dataset& q = *DataModule1->Other2;
+    q.setSql(QStringLiteral("select 科目名称 from 日记帐菜单 where rowid = :rowid"));
+    q.setParam(QStringLiteral("rowid"), rowid);
+    q.open();
+    if (q.isEmpty())
+        throw DbError(QStringLiteral("科目已不存在"));
+    const QString oldName = q.value(0).toString();
+    q.close();
+
+    classStep(unit, account, rowid);
+    run(QStringLiteral("update 日记帐菜单 set 单位名称 = :unit, 科目名称 = :name, 币种 = :currency,"
+                       " 备注 = :remark, 分类 = :cls where rowid = :rowid"),
+        {{QStringLiteral("unit"), unit}, {QStringLiteral("name"), text(account.name)},
+         {QStringLiteral("currency"), text(account.currency)}, {QStringLiteral("remark"), text(account.remark)},
+         {QStringLiteral("cls"), account.cls}, {QStringLiteral("rowid"), rowid}});
+    if (account.name != oldName)
+        for (const char* table : {"日记帐", "银行余额调节表"})
+            run(QStringLiteral("update %1 set 科目名称 = :new where 单位名称 = :unit and 科目名称 = :old")
+                    .arg(QString::fromUtf8(table)),
+                {{QStringLiteral("new"), account.name}, {QStringLiteral("unit"), unit}, {QStringLiteral("old"), oldName}});
+    t.commit();
+}
+
+void DeleteAccount(const QString& unit, const QString& name)
+{
+    Transaction t(DataModule1->ADOC);
+    const QVariantMap key{{QStringLiteral("unit"), unit}, {QStringLiteral("name"), name}};
+    run(QStringLiteral("delete from 日记帐菜单 where 单位名称 = :unit and 科目名称 = :name"), key);
+    run(QStringLiteral("delete from 日记帐 where 单位名称 = :unit and 科目名称 = :name"), key);
+    t.commit();
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The one writer of journal rows. The entry editor, the withdrawal's cash
+// receipt, the insertion and the cheque posting all write through it, so
+// that every row is stored alike: names as typed ('' when empty, never
+// NULL), amounts rounded to whole cents by StoredAmount (an empty side is 0).
+
+#include <QDate>
+#include <QString>
+
+struct JournalRow {
+    QString unit;
+    QString account;
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    QDate date;
+    int voucher = 0;
+    QString summary;
+    double debit = 0;   // as entered; stored in whole cents
+    double credit = 0;
+    QString direction;
+    QString category;   // voucher category name
+    QString method;     // settlement method name
+    QString operatorName;
+    QString remark;
+    bool closed = false;
+};
+
+// Appends a row; returns its rowid.
+qint64 AppendJournalRow(const JournalRow& row);
+
+// Rewrites what a change of an entry may change: month, day, summary,
+// amounts, direction, the two names, operator, date and remark. Year, voucher
+// number, unit, account and the closed mark keep their values.
+void ChangeJournalRow(qint64 rowid, const JournalRow& row);

@@ -1,0 +1,32 @@
+# Fails when a source file includes a layer above its own. The layers, from
+# the bottom: platform (knows nothing of the books), core, the modules, shell.
+# CpuPeek includes nothing of the bookkeeping program.
+#   cmake -DSRC=<src folder> -P check_layers.cmake
+set(rank_platform 0)
+set(rank_core 1)
+foreach(module journal journal_print reconciliation cheques masterdata operators)
+  set(rank_${module} 2)
+endforeach()
+set(rank_shell 3)
+set(rank_cpupeek -1)
+
+file(GLOB_RECURSE files RELATIVE ${SRC} ${SRC}/*.h ${SRC}/*.cpp)
+set(wrong 0)
+foreach(file ${files})
+  string(REGEX MATCH "^[^/]+" layer "${file}")
+  if(NOT DEFINED rank_${layer})
+    continue()
+  endif()
+  file(STRINGS ${SRC}/${file} includes REGEX "^#include \"[a-z_]+/")
+  foreach(line ${includes})
+    string(REGEX REPLACE "^#include \"([a-z_]+)/.*" "\\1" target "${line}")
+    if(DEFINED rank_${target} AND rank_${target} GREATER rank_${layer})
+      message(SEND_ERROR "${file} includes ${target}/, a layer above ${layer}/")
+      math(EXPR wrong "${wrong} + 1")
+    endif()
+  endforeach()
+endforeach()
+if(wrong EQUAL 0)
+  list(LENGTH files count)
+  message(STATUS "${count} files, every include points down")
+endif()
