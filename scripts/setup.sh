@@ -12,6 +12,7 @@ packages=(
   fonts-arphic-uming fonts-noto-cjk  # 宋体 and its fallback, on screen and on paper
   fontconfig                         # fc-cache, so that no first start has to index the fonts
   xvfb xdotool                       # the tests start the program on a virtual display
+  poppler-utils                      # the tests read printed pages back (pdftotext, pdftoppm)
 )
 missing=()
 for p in "${packages[@]}"; do
