@@ -12,6 +12,7 @@
 #include "platform/Forms.h"
 #include "platform/Guard.h"
 #include "platform/MsgBox.h"
+#include "platform/Progress.h"
 
 #include <QAction>
 #include <QEvent>
@@ -19,6 +20,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProgressBar>
 #include <QStatusBar>
 
@@ -128,6 +130,8 @@ void TForm1::buildStatusBar()
     Gauge1->setRange(0, 100);
     Gauge1->setValue(0);
     Gauge1->setTextVisible(false);
+    // Long work below the shell (the journal book) moves the gauge; it is drawn at once, as the work goes on.
+    SetProgressHandler([gauge = QPointer<QProgressBar>(Gauge1)](int percent) { if (gauge) { gauge->setValue(percent); gauge->repaint(); } });
 }
 
 void TForm1::setPanelText(int i, const QString& text) { Panels[i]->setText(text); }

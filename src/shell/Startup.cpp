@@ -8,6 +8,9 @@
 #include "journal/DoZhangCeCai.h"
 #include "journal/DoZhangCeCha.h"
 #include "journal/DoZhangCeDo.h"
+#include "journal_print/DoZhangCeChaZhao.h"
+#include "journal_print/PrintChaZhao.h"
+#include "journal_print/PrintZhangCe.h"
 #include "platform/Guard.h"
 #include "platform/MsgBox.h"
 
@@ -72,6 +75,9 @@ void CreateDialogs(QWidget* owner)
     Form11 = new TForm11(owner);
     Form12 = new TForm12(owner);
     Form13 = new TForm13(owner);
+    Form14 = new TForm14(owner);
+    Form15 = new TForm15(owner);
+    Form16 = new TForm16(owner);
     Form17 = new TForm17(owner);
     Form21 = new TForm21(owner);
     AboutBox = new TAboutBox(owner);
