@@ -8,11 +8,14 @@
 #include "SetTime.h"
 #include "journal/DoJieZhang.h"
 #include "journal/DoZhangCe.h"
+#include "operators/Operators.h"
+#include "operators/SetPassword.h"
+#include "operators/SetPasswordMiMa.h"
+#include "operators/SetPasswordZhuXiao.h"
 #include "platform/Desktop.h"
 #include "platform/Forms.h"
 #include "platform/Guard.h"
 #include "platform/MsgBox.h"
-#include "platform/Progress.h"
 
 #include <QAction>
 #include <QEvent>
@@ -20,7 +23,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QPointer>
 #include <QProgressBar>
 #include <QStatusBar>
 
@@ -104,9 +106,20 @@ void TForm1::buildMenu()
     }));
     connect(N10, &QAction::triggered, this, Guard([this] { OpenDialog(QStringLiteral("结算密码"), [] { ShowModal(Form17); }); }));
     connect(N11, &QAction::triggered, this, Guard([this] { OpenDialog(QStringLiteral("操作日期密码"), [] { ShowModal(Form21); }); }));
+    connect(N13, &QAction::triggered, this, Guard([this] {
+        OpenModule(QStringLiteral("form22"), QStringLiteral("密码管理密码"), [] { return new TForm22; });
+    }));
+    connect(N12, &QAction::triggered, this, Guard([] { Form24->ChangePassword(); }));
+    connect(N14, &QAction::triggered, this, Guard([] { Form25->SignIn(); }));
     // The modules behind these items are not part of this build yet.
-    for (QAction* a : {N4, N5, N6, N13, N12, N14, N16})
+    for (QAction* a : {N4, N5, N6, N16})
         a->setEnabled(false);
+    // A sign-in sets the items by the operator's rights, in the order of the
+    // modules, and names the operator and the unit in panels 2 and 4.
+    SetOperatorFrame(this, {N4, N5, N6, N11, N13, N8, N10, N16}, [this] {
+        setPanelText(2, St.Operator);
+        setPanelText(4, St.UnitName);
+    });
 }
 
 void TForm1::buildStatusBar()
@@ -130,8 +143,6 @@ void TForm1::buildStatusBar()
     Gauge1->setRange(0, 100);
     Gauge1->setValue(0);
     Gauge1->setTextVisible(false);
-    // Long work below the shell (the journal book) moves the gauge; it is drawn at once, as the work goes on.
-    SetProgressHandler([gauge = QPointer<QProgressBar>(Gauge1)](int percent) { if (gauge) { gauge->setValue(percent); gauge->repaint(); } });
 }
 
 void TForm1::setPanelText(int i, const QString& text) { Panels[i]->setText(text); }

@@ -8,9 +8,9 @@
 #include "journal/DoZhangCeCai.h"
 #include "journal/DoZhangCeCha.h"
 #include "journal/DoZhangCeDo.h"
-#include "journal_print/DoZhangCeChaZhao.h"
-#include "journal_print/PrintChaZhao.h"
-#include "journal_print/PrintZhangCe.h"
+#include "operators/SetPasswordDo.h"
+#include "operators/SetPasswordMiMa.h"
+#include "operators/SetPasswordZhuXiao.h"
 #include "platform/Guard.h"
 #include "platform/MsgBox.h"
 
@@ -75,11 +75,11 @@ void CreateDialogs(QWidget* owner)
     Form11 = new TForm11(owner);
     Form12 = new TForm12(owner);
     Form13 = new TForm13(owner);
-    Form14 = new TForm14(owner);
-    Form15 = new TForm15(owner);
-    Form16 = new TForm16(owner);
     Form17 = new TForm17(owner);
     Form21 = new TForm21(owner);
+    Form23 = new TForm23(owner);
+    Form24 = new TForm24(owner);
+    Form25 = new TForm25(owner);
     AboutBox = new TAboutBox(owner);
 }
 
@@ -95,6 +95,10 @@ bool StartUp()
     if (QScreen* screen = QGuiApplication::primaryScreen())
         Form1->setGeometry(screen->availableGeometry());
     Form1->showMaximized();
+    // With operators in the books someone signs in before the work starts;
+    // leaving the sign-in ends the program.
+    if (!DataModule1->SetPassword->isEmpty() && !Form25->SignIn())
+        return false;
     return true;
 }
 

@@ -1,0 +1,105 @@
+#include "Operators.h"
+
+#include "core/Data_base.h"
+#include "platform/Dataset.h"
+
+#include <QAction>
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+
+struct Frame {
+    QPointer<QWidget> window;
+    QVector<QPointer<QAction>> items;  // null where nothing is behind the item
+    std::function<void()> showOperator;
+};
+
+Frame& frame()
+{
+    static Frame f;
+    return f;
+}
+
+}  // namespace
+
+const QVector<ModuleRights>& Modules()
+{
+    static const QVector<ModuleRights> modules = {
+        {QStringLiteral("单位资料密码"), QStringLiteral("单位资料使用"), QStringLiteral("form2")},
+        {QStringLiteral("凭证分类密码"), QStringLiteral("凭证分类使用"), QStringLiteral("form4")},
+        {QStringLiteral("结算方式密码"), QStringLiteral("结算方式使用"), QStringLiteral("form7")},
+        {QStringLiteral("操作日期密码"), QStringLiteral("操作日期使用"), QString()},
+        {QStringLiteral("密码管理密码"), QStringLiteral("密码管理使用"), QStringLiteral("form22")},
+        {QStringLiteral("日记帐密码"), QStringLiteral("日记帐使用"), QStringLiteral("form10")},
+        {QStringLiteral("结算密码"), QStringLiteral("结算使用"), QString()},
+        {QStringLiteral("支票管理密码"), QStringLiteral("支票管理使用"), QStringLiteral("form26")},
+    };
+    return modules;
+}
+
+QStringList FlagColumns()
+{
+    QStringList columns;
+    for (const ModuleRights& m : Modules())
+        columns << m.password << m.use;
+    return columns;
+}
+
+bool OperatorNameEmpty(const QString& name) { return name.trimmed().isEmpty(); }
+
+bool LeavesAManager(qint64 without, std::optional<bool> with)
+{
+    Dataset& q = *DataModule1->Other2;
+    q.setSql(QStringLiteral("select rowid, 操作员, 密码管理使用 from 密码管理 where rowid <> :without"));
+    q.setParam(QStringLiteral("without"), without);
+    q.open();
+    int rows = q.recordCount();
+    int managers = 0;
+    for (int i = 0; i < q.recordCount(); ++i)
+        managers += !OperatorNameEmpty(q.valueAt(i, 1).toString()) && q.valueAt(i, 2).toBool();
+    q.close();
+    if (with) {
+        ++rows;
+        managers += *with;
+    }
+    return rows == 0 || managers > 0;
+}
+
+void SetOperatorFrame(QWidget* window, const QList<QAction*>& items, std::function<void()> showOperator)
+{
+    Frame& f = frame();
+    f.window = window;
+    f.items.clear();
+    for (QAction* a : items)
+        f.items << (a && a->isEnabled() ? a : nullptr);
+    f.showOperator = std::move(showOperator);
+}
+
+void FollowUseFlags(const QString& op)
+{
+    Frame& f = frame();
+    if (!f.window)
+        return;
+    Dataset& passwords = *DataModule1->SetPassword;
+    for (int i = 0; i < f.items.size() && i < Modules().size(); ++i)
+        if (f.items[i])
+            f.items[i]->setEnabled(passwords.lookup({QStringLiteral("操作员")}, {op}, Modules()[i].use).toBool());
+}
+
+void EnableEveryModule()
+{
+    Frame& f = frame();
+    if (!f.window)
+        return;
+    for (const QPointer<QAction>& a : f.items)
+        if (a)
+            a->setEnabled(true);
+}
+
+void ShowOperatorInFrame()
+{
+    Frame& f = frame();
+    if (f.window && f.showOperator)
+        f.showOperator();
+}

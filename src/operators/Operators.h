@@ -1,0 +1,47 @@
+#pragma once
+// The operators of 密码管理 and their rights: the eight modules with their
+// flag columns and windows, the rules every write keeps, and how the
+// operators' windows reach the main window, which sits above them.
+
+#include <QList>
+#include <QString>
+#include <QVector>
+#include <functional>
+#include <optional>
+
+class QAction;
+class QWidget;
+
+struct ModuleRights {
+    QString password;  // ask the password before the module opens (read by the gate)
+    QString use;       // the module's menu item is enabled for the operator
+    QString window;    // the module's list window, or empty for a modal dialog
+};
+
+// The eight modules in table order: unit list, voucher categories, settlement
+// methods, operation date, operator list, journal, month closing, cheque register.
+const QVector<ModuleRights>& Modules();
+
+// The sixteen flag columns in table order: each module's password flag, then its use flag.
+QStringList FlagColumns();
+
+// A name of nothing but blanks is no name.
+bool OperatorNameEmpty(const QString& name);
+
+// Whether 密码管理 still holds someone who may open it once a write is done:
+// the row `without` (a rowid; -1 for none) taken out and, when `with` has a
+// value, one row put in that may open it when *with is true. A table left
+// empty counts as kept: it is a program without operators.
+bool LeavesAManager(qint64 without, std::optional<bool> with);
+
+// The main window hands in the menu items that follow the use flags, in the
+// order of Modules(), and how it shows St.Operator and St.UnitName in its
+// status bar. An item disabled when handed in has nothing behind it yet and
+// stays disabled. Nothing happens any more once the frame is gone.
+void SetOperatorFrame(QWidget* frame, const QList<QAction*>& items, std::function<void()> showOperator);
+// Enables or disables the frame's items by the operator's use flags.
+void FollowUseFlags(const QString& op);
+// Enables every item: a program without operators opens every module.
+void EnableEveryModule();
+// Shows St.Operator and St.UnitName in the frame's status bar.
+void ShowOperatorInFrame();

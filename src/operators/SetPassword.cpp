@@ -1,0 +1,110 @@
+#include "SetPassword.h"
+
+#include "Operators.h"
+#include "SetPasswordDo.h"
+#include "core/Data_base.h"
+#include "core/Global.h"
+#include "platform/Dataset.h"
+#include "platform/DbGrid.h"
+#include "platform/EditX.h"
+#include "platform/Desktop.h"
+#include "platform/Forms.h"
+#include "platform/MsgBox.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPushButton>
+
+TForm22* OperatorList() { return qobject_cast<TForm22*>(FindForm(QStringLiteral("form22"))); }
+
+void ReloadOperators(const Dataset::Bookmark& at)
+{
+    if (TForm22* list = OperatorList()) {
+        list->ReloadAt(at);
+        return;
+    }
+    Dataset& rows = *DataModule1->SetPassword;
+    rows.cancel();
+    rows.reopen();
+    rows.gotoBookmark(at);
+}
+
+TForm22::TForm22(QWidget* parent) : ListWindow(QStringLiteral("form22"), QStringLiteral("密码管理"), {688, 446}, parent)
+{
+    setFont(SongFont(16, true));
+    const char* captions[3] = {"新增", "更改", "删除"};
+    for (int i = 0; i < 3; ++i) {
+        Buttons[i] = makeButton(this, QString::fromUtf8(captions[i]), {16 + 72 * i, 16, 65, 25});
+        Buttons[i]->setObjectName(QStringLiteral("Button%1").arg(i + 1));
+        Buttons[i]->setFont(SongFont(15, true));
+    }
+    CountBox = makeCountBox(this, {240, 18}, {328, 16, 113, 25});
+    DBGrid1 = makeGrid(this, DataModule1->SetPassword, QStringLiteral("密码管理"), {200});
+    DBGrid1->move(16, 48);
+    DBGrid1->setFont(SongFont(15, false));
+    DBGrid1->horizontalHeader()->setFont(SongFont(16, true));
+    ApplyColumnWidths();
+    ShowCount();
+}
+
+void TForm22::Button1Click(const QString& caption)
+{
+    if (caption == QStringLiteral("新增"))
+        add();
+    else if (caption == QStringLiteral("更改"))
+        change();
+    else if (caption == QStringLiteral("删除"))
+        remove();
+}
+
+void TForm22::add()
+{
+    AddMode = true;
+    Form23->setWindowTitle(QStringLiteral("新增"));
+    Form23->Clear();
+    Form23->Open();
+}
+
+void TForm22::change()
+{
+    if (RefuseWhenEmpty(QString()))
+        return;
+    Dataset& rows = *DataModule1->SetPassword;
+    AddMode = false;
+    TextBuf = QString::number(rows.bookmark().rowid);
+    Form23->setWindowTitle(QStringLiteral("更改"));
+    Form23->Clear();
+    Form23->Edit1->setText(rows.value(0).toString());
+    for (int n = 1; n <= 16; ++n)
+        Form23->CheckBoxes[n - 1]->setChecked(rows.value(n + 1).toBool());
+    Form23->Open();
+}
+
+// Someone must still be able to open this list afterwards, unless nobody is left at all.
+void TForm22::remove()
+{
+    if (RefuseWhenEmpty(QString()))
+        return;
+    Dataset& rows = *DataModule1->SetPassword;
+    if (!LeavesAManager(rows.bookmark().rowid, std::nullopt)) {
+        Beep();
+        MessageBox(QStringLiteral("至少要保留一个可以使用密码管理的操作员！"), windowTitle(), 48);
+        return;
+    }
+    if (!ConfirmDeletion())
+        return;
+    rows.remove();
+    ShowCount();
+    if (rows.isEmpty())
+        EnableEveryModule();
+}
+
+// The grid follows the window's outer size, frame included.
+void TForm22::resizeEvent(QResizeEvent* event)
+{
+    ListWindow::resizeEvent(event);
+    const QWidget* outer = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
+    DBGrid1->resize(qMax(0, outer->width() - 40), qMax(0, outer->height() - 100));
+}

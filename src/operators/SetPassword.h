@@ -1,0 +1,33 @@
+#pragma once
+// The operator list "密码管理": the operators by name, with 新增, 更改 and
+// 删除; names, passwords and rights change only through the operator editor.
+
+#include "core/ListWindow.h"
+
+class TForm22 : public ListWindow {
+    Q_OBJECT
+public:
+    explicit TForm22(QWidget* parent = nullptr);
+
+    DbGrid* DBGrid1;       // 操作员 only; the password and the flags stay hidden
+    QLabel* CountBox;      // "总条数：" box
+    QPushButton* Buttons[3];
+
+    // The one handler of 新增, 更改 and 删除, told apart by caption.
+    void Button1Click(const QString& caption) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void add();
+    void change();
+    void remove();
+};
+
+// The open operator list, or nullptr.
+TForm22* OperatorList();
+
+// After a refused write: drops what SetPassword holds but the books do not
+// and shows their rows again (laid out in the list when it is open), on the row `at`.
+void ReloadOperators(const Dataset::Bookmark& at);

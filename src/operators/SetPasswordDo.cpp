@@ -1,0 +1,166 @@
+#include "SetPasswordDo.h"
+
+#include "Operators.h"
+#include "SetPassword.h"
+#include "core/Data_base.h"
+#include "core/Global.h"
+#include "core/Password.h"
+#include "platform/Dataset.h"
+#include "platform/EditX.h"
+#include "platform/Guard.h"
+#include "platform/MsgBox.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QPushButton>
+
+TForm23* Form23 = nullptr;
+
+namespace {
+const char* kModuleCaptions[8] = {"单位资料", "凭证分类", "结算方式", "操作日期", "密码管理", "日记帐", "结帐", "支票管理"};
+}  // namespace
+
+// Outer window 404 × 473.
+TForm23::TForm23(QWidget* parent) : FormDialog(parent, QStringLiteral("Form23"), QStringLiteral("新增"), {396, 440})
+{
+    Edit1 = addField(QStringLiteral("操作员"), 16, {88, 16, 193, 23}, 1, EditX::Text, 20);
+    Edit2 = addField(QStringLiteral("密码"), 16, {88, 48, 193, 23}, 2, EditX::Text, 20);
+    Edit3 = addField(QStringLiteral("密码确认"), 16, {88, 80, 193, 23}, 3, EditX::Text, 20);
+    Edit2->setEchoMode(QLineEdit::Password);
+    Edit3->setEchoMode(QLineEdit::Password);
+    setFirstField(Edit1);
+
+    // Modules 1 to 5 and 6 to 8 side by side; password flags above, use flags below.
+    auto group = [this](const QString& title, const QPoint& at, int firstModule, int lastModule, int flag) {
+        auto* g = new QGroupBox(title, this);
+        g->setGeometry(at.x(), at.y(), 129, 145);
+        for (int k = firstModule; k <= lastModule; ++k) {
+            const int n = 2 * k - 1 + flag;  // CheckBox n
+            auto* box = new QCheckBox(QString::fromUtf8(kModuleCaptions[k - 1]), g);
+            box->setObjectName(QStringLiteral("CheckBox%1").arg(n));
+            box->setGeometry(8, 24 + 24 * (k - firstModule), 113, 20);
+            CheckBoxes[n - 1] = box;
+        }
+        return g;
+    };
+    GroupBox1 = group(QStringLiteral("设置密码"), {16, 120}, 1, 5, 0);
+    GroupBox2 = group(QStringLiteral("设置密码"), {152, 120}, 6, 8, 0);
+    GroupBox3 = group(QStringLiteral("设置使用"), {16, 280}, 1, 5, 1);
+    GroupBox4 = group(QStringLiteral("设置使用"), {152, 280}, 6, 8, 1);
+    Button3 = new QPushButton(QStringLiteral("全选"), GroupBox2);
+    Button3->setGeometry(64, 112, 57, 25);
+    Button4 = new QPushButton(QStringLiteral("全选"), GroupBox4);
+    Button4->setGeometry(64, 112, 57, 25);
+
+    Button1 = addButton(QStringLiteral("确定"), {296, 16, 81, 33}, true);
+    Button2 = addButton(QStringLiteral("取消"), {296, 72, 81, 33});
+    connect(Button1, &QPushButton::clicked, this, Guard([this] { Button1Click(); }, [this] { recoverFromFailedSave(); }));
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Button3, &QPushButton::clicked, this, &TForm23::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm23::Button4Click);
+}
+
+void TForm23::Clear()
+{
+    for (EditX* e : {Edit1, Edit2, Edit3})
+        e->clear();
+    for (QCheckBox* box : CheckBoxes)
+        box->setChecked(true);
+}
+
+void TForm23::Button3Click()
+{
+    for (int n = 1; n <= 16; n += 2)
+        CheckBoxes[n - 1]->setChecked(true);
+}
+
+void TForm23::Button4Click()
+{
+    for (int n = 2; n <= 16; n += 2)
+        CheckBoxes[n - 1]->setChecked(true);
+}
+
+bool TForm23::refuse(const QString& message)
+{
+    Beep();
+    MessageBox(message, windowTitle(), 48);
+    focusFirstField();
+    return true;
+}
+
+void TForm23::Button1Click()
+{
+    const QString name = Edit1->text();
+    if (OperatorNameEmpty(name)) {
+        refuse(QStringLiteral("操作员不能为空，请重新输入！"));
+        return;
+    }
+    if (Edit2->text() != Edit3->text()) {
+        refuse(QStringLiteral("密码确认错误！请重输！"));
+        return;
+    }
+    const qint64 self = AddMode ? -1 : TextBuf.toLongLong();
+    if (!LeavesAManager(self, CheckBoxes[9]->isChecked())) {  // CheckBox10: 密码管理使用
+        refuse(QStringLiteral("至少要保留一个可以使用密码管理的操作员！"));
+        return;
+    }
+    if (AddMode)
+        add(name);
+    else
+        change(name);
+}
+
+// The name, the flags and, when one was typed, the password in its stored form.
+void TForm23::setRow(Dataset& rows, const QString& name)
+{
+    rows.setValue(QStringLiteral("操作员"), name);
+    if (AddMode || !Edit2->text().isEmpty())
+        rows.setValue(QStringLiteral("密码"), HashPassword(Edit2->text()));
+    const QStringList columns = FlagColumns();
+    for (int n = 0; n < 16; ++n)
+        rows.setValue(columns[n], CheckBoxes[n]->isChecked());
+}
+
+// The editor stays open for the next operator.
+void TForm23::add(const QString& name)
+{
+    Dataset& rows = *DataModule1->SetPassword;
+    rows.append();
+    setRow(rows, name);
+    rows.post();
+    if (TForm22* list = OperatorList())
+        list->ShowCount();
+    Clear();
+    focusFirstField();
+}
+
+void TForm23::change(const QString& name)
+{
+    Dataset& rows = *DataModule1->SetPassword;
+    if (!rows.gotoBookmark({TextBuf.toLongLong(), 0}))
+        return;
+    const QString oldName = rows.value(QStringLiteral("操作员")).toString();
+    rows.edit();
+    setRow(rows, name);
+    rows.post();
+    // Whoever works under this name goes on under the new one.
+    if (oldName == St.Operator && name != oldName) {
+        St.Operator = name;
+        ShowOperatorInFrame();
+    }
+    accept();
+}
+
+// The books refused the row (the data module has shown why): the list shows
+// what they hold, on the row being changed; the editor stays open.
+void TForm23::recoverFromFailedSave()
+{
+    ReloadOperators(AddMode ? Dataset::Bookmark{} : Dataset::Bookmark{TextBuf.toLongLong(), 0});
+    Edit1->setFocus();
+}
+
+void TForm23::closed()
+{
+    Edit2->clear();
+    Edit3->clear();
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The operator editor: an operator's name, password and, for each of the
+// eight modules, whether the gate asks the password and whether the menu
+// item is enabled. Opened by the operator list for 新增 or 更改.
+
+#include "platform/Dialogs.h"
+
+class Dataset;
+class QCheckBox;
+class QGroupBox;
+
+class TForm23 : public FormDialog {
+    Q_OBJECT
+public:
+    explicit TForm23(QWidget* parent = nullptr);
+
+    EditX* Edit1;  // 操作员, place 1
+    EditX* Edit2;  // 密码, place 2, masked
+    EditX* Edit3;  // 密码确认, place 3, masked
+    // CheckBox1 to CheckBox16: box 2k-1 holds module k's password flag, box 2k its use flag.
+    QCheckBox* CheckBoxes[16];
+    QGroupBox* GroupBox1;  // 设置密码, the first five modules
+    QGroupBox* GroupBox2;  // 设置密码, the last three, with 全选
+    QGroupBox* GroupBox3;  // 设置使用, the first five modules
+    QGroupBox* GroupBox4;  // 设置使用, the last three, with 全选
+    QPushButton* Button1;  // 确定
+    QPushButton* Button2;  // 取消
+    QPushButton* Button3;  // 全选 of the password flags
+    QPushButton* Button4;  // 全选 of the use flags
+
+    // Empty fields, every box ticked.
+    void Clear();
+
+    // "确定": checks and stores the operator.
+    void Button1Click();
+    // "全选": ticks all eight password flags (Button3) or use flags (Button4).
+    void Button3Click();
+    void Button4Click();
+
+protected:
+    // Typed passwords do not stay in a hidden dialog.
+    void closed() override;
+
+private:
+    bool refuse(const QString& message);
+    void add(const QString& name);
+    void change(const QString& name);
+    void setRow(Dataset& rows, const QString& name);
+    void recoverFromFailedSave();
+};
+
+extern TForm23* Form23;

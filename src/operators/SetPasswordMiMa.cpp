@@ -1,0 +1,78 @@
+#include "SetPasswordMiMa.h"
+
+#include "SetPassword.h"
+#include "core/Data_base.h"
+#include "core/Global.h"
+#include "core/Password.h"
+#include "platform/Dataset.h"
+#include "platform/EditX.h"
+#include "platform/Guard.h"
+#include "platform/MsgBox.h"
+
+#include <QPushButton>
+
+TForm24* Form24 = nullptr;
+
+// Outer window 312 × 207: the current password's row above the two of the new one.
+TForm24::TForm24(QWidget* parent) : FormDialog(parent, QStringLiteral("Form24"), QStringLiteral("更改密码"), {304, 173})
+{
+    Edit3 = addField(QStringLiteral("原密码"), 16, {96, 16, 193, 23}, 1, EditX::Text, 20);
+    Edit1 = addField(QStringLiteral("密码"), 16, {96, 48, 193, 23}, 2, EditX::Text, 20);
+    Edit2 = addField(QStringLiteral("密码确认"), 16, {96, 80, 193, 23}, 3, EditX::Text, 20);
+    for (EditX* e : {Edit3, Edit1, Edit2})
+        e->setEchoMode(QLineEdit::Password);
+    setFirstField(Edit3);
+
+    Button1 = addButton(QStringLiteral("确定"), {48, 120, 81, 33}, true);
+    Button2 = addButton(QStringLiteral("取消"), {176, 120, 81, 33});
+    connect(Button1, &QPushButton::clicked, this, Guard([this] { Button1Click(); }, [this] { recoverFromFailedSave(); }));
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TForm24::clearFields()
+{
+    for (EditX* e : {Edit3, Edit1, Edit2})
+        e->clear();
+}
+
+void TForm24::ChangePassword()
+{
+    clearFields();
+    Open();
+}
+
+void TForm24::closed() { clearFields(); }
+
+// The row is the signed-in operator's own, found by the exact name as the
+// sign-in and the gate find it. Without such a row there is nothing to change.
+void TForm24::Button1Click()
+{
+    if (Edit1->text() != Edit2->text()) {
+        Beep();
+        MessageBox(QStringLiteral("密码确认错误！请重输！"), windowTitle(), 48);
+        Edit1->setFocus();
+        Edit1->selectAll();
+        return;
+    }
+    Dataset& rows = *DataModule1->SetPassword;
+    const bool found = rows.locate({QStringLiteral("操作员")}, {St.Operator});
+    if (found && !CheckPassword(Edit3->text(), rows.value(QStringLiteral("密码")).toString())) {
+        Beep();
+        MessageBox(QStringLiteral("原密码错误！请重输！"), windowTitle(), 48);
+        Edit3->clear();
+        focusFirstField();
+        return;
+    }
+    // A current password stored as typed by earlier data goes with it.
+    if (found) {
+        const QString stored = HashPassword(Edit1->text());
+        rows.edit();
+        rows.setValue(QStringLiteral("密码"), stored);
+        rows.post();
+    }
+    accept();
+}
+
+// The books refused the new password (the data module has shown why): the
+// old one stays, and so does the dialog.
+void TForm24::recoverFromFailedSave() { ReloadOperators(DataModule1->SetPassword->bookmark()); }

@@ -1,0 +1,32 @@
+#pragma once
+// The password change "更改密码": the signed-in operator proves the current
+// password and sets a new one.
+
+#include "platform/Dialogs.h"
+
+class TForm24 : public FormDialog {
+    Q_OBJECT
+public:
+    explicit TForm24(QWidget* parent = nullptr);
+
+    EditX* Edit3;  // 原密码, place 1, masked
+    EditX* Edit1;  // 密码, place 2, masked
+    EditX* Edit2;  // 密码确认, place 3, masked
+    QPushButton* Button1;  // 确定
+    QPushButton* Button2;  // 取消
+
+    // Shows the dialog with its fields empty.
+    void ChangePassword();
+    // "确定": checks and stores the new password.
+    void Button1Click();
+
+protected:
+    // Typed passwords do not stay in a hidden dialog.
+    void closed() override;
+
+private:
+    void clearFields();
+    void recoverFromFailedSave();
+};
+
+extern TForm24* Form24;

@@ -1,0 +1,37 @@
+#pragma once
+// The sign-in "注销": the operator picks a unit and his name and types his
+// password; the program then works for that unit and operator, and the menu
+// follows the operator's rights. Shown at start when there are operators, and
+// from the menu at any time.
+
+#include "platform/Dialogs.h"
+
+class QComboBox;
+class QLineEdit;
+
+class TForm25 : public FormDialog {
+    Q_OBJECT
+public:
+    explicit TForm25(QWidget* parent = nullptr);
+
+    QComboBox* ComboBox1;  // 单位名称
+    QComboBox* ComboBox2;  // 操作员
+    QLineEdit* Edit1;      // 密码, masked
+    QPushButton* Button1;  // 确定
+    QPushButton* Button2;  // 取消
+
+    // Shows the dialog with the units and operators of the books, the last
+    // choice kept and the password empty. True when someone signed in; a
+    // sign-in that fails or is left changes nothing.
+    bool SignIn();
+    // "确定": checks the password and signs the operator in.
+    void Button1Click();
+
+protected:
+    void closed() override;
+
+private:
+    void signIn(const QString& op, const QString& unit);
+};
+
+extern TForm25* Form25;

@@ -1,0 +1,718 @@
+// Operators and their rights: the operator list and editor, the stored form
+// of passwords, the sign-in with the menu, panels and windows that follow it,
+// and the password change.
+
+#include "TestSupport.h"
+#include "core/Data_base.h"
+#include "core/Global.h"
+#include "core/ListWindow.h"
+#include "core/Password.h"
+#include "journal/DoZhangCe.h"
+#include "operators/Operators.h"
+#include "operators/SetPassword.h"
+#include "operators/SetPasswordDo.h"
+#include "operators/SetPasswordMiMa.h"
+#include "operators/SetPasswordZhuXiao.h"
+#include "platform/Dataset.h"
+#include "platform/DbGrid.h"
+#include "platform/EditX.h"
+#include "platform/Forms.h"
+#include "platform/MsgBox.h"
+#include "shell/Main.h"
+#include "shell/Startup.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTabBar>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// An operator with every flag set but those named in `off`.
+void addOperator(TestBooks& books, const QString& name, const QString& stored, const QStringList& off = {})
+{
+    QStringList columns{"操作员", "密码"};
+    QVariantList values{name, stored};
+    for (const QString& flag : FlagColumns()) {
+        columns << flag;
+        values << (off.contains(flag) ? 0 : 1);
+    }
+    books.exec(QStringLiteral("insert into 密码管理 (%1) values (%2)")
+                   .arg(columns.join(','), QStringList(columns.size(), "?").join(',')),
+               values);
+    DataModule1->SetPassword->reopen();
+}
+
+void addUnit(TestBooks& books, const QString& name)
+{
+    books.exec("insert into 单位设置 (单位名称) values (?)", {name});
+    DataModule1->SetDanWei->reopen();
+}
+
+// Everything 密码管理 holds, to see that nothing was written.
+QString operatorTable()
+{
+    QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC));
+    q.exec("select * from 密码管理 order by rowid");
+    QStringList rows;
+    while (q.next()) {
+        QStringList row;
+        for (int i = 0; i < q.record().count(); ++i)
+            row << q.value(i).toString();
+        rows << row.join('|');
+    }
+    return rows.join('\n');
+}
+
+// Fresh books with the main window and its dialogs, as right after start.
+class Office : public TestBooks {
+public:
+    Office()
+    {
+        openDataModule();
+        frame = std::make_unique<TForm1>();  // operator 石头人, unit 青石工作组
+        CreateDialogs(frame.get());
+    }
+    ~Office() { frame.reset(); }  // the dialogs go with the frame
+
+    QString stored(const QString& name) { return scalar("select 密码 from 密码管理 where 操作员 = ?", {name}).toString(); }
+    TForm22* openList()
+    {
+        frame->N13->trigger();
+        return OperatorList();
+    }
+    // The items that follow the use flags, in the order of the modules.
+    QList<QAction*> items() const
+    {
+        return {frame->N4, frame->N5, frame->N6, frame->N11, frame->N13, frame->N8, frame->N10, frame->N16};
+    }
+    QList<bool> enabled() const
+    {
+        QList<bool> on;
+        for (QAction* a : items())
+            on << a->isEnabled();
+        return on;
+    }
+
+    std::unique_ptr<TForm1> frame;
+};
+
+// Stands in for the person: records the message boxes and runs one step for
+// each modal dialog shown; a dialog without a step is closed at once.
+class Person : public MessageRecorder {
+public:
+    Person()
+    {
+        // A password prompt nobody expected is cancelled and counted.
+        SetInputQueryHandler([this](const QString&, const QString&, QString&, bool) {
+            ++prompts;
+            return false;
+        });
+        SetShowModalHandler([this](QDialog* d) {
+            shown << d->objectName();
+            if (!steps.isEmpty())
+                steps.takeFirst()();
+            return d->result();
+        });
+    }
+    ~Person()
+    {
+        SetShowModalHandler({});
+        SetInputQueryHandler({});
+    }
+    QList<std::function<void()>> steps;
+    QStringList shown;
+    int prompts = 0;
+};
+
+// At the sign-in: picks the unit and the operator (empty: none), types the password and presses 确定.
+std::function<void()> signInStep(const QString& unit, const QString& op, const QString& typed)
+{
+    return [=] {
+        Form25->ComboBox1->setCurrentIndex(unit.isEmpty() ? -1 : Form25->ComboBox1->findText(unit));
+        Form25->ComboBox2->setCurrentIndex(op.isEmpty() ? -1 : Form25->ComboBox2->findText(op));
+        Form25->Edit1->setText(typed);
+        Form25->Button1->click();
+    };
+}
+
+// 注销 from the menu.
+void signInFromTheMenu(Office& office, Person& person, const QString& unit, const QString& op, const QString& typed)
+{
+    person.steps << signInStep(unit, op, typed);
+    office.frame->N14->trigger();
+}
+
+// In the operator editor: types name and passwords and presses 确定.
+void typeOperator(const QString& name, const QString& password, const QString& confirmation)
+{
+    Form23->Edit1->setText(name);
+    Form23->Edit2->setText(password);
+    Form23->Edit3->setText(confirmation);
+    Form23->Button1->click();
+}
+
+bool allTicked()
+{
+    for (QCheckBox* box : Form23->CheckBoxes)
+        if (!box->isChecked())
+            return false;
+    return true;
+}
+
+void journalEntry(TestBooks& books, const QString& unit, const QString& account, int voucher)
+{
+    books.exec("insert into 日记帐 (月, 日, 凭证编号, 摘要, 借方, 方向, 操作员, 单位名称, 科目名称, 结帐, 年, 日期)"
+               " values (?, 1, ?, '', 10, '借', '甲', ?, ?, 0, ?, ?)",
+               {St.Month, voucher, unit, account, St.Year, QDate(St.Year, St.Month, 1).toString("yyyy-MM-dd")});
+}
+
+QStringList tabs(TForm10* journal)
+{
+    QStringList t;
+    for (int i = 0; i < journal->TabControl1->count(); ++i)
+        t << journal->TabControl1->tabText(i);
+    return t;
+}
+
+// Stands in for the cheque register, which reloads for the unit signed in.
+class ChequeRegister : public ListWindow {
+public:
+    ChequeRegister() : ListWindow("form26", "支票管理", {688, 446}) {}
+    void Button1Click(const QString&) override {}
+    void Reload() override { ++reloads; }
+    int reloads = 0;
+};
+
+}  // namespace
+
+class TestOperators : public QObject {
+    Q_OBJECT
+private slots:
+    void addingKeepsTheEditorOpenWithEveryBoxTicked();
+    void changingKeepsThePasswordOfEmptyFields();
+    void editorRefusals_data();
+    void editorRefusals();
+    void deletionKeepsSomeoneWhoManagesOperators_data();
+    void deletionKeepsSomeoneWhoManagesOperators();
+    void deletingTheLastOperatorTurnsSignInAndTheGateOff();
+
+    void signIn_data();
+    void signIn();
+    void signingInClosesTheWindowsOfRightsTakenAway();
+    void signInAtStart_data();
+    void signInAtStart();
+    void cancellingFromTheMenuKeepsEverything();
+    void switchingUnitsReloadsTheOpenWindows_data();
+    void switchingUnitsReloadsTheOpenWindows();
+
+    void passwordChange_data();
+    void passwordChange();
+};
+
+// ---------------------------------------------------------------------------
+
+void TestOperators::addingKeepsTheEditorOpenWithEveryBoxTicked()
+{
+    Office office;
+    Person person;
+    TForm22* list = office.openList();
+    QVERIFY(list);
+    bool openedEmptyAndTicked = false, readyForTheNext = false;
+    person.steps << [&] {
+        openedEmptyAndTicked = Form23->Edit1->text().isEmpty() && Form23->Edit2->text().isEmpty() && allTicked();
+        Form23->CheckBoxes[11]->setChecked(false);  // 日记帐 may not be used
+        typeOperator("甲", "pw1", "pw1");
+        readyForTheNext = Form23->Edit1->text().isEmpty() && Form23->Edit2->text().isEmpty() && allTicked();
+        typeOperator("乙", "", "");  // an empty password is a password too
+        typeOperator("", "", "");    // Enter once more on the emptied editor
+    };
+    list->Buttons[0]->click();  // 新增
+
+    QCOMPARE(person.shown, QStringList{"Form23"});
+    QCOMPARE(Form23->windowTitle(), QStringLiteral("新增"));
+    QVERIFY(openedEmptyAndTicked);
+    QVERIFY(readyForTheNext);
+    QCOMPARE(Form23->result(), int(QDialog::Rejected));  // it stayed open until closed
+    QCOMPARE(person.texts(), QStringList{"操作员不能为空，请重新输入！"});
+    QCOMPARE(person.messages[0].title, QStringLiteral("新增"));
+    QCOMPARE(person.messages[0].flags, 48);
+    QCOMPARE(person.beeps, 1);
+
+    QCOMPARE(office.scalar("select group_concat(操作员, ',') from 密码管理").toString(), QStringLiteral("甲,乙"));
+    for (const auto& [name, typed] : {std::pair{"甲", "pw1"}, std::pair{"乙", ""}}) {
+        const QString stored = office.stored(name);
+        QVERIFY2(IsPasswordHash(stored), qPrintable(stored));
+        QVERIFY(CheckPassword(typed, stored));
+        QVERIFY(!CheckPassword("pw2", stored));
+    }
+    QVERIFY(!office.stored("甲").contains("pw1"));
+    for (const QString& flag : FlagColumns())
+        QCOMPARE(office.scalar(QStringLiteral("select %1 from 密码管理 where 操作员 = '甲'").arg(flag)).toInt(),
+                 flag == "日记帐使用" ? 0 : 1);
+    QCOMPARE(list->CountBox->text(), QStringLiteral("2"));
+    for (int c = 0; c < 18; ++c)  // only 操作员 shows
+        QCOMPARE(list->DBGrid1->isColumnHidden(c), c > 0);
+}
+
+void TestOperators::changingKeepsThePasswordOfEmptyFields()
+{
+    Office office;
+    Person person;
+    addOperator(office, "乙", HashPassword("pw2"));
+    const QStringList off{"日记帐使用", "支票管理密码", "密码管理密码"};
+    addOperator(office, "甲", HashPassword("pw1"), off);
+    signInFromTheMenu(office, person, "", "甲", "pw1");
+    QCOMPARE(St.Operator, QStringLiteral("甲"));
+    const QString before = office.stored("甲");
+    TForm22* list = office.openList();
+    QVERIFY(list);
+
+    QString shownName;
+    QList<bool> boxes;
+    person.steps << [&] {
+        shownName = Form23->Edit1->text();
+        QVERIFY(Form23->Edit2->text().isEmpty() && Form23->Edit3->text().isEmpty());
+        for (QCheckBox* box : Form23->CheckBoxes)
+            boxes << box->isChecked();
+        typeOperator("丙", "", "");
+    };
+    QVERIFY(DataModule1->SetPassword->locate({"操作员"}, {"甲"}));
+    list->Buttons[1]->click();  // 更改
+    QCOMPARE(Form23->windowTitle(), QStringLiteral("更改"));
+    QCOMPARE(Form23->result(), int(QDialog::Accepted));
+    QCOMPARE(shownName, QStringLiteral("甲"));
+    QList<bool> expected;
+    for (const QString& flag : FlagColumns())
+        expected << !off.contains(flag);
+    QCOMPARE(boxes, expected);
+    QCOMPARE(office.stored("丙"), before);  // both fields empty: the password stays
+    QCOMPARE(office.scalar("select count(*) from 密码管理 where 操作员 = '甲'").toInt(), 0);
+    // Whoever was signed in under the old name goes on under the new one.
+    QCOMPARE(St.Operator, QStringLiteral("丙"));
+    QCOMPARE(office.frame->panelText(2), QStringLiteral("丙"));
+    int asked = 0;
+    SetInputQueryHandler([&](const QString&, const QString&, QString& value, bool) {
+        ++asked;
+        value = "pw1";
+        return true;
+    });
+    QVERIFY(!AskModulePassword("日记帐密码"));
+    QCOMPARE(asked, 1);  // the gate found 丙's row, whose 日记帐密码 is set
+
+    person.steps << [] { typeOperator("丙", "new", "new"); };
+    list->Buttons[1]->click();
+    QVERIFY(CheckPassword("new", office.stored("丙")));
+    QVERIFY(CheckPassword("pw2", office.stored("乙")));
+    QCOMPARE(person.texts(), QStringList());
+}
+
+void TestOperators::editorRefusals_data()
+{
+    QTest::addColumn<QString>("mode");  // the list's button
+    QTest::addColumn<bool>("books");    // 甲 (who manages operators) and 乙 in the books
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("confirmation");
+    QTest::addColumn<bool>("manages");  // 密码管理使用 ticked
+    QTest::addColumn<QString>("message");
+    const QString empty = "操作员不能为空，请重新输入！", mismatch = "密码确认错误！请重输！",
+                  keep = "至少要保留一个可以使用密码管理的操作员！";
+    QTest::newRow("new, no name") << "新增" << true << "" << "x" << "x" << true << empty;
+    QTest::newRow("new, blanks") << "新增" << true << "  " << "" << "" << true << empty;
+    QTest::newRow("change to no name") << "更改" << true << "" << "" << "" << true << empty;
+    QTest::newRow("new, mismatch") << "新增" << true << "丙" << "abc" << "abd" << true << mismatch;
+    QTest::newRow("change, mismatch") << "更改" << true << "甲" << "abc" << "" << true << mismatch;
+    QTest::newRow("first operator without the right") << "新增" << false << "丙" << "" << "" << false << keep;
+    QTest::newRow("the right taken from the last who has it") << "更改" << true << "甲" << "" << "" << false << keep;
+}
+
+void TestOperators::editorRefusals()
+{
+    QFETCH(QString, mode);
+    QFETCH(bool, books);
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    QFETCH(QString, confirmation);
+    QFETCH(bool, manages);
+    QFETCH(QString, message);
+    Office office;
+    if (books) {
+        addOperator(office, "甲", HashPassword("pw1"));
+        addOperator(office, "乙", HashPassword("pw2"), {"密码管理使用"});
+    }
+    const QString table = operatorTable();
+    Person person;
+    TForm22* list = office.openList();
+    QVERIFY(list);
+    person.steps << [&] {
+        Form23->CheckBoxes[9]->setChecked(manages);  // CheckBox10: 密码管理使用
+        typeOperator(name, password, confirmation);
+    };
+    if (mode == "更改")
+        QVERIFY(DataModule1->SetPassword->locate({"操作员"}, {"甲"}));
+    list->Buttons[mode == "新增" ? 0 : 1]->click();
+
+    QCOMPARE(person.texts(), QStringList{message});
+    QCOMPARE(person.messages[0].title, mode);
+    QCOMPARE(person.messages[0].flags, 48);
+    QCOMPARE(person.beeps, 1);
+    QCOMPARE(Form23->result(), int(QDialog::Rejected));  // the editor stays open
+    QCOMPARE(operatorTable(), table);
+}
+
+void TestOperators::deletionKeepsSomeoneWhoManagesOperators_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("left");
+    QTest::newRow("one who does not manage") << "乙" << QStringList{"请问是否要删除？"} << "甲";
+    QTest::newRow("the only one who manages") << "甲" << QStringList{"至少要保留一个可以使用密码管理的操作员！"} << "甲,乙";
+}
+
+void TestOperators::deletionKeepsSomeoneWhoManagesOperators()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, left);
+    Office office;
+    addOperator(office, "甲", HashPassword("pw1"));
+    addOperator(office, "乙", HashPassword("pw2"), {"密码管理使用"});
+    Person person;
+    TForm22* list = office.openList();
+    QVERIFY(DataModule1->SetPassword->locate({"操作员"}, {name}));
+    list->Buttons[2]->click();  // 删除
+    QCOMPARE(person.texts(), messages);
+    QCOMPARE(person.messages[0].title, QStringLiteral("密码管理"));
+    QCOMPARE(office.scalar("select group_concat(操作员, ',') from 密码管理").toString(), left);
+    QCOMPARE(list->CountBox->text(), QString::number(left.count(',') + 1));
+}
+
+void TestOperators::deletingTheLastOperatorTurnsSignInAndTheGateOff()
+{
+    Office office;
+    addOperator(office, "甲", HashPassword("pw1"), {"日记帐使用"});  // every gate set
+    Person person;
+    signInFromTheMenu(office, person, "", "甲", "pw1");
+    QVERIFY(!office.frame->N8->isEnabled());
+    int asked = 0;
+    SetInputQueryHandler([&](const QString&, const QString&, QString& value, bool) {
+        ++asked;
+        value = "pw1";
+        return true;
+    });
+    TForm22* list = office.openList();
+    QCOMPARE(asked, 1);
+    QVERIFY(list);
+    list->Buttons[2]->click();  // 删除, and yes
+    QCOMPARE(person.texts(), QStringList{"请问是否要删除？"});
+    QCOMPARE(office.scalar("select count(*) from 密码管理").toInt(), 0);
+    QCOMPARE(list->CountBox->text(), QStringLiteral("0"));
+
+    // Without operators nothing asks for a password and every module opens.
+    QVERIFY(!AskModulePassword("日记帐密码"));
+    QVERIFY(!AskModulePassword("密码管理密码"));
+    QCOMPARE(asked, 1);
+    QVERIFY(office.frame->N8->isEnabled());
+    // 更改 and 删除 on the empty list: a beep only.
+    list->Buttons[1]->click();
+    list->Buttons[2]->click();
+    QCOMPARE(person.beeps, 2);
+    QCOMPARE(person.shown, QStringList{"Form25"});
+    // The next start goes straight to work: see signInAtStart("no operators").
+}
+
+// ---------------------------------------------------------------------------
+
+void TestOperators::signIn_data()
+{
+    QTest::addColumn<QString>("op");     // empty: nobody chosen
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("asTyped");   // 甲's password stored as typed by earlier data
+    QTest::addColumn<bool>("signedIn");
+    QTest::newRow("right password") << "甲" << "松果pw1" << false << true;
+    QTest::newRow("wrong password") << "甲" << "松果pw2" << false << false;
+    QTest::newRow("another's password") << "甲" << "pw乙" << false << false;
+    QTest::newRow("nobody chosen") << "" << "松果pw1" << false << false;
+    QTest::newRow("stored as typed, right") << "甲" << "松果pw1" << true << true;
+    QTest::newRow("stored as typed, wrong") << "甲" << "松果PW1" << true << false;
+}
+
+void TestOperators::signIn()
+{
+    QFETCH(QString, op);
+    QFETCH(QString, typed);
+    QFETCH(bool, asTyped);
+    QFETCH(bool, signedIn);
+    Office office;
+    addUnit(office, "一部");
+    addUnit(office, "二部");
+    const QStringList off{"凭证分类使用", "日记帐使用", "结算使用"};
+    addOperator(office, "乙", HashPassword("pw乙"));
+    addOperator(office, "甲", asTyped ? QString("松果pw1") : HashPassword("松果pw1"), off);
+    const QString before = office.stored("甲");
+    const QList<bool> atStart = office.enabled();
+    Person person;
+    signInFromTheMenu(office, person, "二部", op, typed);
+
+    QCOMPARE(person.shown, QStringList{"Form25"});
+    QVERIFY(Form25->Edit1->text().isEmpty());  // the typed password does not stay
+    if (signedIn) {
+        QCOMPARE(person.texts(), QStringList());
+        QCOMPARE(Form25->result(), int(QDialog::Accepted));
+        QCOMPARE(St.Operator, QStringLiteral("甲"));
+        QCOMPARE(St.UnitName, QStringLiteral("二部"));
+        QList<bool> expected;
+        for (int i = 0; i < Modules().size(); ++i)  // an item with nothing behind it stays off
+            expected << (atStart[i] && !off.contains(Modules()[i].use));
+        QCOMPARE(office.enabled(), expected);
+    } else {
+        QCOMPARE(person.texts(), QStringList{"密码错误！请重输！"});
+        QCOMPARE(person.messages[0].title, QStringLiteral("注销"));
+        QCOMPARE(person.messages[0].flags, 48);
+        QCOMPARE(person.beeps, 1);
+        QCOMPARE(Form25->result(), int(QDialog::Rejected));
+        QCOMPARE(St.Operator, QStringLiteral("石头人"));
+        QCOMPARE(St.UnitName, QStringLiteral("青石工作组"));
+        QCOMPARE(office.enabled(), atStart);
+    }
+    QCOMPARE(office.frame->panelText(2), St.Operator);
+    QCOMPARE(office.frame->panelText(4), St.UnitName);
+
+    // A password stored as typed is stored in hashed form once it has been checked.
+    const QString stored = office.stored("甲");
+    if (asTyped && signedIn) {
+        QVERIFY2(IsPasswordHash(stored), qPrintable(stored));
+        QVERIFY(CheckPassword("松果pw1", stored));
+    } else {
+        QCOMPARE(stored, before);
+    }
+}
+
+void TestOperators::signingInClosesTheWindowsOfRightsTakenAway()
+{
+    Office office;
+    addOperator(office, "甲", HashPassword("pw1"), {"日记帐密码", "密码管理密码"});
+    addOperator(office, "乙", HashPassword("pw2"), {"日记帐使用", "密码管理使用"});
+    Person person;
+    office.frame->N8->trigger();
+    office.frame->N13->trigger();
+    QPointer<QWidget> journal = FindForm("form10"), list = FindForm("form22");
+    QVERIFY(journal && list);
+
+    signInFromTheMenu(office, person, "", "乙", "pw2");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!journal);
+    QVERIFY(!list);
+    QVERIFY(!office.frame->N8->isEnabled());
+    QVERIFY(!office.frame->N13->isEnabled());
+
+    signInFromTheMenu(office, person, "", "甲", "pw1");  // the rights come back with the operator who has them
+    QVERIFY(office.frame->N8->isEnabled());
+    QVERIFY(office.frame->N13->isEnabled());
+    office.frame->N8->trigger();
+    QVERIFY(FindForm("form10"));
+    QCOMPARE(person.texts(), QStringList());
+}
+
+void TestOperators::signInAtStart_data()
+{
+    QTest::addColumn<bool>("operators");
+    QTest::addColumn<QStringList>("attempts");  // "<cancel>" presses 取消
+    QTest::addColumn<bool>("started");
+    QTest::addColumn<QString>("op");
+    QTest::newRow("no operators") << false << QStringList() << true << "石头人";
+    QTest::newRow("cancelled") << true << QStringList{"<cancel>"} << false << "石头人";
+    QTest::newRow("wrong, then cancelled") << true << QStringList{"x", "<cancel>"} << false << "石头人";
+    QTest::newRow("three wrong, then right") << true << QStringList{"x", "y", "z", "pw1"} << true << "甲";
+}
+
+void TestOperators::signInAtStart()
+{
+    QFETCH(bool, operators);
+    QFETCH(QStringList, attempts);
+    QFETCH(bool, started);
+    QFETCH(QString, op);
+    TestBooks books;
+    books.openDataModule();
+    if (operators)
+        addOperator(books, "甲", HashPassword("pw1"));
+    delete DataModule1;  // the program opens the books itself
+    Person person;
+    person.steps << [&] {
+        for (const QString& typed : attempts) {
+            if (typed == "<cancel>")
+                Form25->Button2->click();
+            else
+                signInStep("", "甲", typed)();
+        }
+    };
+    QCOMPARE(StartUp(), started);  // false: main() ends the program
+    QCOMPARE(person.shown, operators ? QStringList{"Form25"} : QStringList());
+    QCOMPARE(person.texts(), QStringList(attempts.filter(QRegularExpression("^[xyz]$")).size(), "密码错误！请重输！"));
+    QCOMPARE(St.Operator, op);
+    QCOMPARE(Form1->panelText(2), op);
+    ShutDown();
+}
+
+void TestOperators::cancellingFromTheMenuKeepsEverything()
+{
+    Office office;
+    addUnit(office, "一部");
+    addUnit(office, "二部");
+    addOperator(office, "甲", HashPassword("pw1"), {"日记帐使用"});
+    addOperator(office, "乙", HashPassword("pw2"));
+    Person person;
+    signInFromTheMenu(office, person, "一部", "甲", "pw1");
+    const QList<bool> menu = office.enabled();
+    QCOMPARE(menu[5], false);
+
+    person.steps << [] {
+        signInStep("二部", "乙", "wrong")();
+        Form25->Button2->click();  // 取消
+    };
+    office.frame->N14->trigger();
+    QCOMPARE(person.shown.size(), 2);
+    QCOMPARE(St.Operator, QStringLiteral("甲"));
+    QCOMPARE(St.UnitName, QStringLiteral("一部"));
+    QCOMPARE(office.frame->panelText(2), QStringLiteral("甲"));
+    QCOMPARE(office.frame->panelText(4), QStringLiteral("一部"));
+    QCOMPARE(office.enabled(), menu);
+    QVERIFY(office.frame->isEnabled());
+
+    // The lists keep the choice of the last use; the password starts empty.
+    QString unit, chosen, password = "?";
+    person.steps << [&] {
+        unit = Form25->ComboBox1->currentText();
+        chosen = Form25->ComboBox2->currentText();
+        password = Form25->Edit1->text();
+    };
+    office.frame->N14->trigger();
+    QCOMPARE(unit, QStringLiteral("二部"));
+    QCOMPARE(chosen, QStringLiteral("乙"));
+    QVERIFY(password.isEmpty());
+    QCOMPARE(St.Operator, QStringLiteral("甲"));
+}
+
+void TestOperators::switchingUnitsReloadsTheOpenWindows_data()
+{
+    QTest::addColumn<QString>("unit");  // empty: none chosen
+    QTest::addColumn<QStringList>("accounts");
+    QTest::addColumn<int>("entries");
+    QTest::newRow("another unit") << "二部" << QStringList{"现金", "农行"} << 2;
+    QTest::newRow("no unit chosen") << "" << QStringList{"旧帐"} << 1;
+}
+
+void TestOperators::switchingUnitsReloadsTheOpenWindows()
+{
+    QFETCH(QString, unit);
+    QFETCH(QStringList, accounts);
+    QFETCH(int, entries);
+    Office office;
+    addUnit(office, "一部");
+    addUnit(office, "二部");
+    addOperator(office, "甲", HashPassword("pw1"), {"日记帐密码"});
+    for (const auto& [u, account] : {std::pair{"一部", "工行"}, {"二部", "现金"}, {"二部", "农行"}, {"", "旧帐"}})
+        office.exec("insert into 日记帐菜单 (单位名称, 科目名称, 币种, 备注, 分类) values (?, ?, '人民币', '', '银行')",
+                    {QString(u), QString(account)});
+    office.frame->show();  // the journal loads its month once it shows
+    QVERIFY(QTest::qWaitForWindowExposed(office.frame.get()));
+    Person person;
+    signInFromTheMenu(office, person, "一部", "甲", "pw1");
+    journalEntry(office, "一部", "工行", 1);
+    journalEntry(office, "二部", "现金", 1);
+    journalEntry(office, "二部", "现金", 2);
+    journalEntry(office, "", "旧帐", 1);
+    office.frame->N8->trigger();
+    auto* journal = JournalWindow();
+    QVERIFY(journal);
+    QCOMPARE(tabs(journal), QStringList{"工行"});
+    QCOMPARE(DataModule1->ZhangCe->recordCount(), 1);
+    ChequeRegister cheques;
+
+    signInFromTheMenu(office, person, unit, "甲", "pw1");
+    QCOMPARE(St.UnitName, unit);
+    QVERIFY(!St.UnitName.isNull());  // bound as the empty name, not NULL
+    QCOMPARE(office.frame->panelText(4), unit);
+    QCOMPARE(tabs(journal), accounts);
+    QCOMPARE(journal->SelectedTab(), accounts[0]);
+    QCOMPARE(DataModule1->ZhangCe->recordCount(), entries);
+    QCOMPARE(journal->CountBox->text(), QString::number(entries));
+    QCOMPARE(cheques.reloads, 1);
+    QCOMPARE(person.texts(), QStringList());
+}
+
+// ---------------------------------------------------------------------------
+
+void TestOperators::passwordChange_data()
+{
+    QTest::addColumn<QString>("books");  // "hashed", "as typed" or "none"
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("fresh");
+    QTest::addColumn<QString>("confirmation");
+    QTest::addColumn<QString>("message");
+    // The books hold "tom" (password t1) before "Tom" (T2); Tom is signed in.
+    QTest::newRow("right current password") << "hashed" << "T2" << "新n1" << "新n1" << "";
+    QTest::newRow("current password stored as typed") << "as typed" << "T2" << "新n1" << "新n1" << "";
+    QTest::newRow("another operator's password") << "hashed" << "t1" << "新n1" << "新n1" << "原密码错误！请重输！";
+    QTest::newRow("no current password") << "hashed" << "" << "新n1" << "新n1" << "原密码错误！请重输！";
+    QTest::newRow("mismatch") << "hashed" << "T2" << "新n1" << "新n2" << "密码确认错误！请重输！";
+    QTest::newRow("no operators") << "none" << "" << "新n1" << "新n1" << "";
+}
+
+void TestOperators::passwordChange()
+{
+    QFETCH(QString, books);
+    QFETCH(QString, current);
+    QFETCH(QString, fresh);
+    QFETCH(QString, confirmation);
+    QFETCH(QString, message);
+    Office office;
+    if (books != "none") {
+        addOperator(office, "tom", HashPassword("t1"));
+        addOperator(office, "Tom", books == "as typed" ? QString("T2") : HashPassword("T2"));
+        St.Operator = "Tom";
+    }
+    const QString table = operatorTable();
+    const QString tom = books == "none" ? QString() : office.stored("tom");
+    Person person;
+    person.steps << [&] {
+        Form24->Edit3->setText(current);
+        Form24->Edit1->setText(fresh);
+        Form24->Edit2->setText(confirmation);
+        Form24->Button1->click();
+    };
+    office.frame->N12->trigger();  // 密码, without a gate
+
+    QCOMPARE(person.shown, QStringList{"Form24"});
+    QCOMPARE(person.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(person.beeps, message.isEmpty() ? 0 : 1);
+    QCOMPARE(Form24->result(), int(message.isEmpty() ? QDialog::Accepted : QDialog::Rejected));
+    if (!message.isEmpty()) {
+        QCOMPARE(person.messages[0].title, QStringLiteral("更改密码"));
+        QCOMPARE(person.messages[0].flags, 48);
+    }
+    if (message.isEmpty() && books != "none") {
+        const QString stored = office.stored("Tom");
+        QVERIFY2(IsPasswordHash(stored), qPrintable(stored));
+        QVERIFY(CheckPassword(fresh, stored));
+        QCOMPARE(office.stored("tom"), tom);  // the name is compared exactly
+        for (EditX* field : {Form24->Edit3, Form24->Edit1, Form24->Edit2})
+            QVERIFY(field->text().isEmpty());
+    } else {
+        QCOMPARE(operatorTable(), table);
+    }
+}
+
+QTEST_MAIN(TestOperators)
+#include "tst_operators.moc"
