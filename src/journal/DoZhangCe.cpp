@@ -7,6 +7,7 @@
 #include "JournalRules.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
+#include "journal_print/DoZhangCeChaZhao.h"
 #include "platform/DbGrid.h"
 #include "platform/Desktop.h"
 #include "platform/EditX.h"
@@ -159,9 +160,11 @@ void TForm10::Button1Click(const QString& caption)
     } else if (caption == QStringLiteral("帐本打印")) {
         AddMode = false;
         TabText = SelectedTab();
+        Form14->Open(QStringLiteral("帐本打印"));
     } else if (caption == QStringLiteral("查找")) {
         AddMode = true;
         TabText = SelectedTab();
+        Form14->Open(QStringLiteral("查找"));
     } else if (caption == QStringLiteral("调节表")) {
         TabText = SelectedTab();
     }

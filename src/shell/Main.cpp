@@ -16,6 +16,7 @@
 #include "platform/Forms.h"
 #include "platform/Guard.h"
 #include "platform/MsgBox.h"
+#include "platform/Progress.h"
 
 #include <QAction>
 #include <QEvent>
@@ -23,6 +24,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProgressBar>
 #include <QStatusBar>
 
@@ -143,6 +145,8 @@ void TForm1::buildStatusBar()
     Gauge1->setRange(0, 100);
     Gauge1->setValue(0);
     Gauge1->setTextVisible(false);
+    // Long work below the shell (the journal book) moves the gauge; it is drawn at once, as the work goes on.
+    SetProgressHandler([gauge = QPointer<QProgressBar>(Gauge1)](int percent) { if (gauge) { gauge->setValue(percent); gauge->repaint(); } });
 }
 
 void TForm1::setPanelText(int i, const QString& text) { Panels[i]->setText(text); }

@@ -8,6 +8,9 @@
 #include "journal/DoZhangCeCai.h"
 #include "journal/DoZhangCeCha.h"
 #include "journal/DoZhangCeDo.h"
+#include "journal_print/DoZhangCeChaZhao.h"
+#include "journal_print/PrintChaZhao.h"
+#include "journal_print/PrintZhangCe.h"
 #include "operators/SetPasswordDo.h"
 #include "operators/SetPasswordMiMa.h"
 #include "operators/SetPasswordZhuXiao.h"
@@ -75,6 +78,9 @@ void CreateDialogs(QWidget* owner)
     Form11 = new TForm11(owner);
     Form12 = new TForm12(owner);
     Form13 = new TForm13(owner);
+    Form14 = new TForm14(owner);
+    Form15 = new TForm15(owner);
+    Form16 = new TForm16(owner);
     Form17 = new TForm17(owner);
     Form21 = new TForm21(owner);
     Form23 = new TForm23(owner);

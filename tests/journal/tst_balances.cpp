@@ -135,6 +135,7 @@ private slots:
 
     void olderBookIsUpgradedOnOpening();
     void failedUpgradeLeavesTheBookAsItWas();
+    void booksWriteThroughALogAndRestAsOneFile();
 };
 
 void TestBalances::everyWriteKeepsEveryLaterBalance_data()
@@ -456,6 +457,31 @@ void TestBalances::failedUpgradeLeavesTheBookAsItWas()
     QVERIFY2(person.messages[0].text.startsWith("帐簿升级失败"), qPrintable(person.messages[0].text));
     QCOMPARE(person.messages[0].flags, 16);
     QCOMPARE(fileBytes(books.dbPath()), original);
+}
+
+// While the program runs, a commit is one synced write of the log; when it
+// ends, the book is a single file again that any copy of SQLite opens.
+void TestBalances::booksWriteThroughALogAndRestAsOneFile()
+{
+    TestBooks books;
+    books.openDataModule();
+    QCOMPARE(books.scalar("pragma journal_mode").toString(), QStringLiteral("wal"));
+    QCOMPARE(books.scalar("pragma synchronous").toInt(), 2);  // full
+    books.exec("insert into 凭证分类 (编号, 分类名称) values (1, '收款凭证')");
+    QVERIFY(QFile::exists(books.dbPath() + "-wal"));
+    delete DataModule1;
+    QVERIFY(!QFile::exists(books.dbPath() + "-wal"));
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "after");
+        other.setDatabaseName(books.dbPath());
+        QVERIFY(other.open());
+        QSqlQuery q(other);
+        QVERIFY(q.exec("pragma journal_mode") && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("delete"));
+        QVERIFY(q.exec("select 分类名称 from 凭证分类") && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("收款凭证"));
+    }
+    QSqlDatabase::removeDatabase("after");
 }
 
 QTEST_MAIN(TestBalances)

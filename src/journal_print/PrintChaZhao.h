@@ -1,0 +1,23 @@
+#pragma once
+// The search result report "查找日记帐": one ruled line per journal row found,
+// the title on the first page, the column titles on every page, and the
+// totals of 借方 and 贷方 after the last row. It prints the rows of the data
+// module's Print1 as the search left them.
+
+#include "platform/Report.h"
+
+#include <QObject>
+
+class TForm15 : public QObject {
+    Q_OBJECT
+public:
+    explicit TForm15(QObject* parent = nullptr);
+
+    Report QuickRep1;
+
+    // Binds the report to the rows of Print1 and shows it in the preview;
+    // returns when the preview is closed.
+    int Show();
+};
+
+extern TForm15* Form15;

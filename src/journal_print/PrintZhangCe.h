@@ -1,0 +1,38 @@
+#pragma once
+// The journal book report: the lines of the work table 日记帐打印, 26 ruled
+// lines a page under the book's heading, on A4 landscape. It prints the rows
+// of the data module's Print1 as the book's preparation left them.
+
+#include "platform/Report.h"
+
+#include <QObject>
+
+struct BookHeadings;
+
+class TForm16 : public QObject {
+    Q_OBJECT
+public:
+    explicit TForm16(QObject* parent = nullptr);
+
+    Report QuickRep1;
+
+    // Labels of the column header band that change with each book.
+    ReportText* QRLabelTitle;      // 现金日记帐 / 银行日记帐
+    ReportText* QRLabelPageTotal;  // pages of the book
+    ReportText* QRLabelAccount;
+    ReportText* QRLabelPeriod;     // 月份:yyyy.mm - yyyy.mm
+    ReportText* QRLabelRemark;
+    ReportText* QRLabelCurrency;
+    ReportText* QRLabelYear;
+    // Labels of the page footer.
+    ReportText* QRLabelUnit;
+    ReportText* QRLabelOperator;
+    ReportText* QRLabelDate;
+
+    void SetHeadings(const BookHeadings& headings);
+    // Binds the report to the rows of Print1 and shows it in the preview;
+    // returns when the preview is closed.
+    int Show();
+};
+
+extern TForm16* Form16;
