@@ -29,8 +29,9 @@ const char* const kBookAmountPattern = "#,###,###,###0.00";
 
 namespace {
 
-// A stored amount in whole cents, as the month totals count it: an empty
-// amount is 0, and every amount the program writes is already whole cents.
+// A stored amount in whole cents inside a statement, as the month totals
+// count it: an empty amount is 0. Every amount the program writes is whole
+// cents already, so this and ToCents agree on them.
 QString centsOf(const char* column)
 {
     return QStringLiteral("cast(round(coalesce(%1, 0) * 100) as integer)").arg(QString::fromUtf8(column));
@@ -142,16 +143,24 @@ void BookLines::finish()
 
 qint64 OpeningBalanceCents(const QString& unit, const QString& account, const QDate& from)
 {
-    Dataset& q = *DataModule1->Other1;
-    q.setSql(QStringLiteral("select coalesce(sum(%1), 0) - coalesce(sum(%2), 0) from 日记帐"
-                            " where 单位名称 = :unit and 科目名称 = :account and 日期 < :from")
-                 .arg(centsOf("借方"), centsOf("贷方")));
-    q.setParam(QStringLiteral("unit"), unit);
-    q.setParam(QStringLiteral("account"), account);
-    q.setParam(QStringLiteral("from"), from);
-    q.open();
-    const qint64 cents = q.value(0).toLongLong();
-    q.close();
+    // Every amount through ToCents, as the entries of the book are read, so
+    // that the opening balance and the lines below it count alike. The rows
+    // come one at a time from the index of balances.
+    QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC, false));
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("select 借方, 贷方 from 日记帐"
+                                  " where 单位名称 = :unit and 科目名称 = :account and 日期 < :from")))
+        fail(q);
+    q.bindValue(QStringLiteral(":unit"), unit);
+    q.bindValue(QStringLiteral(":account"), account);
+    q.bindValue(QStringLiteral(":from"), from.toString(QStringLiteral("yyyy-MM-dd")));
+    if (!q.exec())
+        fail(q);
+    qint64 cents = 0;
+    while (q.next())
+        cents += ToCents(q.value(0)) - ToCents(q.value(1));
+    if (q.lastError().isValid())
+        fail(q);
     return cents;
 }
 
@@ -209,9 +218,8 @@ PreparedBook PrepareJournalBook(const QString& unit, const QString& account, con
         // One entry at a time: a long span costs no more memory than a short one.
         QSqlQuery entries(db);
         entries.setForwardOnly(true);
-        if (!entries.prepare(QStringLiteral("select 月, 日, 凭证编号, 摘要, 备注, %1, %2")
-                                 .arg(centsOf("借方"), centsOf("贷方"))
-                             + QString::fromUtf8(kSpan) + QStringLiteral(" order by 日期, 凭证编号, rowid")))
+        if (!entries.prepare(QStringLiteral("select 月, 日, 凭证编号, 摘要, 备注, 借方, 贷方") + QString::fromUtf8(kSpan)
+                             + QStringLiteral(" order by 日期, 凭证编号, rowid")))
             fail(entries);
         bindSpan(entries);
         if (!entries.exec())
@@ -224,8 +232,8 @@ PreparedBook PrepareJournalBook(const QString& unit, const QString& account, con
             e.voucher = entries.value(2).toInt();
             e.summary = entries.value(3).toString();
             e.remark = entries.value(4).toString();
-            e.debitCents = entries.value(5).toLongLong();
-            e.creditCents = entries.value(6).toLongLong();
+            e.debitCents = ToCents(entries.value(5));
+            e.creditCents = ToCents(entries.value(6));
             lines.add(e);
             progress.advance();
         }

@@ -286,6 +286,10 @@ void TestBook::balancesAndDirections_data()
         << 0.0 << QVariantList{0.1, 0.0, 0.2, 0.0, 0.0, 0.3}
         << QStringList{"月初余额|||借|0.00", "摘要1|0.10||借|0.10", "摘要2|0.20||借|0.30", "摘要3||0.30|借|0.00",
                        "小计|0.30|0.30|借|0.00", "本月累计|0.30|0.30|借|0.00"};
+    QTest::newRow("amounts stored with a third decimal count as their cents, half away from zero")
+        << 0.005 << QVariantList{2.675, 0.0, 0.0, 1.005}
+        << QStringList{"月初余额|||借|0.01", "摘要1|2.68||借|2.69", "摘要2||1.01|借|1.68", "小计|2.68|1.01|借|1.68",
+                       "本月累计|2.68|1.01|借|1.68"};
     QTest::newRow("thousands separators")
         << 1234567.5 << QVariantList{0.0, 1234567.51}
         << QStringList{"月初余额|||借|1,234,567.50", "摘要1||1,234,567.51|贷|-0.01", "小计||1,234,567.51|贷|-0.01",
