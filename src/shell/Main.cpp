@@ -8,6 +8,9 @@
 #include "SetTime.h"
 #include "journal/DoJieZhang.h"
 #include "journal/DoZhangCe.h"
+#include "masterdata/SetDanWei.h"
+#include "masterdata/SetFenLei.h"
+#include "masterdata/SetJieShuan.h"
 #include "operators/Operators.h"
 #include "operators/SetPassword.h"
 #include "operators/SetPasswordMiMa.h"
@@ -113,8 +116,17 @@ void TForm1::buildMenu()
     }));
     connect(N12, &QAction::triggered, this, Guard([] { Form24->ChangePassword(); }));
     connect(N14, &QAction::triggered, this, Guard([] { Form25->SignIn(); }));
+    connect(N4, &QAction::triggered, this, Guard([this] {
+        OpenModule(QStringLiteral("form2"), QStringLiteral("单位资料密码"), [] { return new TForm2; });
+    }));
+    connect(N5, &QAction::triggered, this, Guard([this] {
+        OpenModule(QStringLiteral("form4"), QStringLiteral("凭证分类密码"), [] { return new TForm4; });
+    }));
+    connect(N6, &QAction::triggered, this, Guard([this] {
+        OpenModule(QStringLiteral("form7"), QStringLiteral("结算方式密码"), [] { return new TForm7; });
+    }));
     // The modules behind these items are not part of this build yet.
-    for (QAction* a : {N4, N5, N6, N16})
+    for (QAction* a : {N16})
         a->setEnabled(false);
     // A sign-in sets the items by the operator's rights, in the order of the
     // modules, and names the operator and the unit in panels 2 and 4.

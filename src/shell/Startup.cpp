@@ -11,6 +11,13 @@
 #include "journal_print/DoZhangCeChaZhao.h"
 #include "journal_print/PrintChaZhao.h"
 #include "journal_print/PrintZhangCe.h"
+#include "masterdata/PrintDanWei.h"
+#include "masterdata/PrintFenLei.h"
+#include "masterdata/PrintJieShuan.h"
+#include "masterdata/SetDanWeiDo.h"
+#include "masterdata/SetDanWeiPrint.h"
+#include "masterdata/SetFenLeiDo.h"
+#include "masterdata/SetJieShuanDo.h"
 #include "operators/SetPasswordDo.h"
 #include "operators/SetPasswordMiMa.h"
 #include "operators/SetPasswordZhuXiao.h"
@@ -75,6 +82,11 @@ void InstallFontSubstitutions()
 
 void CreateDialogs(QWidget* owner)
 {
+    Form3 = new TForm3(owner);
+    Form5 = new TForm5(owner);
+    Form6 = new TForm6(owner);
+    Form8 = new TForm8(owner);
+    Form9 = new TForm9(owner);
     Form11 = new TForm11(owner);
     Form12 = new TForm12(owner);
     Form13 = new TForm13(owner);
@@ -87,6 +99,8 @@ void CreateDialogs(QWidget* owner)
     Form24 = new TForm24(owner);
     Form25 = new TForm25(owner);
     AboutBox = new TAboutBox(owner);
+    Form30 = new TForm30(owner);
+    Form31 = new TForm31(owner);
 }
 
 bool StartUp()

@@ -1,0 +1,239 @@
+#include "MasterList.h"
+
+#include "core/Global.h"
+#include "platform/Dataset.h"
+#include "platform/DbGrid.h"
+#include "platform/Desktop.h"
+#include "platform/EditX.h"
+#include "platform/Forms.h"
+#include "platform/Guard.h"
+#include "platform/MsgBox.h"
+#include "platform/Report.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPushButton>
+
+// ---------------------------------------------------------------------------
+// Editor
+
+MasterEditor::MasterEditor(QWidget* parent, const QString& name, const MasterMember& member)
+    : FormDialog(parent, name, QStringLiteral("新增"), member.editorClient), m_member(member)
+{
+    int place = 1;
+    for (const MasterField& f : member.fields) {
+        EditX* e = addField(QString::fromUtf8(f.caption), 16, {member.fieldX, 16 + 32 * (place - 1), member.fieldWidth, 23},
+                            place, f.kind, f.maxLength);
+        e->setObjectName(QStringLiteral("Edit%1").arg(place));
+        Edits << e;
+        ++place;
+    }
+    setFirstField(Edits.first());
+    const int y = member.editorClient.height() - 49;
+    Button1 = addButton(QStringLiteral("确定"), {member.editorClient.width() / 2 - 100, y, 81, 33}, true);
+    Button2 = addButton(QStringLiteral("取消"), {member.editorClient.width() / 2 + 19, y, 81, 33});
+    connect(Button1, &QPushButton::clicked, this, Guard([this] { Button1Click(); }, [this] { recoverFromFailedSave(); }));
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void MasterEditor::Clear()
+{
+    for (EditX* e : Edits)
+        e->clear();
+}
+
+void MasterEditor::LoadCurrentRow()
+{
+    Dataset& rows = *m_member.rows();
+    for (int i = 0; i < Edits.size(); ++i)
+        Edits[i]->setText(rows.value(QString::fromUtf8(m_member.fields[i].column)).toString());
+}
+
+void MasterEditor::refuse(const QString& message)
+{
+    Beep();
+    MessageBox(message, windowTitle(), MB_ICONEXCLAMATION);
+    focusFirstField();
+}
+
+void MasterEditor::setRow(Dataset& rows)
+{
+    for (int i = 0; i < Edits.size(); ++i) {
+        const MasterField& f = m_member.fields[i];
+        const QString column = QString::fromUtf8(f.column);
+        if (f.kind == EditX::WholeNumber)
+            rows.setValue(column, Edits[i]->ReadNumber().whole);
+        else
+            rows.setValue(column, Edits[i]->text());
+    }
+}
+
+void MasterEditor::SaveChange(Dataset& rows)
+{
+    rows.edit();
+    setRow(rows);
+    rows.post();
+}
+
+void MasterEditor::Button1Click()
+{
+    if (Refused())
+        return;
+    Dataset& rows = *m_member.rows();
+    if (AddMode) {
+        rows.append();
+        setRow(rows);
+        rows.post();
+        if (MasterList* list = OpenMasterList(m_member))
+            list->ShowCount();
+        Clear();
+        focusFirstField();  // ready for the next row
+        return;
+    }
+    if (!rows.gotoBookmark({TextBuf.toLongLong(), 0}))
+        return;
+    SaveChange(rows);
+    accept();
+}
+
+// The books refused the row (the data module has shown why): the list shows
+// what they hold, on the row being changed; the editor stays open with what
+// was typed.
+void MasterEditor::recoverFromFailedSave()
+{
+    const Dataset::Bookmark at = AddMode ? Dataset::Bookmark{} : Dataset::Bookmark{TextBuf.toLongLong(), 0};
+    if (MasterList* list = OpenMasterList(m_member)) {
+        list->ReloadAt(at);
+    } else {
+        Dataset& rows = *m_member.rows();
+        rows.cancel();
+        rows.reopen();
+        rows.gotoBookmark(at);
+    }
+    focusFirstField();
+}
+
+// ---------------------------------------------------------------------------
+// List window
+
+MasterList* OpenMasterList(const MasterMember& member)
+{
+    return qobject_cast<MasterList*>(FindForm(QString::fromLatin1(member.form)));
+}
+
+MasterList::MasterList(const MasterMember& member, QWidget* parent)
+    : ListWindow(QString::fromLatin1(member.form), QString::fromUtf8(member.caption), {688, 446}, parent), m_member(member)
+{
+    setFont(SongFont(16, true));
+    const char* captions[4] = {"新增", "更改", "删除", "打印"};
+    for (int i = 0; i < 4; ++i) {
+        Buttons[i] = makeButton(this, QString::fromUtf8(captions[i]), {16 + 72 * i, 16, 65, 25});
+        Buttons[i]->setObjectName(QStringLiteral("Button%1").arg(i + 1));
+        Buttons[i]->setFont(SongFont(15, true));
+    }
+    CountBox = makeCountBox(this, {312, 18}, {400, 16, 113, 25});
+    DBGrid1 = makeGrid(this, member.rows(), QString::fromUtf8(member.caption), member.widths);
+    DBGrid1->move(16, 48);
+    DBGrid1->setFont(SongFont(15, false));
+    DBGrid1->horizontalHeader()->setFont(SongFont(16, true));
+    ApplyColumnWidths();
+    ShowCount();
+}
+
+void MasterList::Button1Click(const QString& caption)
+{
+    if (caption == QStringLiteral("新增"))
+        add();
+    else if (caption == QStringLiteral("更改"))
+        change();
+    else if (caption == QStringLiteral("删除"))
+        remove();
+    else if (caption == QStringLiteral("打印") && !RefuseWhenEmpty(QStringLiteral("没有资料，不能打印！")))
+        Print();
+}
+
+void MasterList::add()
+{
+    MasterEditor* editor = m_member.editor();
+    AddMode = true;
+    editor->setWindowTitle(QStringLiteral("新增"));
+    editor->Clear();
+    editor->Open();
+}
+
+void MasterList::change()
+{
+    if (RefuseWhenEmpty(QString::fromUtf8(m_member.emptyChange)))
+        return;
+    MasterEditor* editor = m_member.editor();
+    AddMode = false;
+    TextBuf = QString::number(rows()->bookmark().rowid);
+    editor->setWindowTitle(QStringLiteral("更改"));
+    editor->LoadCurrentRow();
+    editor->Open();
+}
+
+void MasterList::remove()
+{
+    if (RefuseWhenEmpty(QStringLiteral("没有资料可以删除！")) || DeletionRefused() || !ConfirmDeletion())
+        return;
+    rows()->remove();
+    ShowCount();
+}
+
+// The grid follows the window's outer size, frame included.
+void MasterList::resizeEvent(QResizeEvent* event)
+{
+    ListWindow::resizeEvent(event);
+    const QWidget* outer = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
+    DBGrid1->resize(qMax(0, outer->width() - 40), qMax(0, outer->height() - 100));
+}
+
+// ---------------------------------------------------------------------------
+// Listing report
+
+void BuildListing(Report& r, const QString& title, const QString& nameColumn)
+{
+    r.setName(title);
+    r.setMargins(10);
+
+    ReportBand& head = r.pageHeader(10.6);
+    head.text(2.1, 2.1, 186.5, title).size(14).bold().align(Qt::AlignHCenter);
+
+    struct Cell {
+        double left, width;
+        QString title, column;
+    };
+    const Cell cells[3] = {{2.1, 36.2, QStringLiteral("编号"), QStringLiteral("编号")},
+                           {40.2, 59.5, QStringLiteral("分类名称"), nameColumn},
+                           {101.6, 84.9, QStringLiteral("备注"), QStringLiteral("备注")}};
+
+    ReportBand& titles = r.columnHeader(7.1);
+    ReportBand& row = r.detail(7.1);
+    row.canGrow();
+    for (const Cell& c : cells) {
+        titles.text(c.left, 1.3, c.width, c.title).size(12).bold().align(Qt::AlignHCenter);
+        row.field(c.left, 1.3, c.width, c.column).size(11).wrap();
+    }
+    titles.hlines({0, 7.1}, 1.3, 188.6);
+    titles.vlines({0.5, 38.6, 100.0, 187.9});
+    row.hline(7.1, 1.3, 188.6);
+    row.vlines({0.5, 38.6, 100.0, 187.9});
+
+    // The page total is the number of pages laid out, so a wrapped row that
+    // moves others onto a further page is counted.
+    ReportBand& foot = r.pageFooter(10.6);
+    foot.text(78.3, 2.1, 0, QStringLiteral("第")).size(12).bold();
+    foot.pageCount(84.7, 2.1, 6.6).size(11).align(Qt::AlignHCenter);
+    foot.text(93.1, 2.1, 0, QStringLiteral("-")).size(11);
+    foot.pageNumber(97.4, 2.1, 6.6).size(11).align(Qt::AlignHCenter);
+    foot.text(105.8, 2.1, 0, QStringLiteral("页")).size(12).bold();
+}
+
+void ShowListing(Report& report, Dataset* rows)
+{
+    report.setDataset(rows);
+    Preview(report);
+    rows->first();
+}

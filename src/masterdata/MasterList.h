@@ -1,0 +1,105 @@
+#pragma once
+// What the three master lists (units, voucher categories, settlement
+// methods) share: the list window with 新增, 更改, 删除 and 打印 over one of
+// the data module's master queries, and the editor that adds rows one after
+// another or changes the current one. Each member is described by a table
+// of its texts, columns and fields; the units add their own rules by
+// overriding the hooks.
+
+#include "core/ListWindow.h"
+#include "platform/Dialogs.h"
+
+#include <QVector>
+
+class Dataset;
+class EditX;
+class MasterEditor;
+class Report;
+
+struct MasterField {
+    const char* caption;  // the editor's label
+    const char* column;   // the column it fills
+    int kind;             // EditX kind: text, or a whole number
+    int maxLength;
+};
+
+struct MasterMember {
+    const char* form;         // component name of the list, "form4"
+    const char* caption;      // the list's caption and the key of its widths in 网格
+    Dataset* (*rows)();       // the data module's query
+    QVector<int> widths;      // designed widths of the columns
+    const char* emptyChange;  // message of 更改 on an empty list
+    QVector<MasterField> fields;
+    QSize editorClient;       // the editor's client area
+    int fieldX;               // left edge of the editor's fields
+    int fieldWidth;
+    MasterEditor* (*editor)();  // the member's editor, created at start
+};
+
+class MasterEditor : public FormDialog {
+    Q_OBJECT
+public:
+    MasterEditor(QWidget* parent, const QString& name, const MasterMember& member);
+
+    QVector<EditX*> Edits;  // Edit1 … in column order
+    QPushButton* Button1;   // 确定
+    QPushButton* Button2;   // 取消
+
+    void Clear();
+    // Fills the fields from the current row of the member's query.
+    void LoadCurrentRow();
+    // "确定".
+    void Button1Click();
+
+    const MasterMember& member() const { return m_member; }
+
+protected:
+    // Beeps, shows a refusal (flags 48, the editor's caption) and focuses field 1.
+    void refuse(const QString& message);
+    // A refusal before anything is written; true when refused.
+    virtual bool Refused() { return false; }
+    // Writes the fields into the current row, which is being added or changed.
+    void setRow(Dataset& rows);
+    // Saves the change of the row at TextBuf's bookmark.
+    virtual void SaveChange(Dataset& rows);
+    void recoverFromFailedSave();
+
+    const MasterMember& m_member;
+};
+
+class MasterList : public ListWindow {
+    Q_OBJECT
+public:
+    MasterList(const MasterMember& member, QWidget* parent);
+
+    DbGrid* DBGrid1;
+    QLabel* CountBox;
+    QPushButton* Buttons[4];  // 新增, 更改, 删除, 打印
+
+    // The one handler of the four buttons, told apart by caption.
+    void Button1Click(const QString& caption) override;
+
+protected:
+    // Refusals of a deletion before the question; true when refused.
+    virtual bool DeletionRefused() { return false; }
+    // 打印 on a list that is not empty.
+    virtual void Print() = 0;
+    void resizeEvent(QResizeEvent* event) override;
+
+    const MasterMember& m_member;
+
+private:
+    void add();
+    void change();
+    void remove();
+};
+
+// The list window of a member when it is open, or nullptr.
+MasterList* OpenMasterList(const MasterMember& member);
+
+// The listing of voucher categories or settlement methods: a title on every
+// page, 编号, the name and 备注 ruled in rows that grow with wrapped text,
+// and "第 n - p 页" with the number of pages actually laid out.
+void BuildListing(Report& report, const QString& title, const QString& nameColumn);
+// Shows a listing of the rows in the preview; then the list goes back to its first row.
+void ShowListing(Report& report, Dataset* rows);

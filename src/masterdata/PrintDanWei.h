@@ -1,0 +1,23 @@
+#pragma once
+// The account book cover: the start-up table 帐簿启用表 with the unit, the
+// book, the start date and the persons responsible, and below it the empty
+// table of the book's keepers, on one A4 landscape page.
+
+#include "platform/Report.h"
+
+#include <QObject>
+
+class TForm30 : public QObject {
+    Q_OBJECT
+public:
+    explicit TForm30(QObject* parent = nullptr);
+
+    Report QuickRep1;
+    ReportText* UnitName;   // 单位名称
+    ReportText* BookName;   // 帐簿名称
+    ReportText* StartDate;  // 启用日期
+    // Position and name of the unit head, the finance head and the accountant in charge.
+    ReportText* Persons[6];
+};
+
+extern TForm30* Form30;

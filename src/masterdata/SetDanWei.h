@@ -1,0 +1,26 @@
+#pragma once
+// The unit list "单位设置": the units whose books the program keeps. A unit
+// whose name its books still carry is not deleted; its 打印 prints the
+// account book cover of the selected unit.
+
+#include "MasterList.h"
+
+class TForm2 : public MasterList {
+    Q_OBJECT
+public:
+    explicit TForm2(QWidget* parent = nullptr);
+
+protected:
+    bool DeletionRefused() override;
+    void Print() override;
+};
+
+const MasterMember& UnitMember();
+
+// Whether a unit other than the row `except` (a rowid; -1 for none) has this name.
+bool UnitNameTaken(const QString& name, qint64 except);
+// Whether accounts, journal rows, cheques or reconciliation items carry the unit's name.
+bool UnitHasBooks(const QString& name);
+// Gives the unit's books the new name: accounts, journal rows, reconciliation
+// items and cheques. Runs inside the caller's transaction.
+void RenameUnitBooks(const QString& oldName, const QString& newName);

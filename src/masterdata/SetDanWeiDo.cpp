@@ -1,0 +1,46 @@
+#include "SetDanWeiDo.h"
+
+#include "SetDanWei.h"
+#include "core/Data_base.h"
+#include "core/Global.h"
+#include "journal/DoZhangCe.h"
+#include "operators/Operators.h"
+#include "platform/Dataset.h"
+#include "platform/EditX.h"
+#include "platform/Forms.h"
+
+TForm3* Form3 = nullptr;
+
+TForm3::TForm3(QWidget* parent) : MasterEditor(parent, QStringLiteral("Form3"), UnitMember()) {}
+
+bool TForm3::Refused()
+{
+    const qint64 self = AddMode ? -1 : TextBuf.toLongLong();
+    if (!UnitNameTaken(Edits[1]->text(), self))
+        return false;
+    refuse(QStringLiteral("单位名称已存在，请重新输入！"));
+    return true;
+}
+
+// The unit row and every row that carries its name change together.
+void TForm3::SaveChange(Dataset& rows)
+{
+    const QString oldName = rows.value(QStringLiteral("单位名称")).toString();
+    const QString newName = Edits[1]->text();
+    {
+        Transaction t(DataModule1->ADOC);
+        MasterEditor::SaveChange(rows);
+        if (newName != oldName)
+            RenameUnitBooks(oldName, newName);
+        t.commit();
+    }
+    if (newName == oldName || oldName != St.UnitName)
+        return;
+    // Whoever works in this unit goes on in it under its new name.
+    St.UnitName = newName;
+    ShowOperatorInFrame();
+    if (TForm10* journal = JournalWindow())
+        journal->LoadTabs();
+    if (auto* cheques = qobject_cast<ListWindow*>(FindForm(QStringLiteral("form26"))))
+        cheques->Reload();
+}

@@ -1,0 +1,69 @@
+#include "SetDanWeiPrint.h"
+
+#include "PrintDanWei.h"
+#include "core/Data_base.h"
+#include "platform/Dataset.h"
+#include "platform/EditX.h"
+#include "platform/Guard.h"
+#include "platform/MsgBox.h"
+
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+
+TForm31* Form31 = nullptr;
+
+TForm31::TForm31(QWidget* parent) : FormDialog(parent, QStringLiteral("Form31"), QStringLiteral("封面打印"), {372, 291})
+{
+    Edits[0] = addField(QStringLiteral("帐本名称"), 16, {112, 16, 241, 23}, 1, 0, 112);
+    for (int i = 0; i < 3; ++i) {
+        const char* heads[3] = {"单位主管", "财务主管", "主办会计"};
+        const int y = 88 + 32 * i;
+        Edits[1 + 2 * i] = addField(QString::fromUtf8(heads[i]), 16, {112, y, 113, 23}, 2 + 2 * i, 0, 112);
+        Edits[2 + 2 * i] = new EditX(this, 3 + 2 * i, 0, 112);
+        Edits[2 + 2 * i]->setGeometry(240, y, 113, 23);
+        Edits[2 + 2 * i]->setAccessibleName(QString::fromUtf8(heads[i]) + QStringLiteral("姓名"));
+        Edits[1 + 2 * i]->setAccessibleName(QString::fromUtf8(heads[i]) + QStringLiteral("职务"));
+    }
+    for (int i = 0; i < 7; ++i)
+        Edits[i]->setObjectName(QStringLiteral("Edit%1").arg(i + 1));
+    auto heading = [this](const QString& text, int x) {
+        auto* l = new QLabel(text, this);
+        l->setGeometry(x, 56, 100, 20);
+    };
+    heading(QStringLiteral("负责人"), 16);
+    heading(QStringLiteral("职务"), 112);
+    heading(QStringLiteral("姓名"), 240);
+    DateTimePicker1 = new QDateEdit(QDate(2003, 12, 18), this);
+    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+    DateTimePicker1->setCalendarPopup(true);
+    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    DateTimePicker1->setGeometry(112, 192, 145, 23);
+    addCaption(QStringLiteral("启用日期"), 16, DateTimePicker1);
+    setFirstField(Edits[0]);
+    Button1 = addButton(QStringLiteral("确定"), {80, 240, 81, 33}, true);
+    Button2 = addButton(QStringLiteral("取消"), {208, 240, 81, 33});
+    connect(Button1, &QPushButton::clicked, this, Guard([this] { Button1Click(); }));
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+// The texts are typed anew for each cover; the date stays as last chosen.
+int TForm31::Show()
+{
+    for (EditX* e : Edits)
+        e->clear();
+    return Open();
+}
+
+void TForm31::Button1Click()
+{
+    Dataset& units = *DataModule1->SetDanWei;
+    TForm30& cover = *Form30;
+    cover.UnitName->setText(units.recNo() >= 0 ? units.value(QStringLiteral("单位名称")).toString() : QString());
+    cover.BookName->setText(Edits[0]->text());
+    for (int i = 0; i < 6; ++i)
+        cover.Persons[i]->setText(Edits[1 + i]->text());
+    cover.StartDate->setText(DateTimePicker1->date().toString(QStringLiteral("yyyy-MM-dd")));
+    Preview(cover.QuickRep1);
+    units.first();
+}

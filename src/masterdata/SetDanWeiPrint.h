@@ -1,0 +1,26 @@
+#pragma once
+// The cover print dialog "封面打印": the book's name, the persons
+// responsible and the start date for the cover of the unit selected in the
+// unit list.
+
+#include "platform/Dialogs.h"
+
+class QDateEdit;
+
+class TForm31 : public FormDialog {
+    Q_OBJECT
+public:
+    explicit TForm31(QWidget* parent = nullptr);
+
+    EditX* Edits[7];  // Edit1 帐本名称; Edit2 … Edit7 position and name of 单位主管, 财务主管, 主办会计
+    QDateEdit* DateTimePicker1;  // 启用日期, kept between openings
+    QPushButton* Button1;        // 确定
+    QPushButton* Button2;        // 取消
+
+    // Shows the dialog with empty text fields; the date stays as last chosen.
+    int Show();
+    // "确定": the cover in the preview; then the unit list is back on its first row.
+    void Button1Click();
+};
+
+extern TForm31* Form31;

@@ -1,0 +1,19 @@
+#include "SetFenLei.h"
+
+#include "PrintFenLei.h"
+#include "SetFenLeiDo.h"
+#include "core/Data_base.h"
+#include "platform/EditX.h"
+
+const MasterMember& CategoryMember()
+{
+    static const MasterMember member{
+        "form4", "凭证分类", [] { return DataModule1->SetFenLei; }, {60, 200, 240}, "没有资料可以更改！",
+        {{"编号", "编号", EditX::WholeNumber, 5}, {"分类名称", "分类名称", EditX::Text, 112}, {"备注", "备注", EditX::Text, 112}},
+        {277, 201}, 96, 161, []() -> MasterEditor* { return Form5; }};
+    return member;
+}
+
+TForm4::TForm4(QWidget* parent) : MasterList(CategoryMember(), parent) {}
+
+void TForm4::Print() { ShowListing(Form6->QuickRep1, rows()); }

@@ -1,0 +1,16 @@
+#pragma once
+// The voucher category list "凭证分类": 编号, 分类名称 and 备注 of the
+// categories every unit's journal names by number.
+
+#include "MasterList.h"
+
+class TForm4 : public MasterList {
+    Q_OBJECT
+public:
+    explicit TForm4(QWidget* parent = nullptr);
+
+protected:
+    void Print() override;
+};
+
+const MasterMember& CategoryMember();

@@ -1,0 +1,7 @@
+#include "SetJieShuanDo.h"
+
+#include "SetJieShuan.h"
+
+TForm8* Form8 = nullptr;
+
+TForm8::TForm8(QWidget* parent) : MasterEditor(parent, QStringLiteral("Form8"), MethodMember()) {}

@@ -1,0 +1,539 @@
+// The master lists: units, voucher categories and settlement methods with
+// their editors, the listing reports and the account book cover.
+
+#include "../journal_print/PrintedPages.h"
+#include "TestSupport.h"
+#include "core/Data_base.h"
+#include "core/Global.h"
+#include "journal/DoZhangCe.h"
+#include "masterdata/MasterList.h"
+#include "masterdata/PrintDanWei.h"
+#include "masterdata/PrintFenLei.h"
+#include "masterdata/SetDanWei.h"
+#include "masterdata/SetDanWeiDo.h"
+#include "operators/Operators.h"
+#include "masterdata/SetDanWeiPrint.h"
+#include "masterdata/SetFenLei.h"
+#include "masterdata/SetJieShuan.h"
+#include "platform/Dataset.h"
+#include "platform/DbGrid.h"
+#include "platform/EditX.h"
+#include "platform/Forms.h"
+#include "platform/MsgBox.h"
+#include "shell/Main.h"
+#include "shell/Startup.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+class Office : public TestBooks {
+public:
+    Office()
+    {
+        openDataModule();
+        frame = std::make_unique<TForm1>();  // unit 青石工作组
+        CreateDialogs(frame.get());
+    }
+    ~Office() { frame.reset(); }
+    std::unique_ptr<TForm1> frame;
+};
+
+// Records the messages and runs one step for each modal dialog shown.
+class Person : public MessageRecorder {
+public:
+    Person()
+    {
+        SetShowModalHandler([this](QDialog* d) {
+            shown << d->objectName();
+            if (!steps.isEmpty())
+                steps.takeFirst()();
+            return d->result();
+        });
+    }
+    ~Person()
+    {
+        SetShowModalHandler({});
+        SetPreviewHandler({});
+    }
+    QList<std::function<void()>> steps;
+    QStringList shown;
+};
+
+QAction* menuItem(Office& office, const QString& form)
+{
+    return form == "form2" ? office.frame->N4 : form == "form4" ? office.frame->N5 : office.frame->N6;
+}
+
+MasterList* openList(Office& office, const QString& form)
+{
+    menuItem(office, form)->trigger();
+    return qobject_cast<MasterList*>(FindForm(form));
+}
+
+const MasterMember& memberOf(const QString& form)
+{
+    return form == "form2" ? UnitMember() : form == "form4" ? CategoryMember() : MethodMember();
+}
+
+// Types the texts into the editor's fields in order and presses 确定.
+void typeRow(MasterEditor* editor, const QStringList& texts)
+{
+    for (int i = 0; i < editor->Edits.size(); ++i)
+        editor->Edits[i]->setText(texts.value(i));
+    editor->Button1->click();
+}
+
+// A row of the member: the number (or 纳税编号), the name, then the rest.
+QStringList rowTexts(const QString& form, const QString& number, const QString& name)
+{
+    if (form == "form2")
+        return {number, name, "地址" + name, "电话", "银行", "帐号", "备注" + name};
+    return {number, name, "备注" + name};
+}
+
+QString table(TestBooks& books, const QString& tableName, const QString& columns)
+{
+    return books.scalar(QStringLiteral("select group_concat(r, ';') from (select %1 as r from %2 order by rowid)")
+                            .arg(columns, tableName))
+        .toString();
+}
+
+QString columnsOf(const QString& form)
+{
+    return form == "form2" ? "纳税编号 || ',' || 单位名称 || ',' || 备注"
+           : form == "form4" ? "编号 || ',' || 分类名称 || ',' || 备注"
+                             : "编号 || ',' || 结算名称 || ',' || 备注";
+}
+
+QString tableOf(const QString& form) { return QString::fromUtf8(memberOf(form).caption); }
+
+void addUnit(TestBooks& books, const QString& name)
+{
+    books.exec("insert into 单位设置 (单位名称) values (?)", {name});
+    DataModule1->SetDanWei->reopen();
+}
+
+}  // namespace
+
+class TestMasterData : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { InstallFontSubstitutions(); }  // the reports' 宋体, whose text copies out intact
+    void cleanup();
+    void listPattern_data();
+    void listPattern();
+    void emptyList_data();
+    void emptyList();
+
+    void unitNameTaken_data();
+    void unitNameTaken();
+    void renameCarriesTheBooks();
+    void unitWithBooksIsKept_data();
+    void unitWithBooksIsKept();
+
+    void listingPages_data();
+    void listingPages();
+
+    void cover_data();
+    void cover();
+    void coverKeepsTheDate();
+};
+
+void TestMasterData::cleanup()
+{
+    SetShowModalHandler({});
+    SetPreviewHandler({});
+}
+
+void TestMasterData::listPattern_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("units") << "form2" << "单位设置" << 7;
+    QTest::newRow("categories") << "form4" << "凭证分类" << 3;
+    QTest::newRow("settlement methods") << "form7" << "结算方式" << 3;
+}
+
+void TestMasterData::listPattern()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, caption);
+    QFETCH(int, columns);
+    Office office;
+    Person person;
+    MasterList* list = openList(office, form);
+    QVERIFY(list);
+    QCOMPARE(list->windowTitle(), caption);
+    MasterEditor* editor = memberOf(form).editor();
+    QCOMPARE(editor->Edits.size(), columns);
+
+    // 新增: the editor stays open, emptied after each save.
+    QStringList emptiedAfter;
+    person.steps << [&] {
+        for (const auto& [number, name] : {std::pair{"1", "甲"}, std::pair{"2", "乙"}, std::pair{"3", "丙"}}) {
+            typeRow(editor, rowTexts(form, number, name));
+            QStringList left;
+            for (EditX* e : editor->Edits)
+                left << e->text();
+            emptiedAfter << left.join("");
+        }
+    };
+    list->Buttons[0]->click();
+    QCOMPARE(editor->windowTitle(), QStringLiteral("新增"));
+    QCOMPARE(editor->result(), int(QDialog::Rejected));  // open until closed
+    QCOMPARE(emptiedAfter, QStringList({"", "", ""}));
+    QCOMPARE(table(office, tableOf(form), columnsOf(form)),
+             QStringLiteral("1,甲,备注甲;2,乙,备注乙;3,丙,备注丙"));
+    QCOMPARE(list->CountBox->text(), QStringLiteral("3"));
+
+    // 更改 of the second row: the fields show it; the editor closes after the save.
+    QStringList shownFields;
+    person.steps << [&] {
+        for (EditX* e : editor->Edits)
+            shownFields << e->text();
+        typeRow(editor, rowTexts(form, "22", "乙乙"));
+    };
+    list->rows()->moveTo(1);
+    list->Buttons[1]->click();
+    QCOMPARE(editor->windowTitle(), QStringLiteral("更改"));
+    QCOMPARE(shownFields, rowTexts(form, "2", "乙"));
+    QCOMPARE(editor->result(), int(QDialog::Accepted));
+    QCOMPARE(table(office, tableOf(form), columnsOf(form)), QStringLiteral("1,甲,备注甲;22,乙乙,备注乙乙;3,丙,备注丙"));
+
+    // 删除 asks; no keeps the row, yes deletes it.
+    person.answers << IDNO << IDYES;
+    list->rows()->moveTo(0);
+    list->Buttons[2]->click();
+    list->Buttons[2]->click();
+    QCOMPARE(person.texts(), QStringList({"请问是否要删除？", "请问是否要删除？"}));
+    QCOMPARE(person.messages[0].title, caption);
+    QCOMPARE(person.messages[0].flags, 36);
+    QCOMPARE(table(office, tableOf(form), columnsOf(form)), QStringLiteral("22,乙乙,备注乙乙;3,丙,备注丙"));
+    QCOMPARE(list->CountBox->text(), QStringLiteral("2"));
+
+    // The widths the user leaves are kept in 网格 and come back.
+    QCOMPARE(list->DBGrid1->columnCount(), columns);
+    for (int c = 0; c < columns; ++c)
+        QVERIFY(!list->DBGrid1->isColumnHidden(c));
+    list->DBGrid1->setColumnWidth(columns - 1, 77);
+    office.frame->MDIClient->closeAllSubWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!FindForm(form));
+    QCOMPARE(office.scalar("select Size from 网格 where Name = ? and Numbers = ?", {caption, columns - 1}).toInt(), 77);
+    list = openList(office, form);
+    QVERIFY(list);
+    QCOMPARE(list->DBGrid1->columnWidth(columns - 1), 77);
+}
+
+void TestMasterData::emptyList_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("change");
+    QTest::newRow("units") << "form2" << "没有资料可能更改！";
+    QTest::newRow("categories") << "form4" << "没有资料可以更改！";
+    QTest::newRow("settlement methods") << "form7" << "没有资料可以更改！";
+}
+
+void TestMasterData::emptyList()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, change);
+    Office office;
+    Person person;
+    int previews = 0;
+    SetPreviewHandler([&](Report&) { return ++previews, 0; });
+    MasterList* list = openList(office, form);
+    QVERIFY(list);
+    QCOMPARE(list->CountBox->text(), QStringLiteral("0"));
+    for (int b = 1; b <= 3; ++b)
+        list->Buttons[b]->click();
+    QCOMPARE(person.texts(), QStringList({change, "没有资料可以删除！", "没有资料，不能打印！"}));
+    QCOMPARE(person.beeps, 3);
+    for (const ShownMessage& m : person.messages) {
+        QCOMPARE(m.title, list->windowTitle());
+        QCOMPARE(m.flags, 48);
+    }
+    QCOMPARE(person.shown, QStringList());
+    QCOMPARE(previews, 0);
+}
+
+// ---------------------------------------------------------------------------
+
+void TestMasterData::unitNameTaken_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("new, another unit's name") << "新增" << "二部" << true;
+    QTest::newRow("new, a free name") << "新增" << "三部" << false;
+    QTest::newRow("rename to another unit's name") << "更改" << "二部" << true;
+    QTest::newRow("change keeping its own name") << "更改" << "一部" << false;
+}
+
+void TestMasterData::unitNameTaken()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, name);
+    QFETCH(bool, refused);
+    Office office;
+    addUnit(office, "一部");
+    addUnit(office, "二部");
+    office.exec("insert into 日记帐菜单 (单位名称, 科目名称, 分类) values ('一部', '现金', '现金')");
+    Person person;
+    MasterList* list = openList(office, "form2");
+    person.steps << [&] { typeRow(Form3, {"", name, "新地址"}); };
+    list->rows()->moveTo(0);
+    list->Buttons[mode == "新增" ? 0 : 1]->click();
+    const QString units = table(office, "单位设置", "单位名称 || ',' || 地址");
+    if (refused) {
+        QCOMPARE(person.texts(), QStringList{"单位名称已存在，请重新输入！"});
+        QCOMPARE(person.messages[0].flags, 48);
+        QCOMPARE(person.messages[0].title, mode);
+        QCOMPARE(person.beeps, 1);
+        QCOMPARE(units, QString());  // the 地址 columns are still empty: nothing written
+        QCOMPARE(office.scalar("select count(*) from 单位设置").toInt(), 2);
+        QCOMPARE(Form3->result(), int(QDialog::Rejected));
+    } else {
+        QCOMPARE(person.texts(), QStringList());
+        QCOMPARE(office.scalar("select count(*) from 单位设置 where 地址 = '新地址' and 单位名称 = ?", {name}).toInt(), 1);
+    }
+    QCOMPARE(office.scalar("select 单位名称 from 日记帐菜单").toString(), QStringLiteral("一部"));
+}
+
+void TestMasterData::renameCarriesTheBooks()
+{
+    Office office;
+    addUnit(office, "一部");
+    addUnit(office, "二部");
+    for (const QString& unit : {"一部", "二部"}) {
+        office.exec("insert into 日记帐菜单 (单位名称, 科目名称, 分类) values (?, ?, '现金')", {unit, "现金" + unit});
+        office.exec("insert into 日记帐 (单位名称, 科目名称, 年, 月, 日, 凭证编号, 借方, 贷方, 结帐, 日期) values (?, ?, ?, ?, 1, 1, 5, 0, 0, ?)",
+                    {unit, "现金" + unit, St.Year, St.Month, QDate(St.Year, St.Month, 1).toString("yyyy-MM-dd")});
+        office.exec("insert into 银行余额调节表 (单位名称) values (?)", {unit});
+        office.exec("insert into 支票管理 (单位名称) values (?)", {unit});
+    }
+    St.UnitName = "一部";
+    ShowOperatorInFrame();
+    Person person;
+    office.frame->N8->trigger();
+    TForm10* journal = JournalWindow();
+    QVERIFY(journal);
+    QCOMPARE(journal->TabControl1->tabText(0), QStringLiteral("现金一部"));
+    // An account the open window has not read yet: only a reload shows it.
+    office.exec("insert into 日记帐菜单 (单位名称, 科目名称, 分类) values ('一部', '银行一部', '银行')");
+
+    MasterList* list = openList(office, "form2");
+    QVERIFY(list);
+    person.steps << [&] { typeRow(Form3, {"", "新一部"}); };
+    list->rows()->moveTo(0);
+    list->Buttons[1]->click();
+    QCOMPARE(person.texts(), QStringList());
+    for (const QString& t : {"单位设置", "日记帐菜单", "日记帐", "银行余额调节表", "支票管理"})
+        QCOMPARE(table(office, t, "单位名称"), t == QStringLiteral("日记帐菜单") ? QStringLiteral("新一部;二部;新一部") : QStringLiteral("新一部;二部"));
+    QCOMPARE(St.UnitName, QStringLiteral("新一部"));
+    QCOMPARE(office.frame->panelText(4), QStringLiteral("新一部"));
+    // The journal shows the renamed unit's books, read again.
+    QCOMPARE(journal->TabControl1->count(), 2);
+    QCOMPARE(journal->TabControl1->tabText(0), QStringLiteral("现金一部"));
+
+    // Renaming a unit that is not the current one leaves the current one alone.
+    person.steps << [&] { typeRow(Form3, {"", "新二部"}); };
+    list->rows()->moveTo(1);
+    list->Buttons[1]->click();
+    QCOMPARE(table(office, "日记帐菜单", "单位名称"), QStringLiteral("新一部;新二部;新一部"));
+    QCOMPARE(table(office, "支票管理", "单位名称"), QStringLiteral("新一部;新二部"));
+    QCOMPARE(St.UnitName, QStringLiteral("新一部"));
+}
+
+void TestMasterData::unitWithBooksIsKept_data()
+{
+    QTest::addColumn<QString>("carrier");  // the table that carries the name; empty: none
+    QTest::newRow("accounts") << "日记帐菜单";
+    QTest::newRow("journal rows") << "日记帐";
+    QTest::newRow("reconciliation items") << "银行余额调节表";
+    QTest::newRow("cheques") << "支票管理";
+    QTest::newRow("no books") << "";
+}
+
+void TestMasterData::unitWithBooksIsKept()
+{
+    QFETCH(QString, carrier);
+    Office office;
+    addUnit(office, "一部");
+    addUnit(office, "二部");
+    office.exec("insert into 日记帐菜单 (单位名称) values ('二部')");
+    if (!carrier.isEmpty())
+        office.exec(QStringLiteral("insert into %1 (单位名称) values ('一部')").arg(carrier));
+    Person person;
+    MasterList* list = openList(office, "form2");
+    list->rows()->moveTo(0);
+    list->Buttons[2]->click();
+    if (carrier.isEmpty()) {
+        QCOMPARE(person.texts(), QStringList{"请问是否要删除？"});
+        QCOMPARE(table(office, "单位设置", "单位名称"), QStringLiteral("二部"));
+    } else {
+        QCOMPARE(person.texts(), QStringList{"该单位已有帐务资料，不能删除！"});
+        QCOMPARE(person.messages[0].title, QStringLiteral("单位设置"));
+        QCOMPARE(person.messages[0].flags, 48);
+        QCOMPARE(person.beeps, 1);
+        QCOMPARE(table(office, "单位设置", "单位名称"), QStringLiteral("一部;二部"));
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+void TestMasterData::listingPages_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("wrapped");  // rows whose 备注 runs over several lines
+    QTest::addColumn<int>("pages");
+    QTest::newRow("35 rows") << "form4" << 35 << 0 << 1;
+    QTest::newRow("36 rows") << "form4" << 36 << 0 << 2;
+    QTest::newRow("70 rows") << "form7" << 70 << 0 << 2;
+    QTest::newRow("35 rows, two wrapped") << "form7" << 35 << 2 << 2;
+}
+
+void TestMasterData::listingPages()
+{
+    REQUIRE_PDFTOTEXT();
+    QFETCH(QString, form);
+    QFETCH(int, rows);
+    QFETCH(int, wrapped);
+    QFETCH(int, pages);
+    Office office;
+    const QString name = form == "form4" ? "分类名称" : "结算名称";
+    for (int i = 1; i <= rows; ++i)
+        office.exec(QStringLiteral("insert into %1 (编号, %2, 备注) values (?, ?, ?)").arg(tableOf(form), name),
+                    {i, QStringLiteral("名称%1").arg(i), i <= wrapped ? QString(60, QChar(0x5907)) : QStringLiteral("注%1").arg(i)});
+    memberOf(form).rows()->reopen();
+    Person person;
+    QTemporaryDir dir;
+    QList<PrintedPage> printed;
+    int previews = 0;
+    SetPreviewHandler([&](Report& r) {
+        ++previews;
+        printed = PrintToPdf(r, dir.filePath("listing.pdf"));
+        return 0;
+    });
+    MasterList* list = openList(office, form);
+    list->rows()->moveTo(rows - 1);
+    list->Buttons[3]->click();
+    QCOMPARE(previews, 1);
+    QCOMPARE(printed.size(), pages);
+    for (int p = 0; p < pages; ++p) {
+        const PrintedPage& page = printed[p];
+        QCOMPARE(page.line(10, 22).join(' '), tableOf(form));
+        QCOMPARE(page.line(21, 28).join(' '), QStringLiteral("编号 分类名称 备注"));
+        QCOMPARE(page.line(276, 287).join(' '), QStringLiteral("第 %1 - %2 页").arg(pages).arg(p + 1));
+    }
+    const QString firstRow = printed[0].line(28, 35).join(' ');
+    if (wrapped)
+        QVERIFY2(firstRow.startsWith(QStringLiteral("1 名称1 备备")), qPrintable(firstRow));
+    else
+        QCOMPARE(firstRow, QStringLiteral("1 名称1 注1"));
+    QVERIFY(printed.last().text.contains(QStringLiteral("名称%1").arg(rows)));
+    QCOMPARE(list->rows()->recNo(), 0);  // back on the first row
+}
+
+// ---------------------------------------------------------------------------
+
+void TestMasterData::cover_data()
+{
+    QTest::addColumn<QStringList>("units");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("one unit") << QStringList{"青石工作组"} << 0;
+    QTest::newRow("several, the second selected") << QStringList{"一部", "二部", "三部"} << 1;
+    QTest::newRow("several, the last selected") << QStringList{"一部", "二部", "三部"} << 2;
+}
+
+void TestMasterData::cover()
+{
+    REQUIRE_PDFTOTEXT();
+    QFETCH(QStringList, units);
+    QFETCH(int, selected);
+    Office office;
+    for (const QString& u : units)
+        addUnit(office, u);
+    Person person;
+    QTemporaryDir dir;
+    QList<PrintedPage> printed;
+    SetPreviewHandler([&](Report& r) {
+        printed = PrintToPdf(r, dir.filePath("cover.pdf"));
+        return 0;
+    });
+    MasterList* list = openList(office, "form2");
+    person.steps << [&] {
+        QCOMPARE(Form31->DateTimePicker1->date(), QDate(2003, 12, 18));
+        const QStringList texts{"现金日记帐", "主任", "张三", "科长", "李四", "会计", "王五"};
+        for (int i = 0; i < 7; ++i)
+            Form31->Edits[i]->setText(texts[i]);
+        Form31->DateTimePicker1->setDate(QDate(2026, 1, 5));
+        Form31->Button1->click();
+    };
+    list->rows()->moveTo(selected);
+    list->Buttons[3]->click();
+    QCOMPARE(person.shown, QStringList{"Form31"});
+    QCOMPARE(printed.size(), 1);
+    const PrintedPage& page = printed[0];
+    QVERIFY2(page.text.contains("帐簿启用表") && page.text.contains("经管本帐簿人员一览表") && page.text.contains("贴印花处"),
+             qPrintable(page.text));
+    // Row 1 of the start-up table (24 mm below the band, which starts at the 10 mm margin).
+    QCOMPARE(page.line(34, 39).join(' '), QStringLiteral("单位名称 %1 负责人 职务 姓名").arg(units[selected]));
+    QCOMPARE(page.line(47, 52).join(' '), QStringLiteral("帐簿名称 现金日记帐 单位主管 主任 张三"));
+    QCOMPARE(page.line(60, 65).join(' '), QStringLiteral("启用日期 2026-01-05 财务主管 科长 李四"));
+    QCOMPARE(page.line(73, 78).join(' '), QStringLiteral("主办会计 会计 王五"));
+    QCOMPARE(page.line(122, 127).join(' '), QStringLiteral("记帐人员 接管 移交 监交人员 备注"));
+    QCOMPARE(list->rows()->recNo(), 0);  // back on the first row
+
+    // 更改 then works on the first row.
+    QString shownName;
+    person.steps << [&] {
+        shownName = Form3->Edits[1]->text();
+        Form3->reject();
+    };
+    list->Buttons[1]->click();
+    QCOMPARE(shownName, units[0]);
+}
+
+void TestMasterData::coverKeepsTheDate()
+{
+    Office office;
+    addUnit(office, "一部");
+    Person person;
+    SetPreviewHandler([](Report&) { return 0; });
+    MasterList* list = openList(office, "form2");
+    QStringList fieldsAtSecondOpening;
+    QDate dateAtSecondOpening;
+    person.steps << [&] {
+        Form31->Edits[0]->setText("现金日记帐");
+        Form31->Edits[6]->setText("王五");
+        Form31->DateTimePicker1->setDate(QDate(2026, 3, 1));
+        Form31->Button1->click();
+        Form31->reject();
+    };
+    person.steps << [&] {
+        for (EditX* e : Form31->Edits)
+            fieldsAtSecondOpening << e->text();
+        dateAtSecondOpening = Form31->DateTimePicker1->date();
+    };
+    list->Buttons[3]->click();
+    list->Buttons[3]->click();
+    QCOMPARE(fieldsAtSecondOpening, QStringList(7, QString()));
+    QCOMPARE(dateAtSecondOpening, QDate(2026, 3, 1));
+}
+
+QTEST_MAIN(TestMasterData)
+#include "tst_masterdata.moc"
