@@ -64,7 +64,7 @@ QString totalLine(const QString& summary, const QString& debit, const QString& c
     return lineText({}, {}, {}, summary, debit, credit, direction, balance);
 }
 
-QStringList workTable(JournalBooks& books)
+QStringList workTable()
 {
     QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC));
     q.exec("select 月, 日, 凭证编号, 摘要, 借方, 贷方, 方向, 余额 from 日记帐打印 order by rowid");
@@ -72,7 +72,6 @@ QStringList workTable(JournalBooks& books)
     while (q.next())
         lines << lineText(q.value(0), q.value(1), q.value(2), q.value(3).toString(), q.value(4).toString(),
                           q.value(5).toString(), q.value(6).toString(), q.value(7).toString());
-    Q_UNUSED(books);
     return lines;
 }
 
@@ -87,8 +86,8 @@ struct Printed {
     QList<int> gauge;          // every percentage the gauge showed
 };
 
-// Presses 帐本打印 on the account's tab, picks the span and presses 确定
-// `presses` times (the spans given in turn), each preview printed to PDF when asked.
+// Presses 帐本打印 on the account's tab, then for each span picks it and
+// presses 确定; each preview is printed to PDF when a file is given.
 QList<Printed> printBooks(JournalBooks& books, const QString& account, const QList<QPair<QDate, QDate>>& spans,
                           const QString& pdf = QString())
 {
@@ -104,7 +103,7 @@ QList<Printed> printBooks(JournalBooks& books, const QString& account, const QLi
     SetPreviewHandler([&](Report& r) {
         Printed& p = out.last();
         ++p.previews;
-        p.lines = workTable(books);
+        p.lines = workTable();
         p.laidOut = r.layout();
         p.pageTotal = Form16->QRLabelPageTotal->text();
         if (!pdf.isEmpty())
@@ -122,7 +121,7 @@ QList<Printed> printBooks(JournalBooks& books, const QString& account, const QLi
             f->MonthCalendar2->setSelectedDate(span.second);
             f->BitBtn1->click();
             if (out.last().previews == 0)
-                out.last().lines = workTable(books);
+                out.last().lines = workTable();
         }
         return int(QDialog::Rejected);
     });
