@@ -3,12 +3,14 @@
 #include "core/Data_base.h"
 #include "core/Global.h"
 #include "platform/DbGrid.h"
+#include "platform/Desktop.h"
 #include "platform/Forms.h"
 #include "platform/Guard.h"
 #include "platform/MsgBox.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -30,6 +32,9 @@ DbGrid* ListWindow::makeGrid(QWidget* on, Dataset* rows, const QString& widthKey
     m_widths = designedWidths;
     m_grid = new DbGrid(on);
     m_grid->setObjectName(QStringLiteral("DBGrid1"));
+    // Every list reads alike: cells in 宋体 15 px, titles in bold 宋体 16 px.
+    m_grid->setFont(SongFont(15, false));
+    m_grid->horizontalHeader()->setFont(SongFont(16, true));
     m_grid->setDataset(rows);
     return m_grid;
 }

@@ -24,7 +24,7 @@ public:
     // Registers the window under `name` ("form4") so that others find it.
     ListWindow(const QString& name, const QString& caption, const QSize& designed, QWidget* parent = nullptr);
 
-    // The grid on `on` over `rows`. Its first designedWidths.size() columns
+    // The grid on `on` over `rows`, in the lists' fonts. Its first designedWidths.size() columns
     // show, at the widths stored in 网格 under widthKey (or the designed
     // ones); any further columns are hidden.
     DbGrid* makeGrid(QWidget* on, Dataset* rows, const QString& widthKey, const QVector<int>& designedWidths);

@@ -15,7 +15,6 @@
 #include "platform/Guard.h"
 #include "platform/MsgBox.h"
 
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -57,8 +56,6 @@ TForm10::TForm10(QWidget* parent) : ListWindow(QStringLiteral("form10"), QString
 
     DBGrid1 = makeGrid(TabFrame, DataModule1->ZhangCe, QStringLiteral("日记帐"), kJournalColumnWidths);
     DBGrid1->setGeometry(8, 64, 641, 345);
-    DBGrid1->setFont(SongFont(15, false));
-    DBGrid1->horizontalHeader()->setFont(SongFont(16, true));
 
     N1 = addMenuCommand(QStringLiteral("新增"), [this] { N1Click(); });
     N2 = addMenuCommand(QStringLiteral("更改"), [this] { N2Click(); });

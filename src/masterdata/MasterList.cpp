@@ -10,7 +10,6 @@
 #include "platform/MsgBox.h"
 #include "platform/Report.h"
 
-#include <QHeaderView>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -135,8 +134,6 @@ MasterList::MasterList(const MasterMember& member, QWidget* parent)
     CountBox = makeCountBox(this, {312, 18}, {400, 16, 113, 25});
     DBGrid1 = makeGrid(this, member.rows(), QString::fromUtf8(member.caption), member.widths);
     DBGrid1->move(16, 48);
-    DBGrid1->setFont(SongFont(15, false));
-    DBGrid1->horizontalHeader()->setFont(SongFont(16, true));
     ApplyColumnWidths();
     ShowCount();
 }

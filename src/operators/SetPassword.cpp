@@ -12,7 +12,6 @@
 #include "platform/MsgBox.h"
 
 #include <QCheckBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -43,8 +42,6 @@ TForm22::TForm22(QWidget* parent) : ListWindow(QStringLiteral("form22"), QString
     CountBox = makeCountBox(this, {240, 18}, {328, 16, 113, 25});
     DBGrid1 = makeGrid(this, DataModule1->SetPassword, QStringLiteral("密码管理"), {200});
     DBGrid1->move(16, 48);
-    DBGrid1->setFont(SongFont(15, false));
-    DBGrid1->horizontalHeader()->setFont(SongFont(16, true));
     ApplyColumnWidths();
     ShowCount();
 }
