@@ -24,6 +24,7 @@
 // months. --memory prints the peak memory (VmHWM) once the journal window
 // shows the account's month, and does nothing else.
 
+#include "BenchSupport.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
 #include "journal/DoJieZhang.h"
@@ -53,35 +54,6 @@
 #include <vector>
 
 namespace {
-
-[[noreturn]] void die(const QString& why)
-{
-    std::fprintf(stderr, "bench_journal: %s\n", qPrintable(why));
-    std::exit(1);
-}
-
-// The peak resident memory of this process, in kB.
-long peakKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-QVariant scalar(const QString& sql, const QVariantList& values = {})
-{
-    QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC));
-    q.prepare(sql);
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec() || !q.next())
-        die(QStringLiteral("cannot read: ") + sql);
-    return q.value(0);
-}
 
 // What one run of an action cost: wall and processor time, and the
 // database pages it touched (found in SQLite's cache or read from the file)

@@ -21,6 +21,7 @@
 // the book shown and saved as PDF, after the search shown and saved. Run
 // each in a process of its own.
 
+#include "BenchSupport.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
 #include "journal/DoZhangCe.h"
@@ -49,35 +50,6 @@
 #include <vector>
 
 namespace {
-
-[[noreturn]] void die(const QString& why)
-{
-    std::fprintf(stderr, "bench_print: %s\n", qPrintable(why));
-    std::exit(1);
-}
-
-// The peak resident memory of this process, in kB.
-long peakKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-QVariant scalar(const QString& sql, const QVariantList& values = {})
-{
-    QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC));
-    q.prepare(sql);
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec() || !q.next())
-        die(QStringLiteral("cannot read: ") + sql + QStringLiteral(": ") + q.lastError().text());
-    return q.value(0);
-}
 
 double median(std::vector<double> v)
 {
