@@ -10,6 +10,7 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -108,13 +109,13 @@ bool ListWindow::RefuseWhenEmpty(const QString& message)
         return false;
     Beep();
     if (!message.isEmpty())
-        MessageBox(message, windowTitle(), MB_ICONEXCLAMATION);
+        MessageBox(message, caption(), MB_ICONEXCLAMATION);
     return true;
 }
 
 bool ListWindow::ConfirmDeletion()
 {
-    Answer = MessageBox(QStringLiteral("请问是否要删除？"), windowTitle(), MB_YESNO | MB_ICONQUESTION);
+    Answer = MessageBox(QStringLiteral("请问是否要删除？"), caption(), MB_YESNO | MB_ICONQUESTION);
     return Answer == IDYES;
 }
 
@@ -129,6 +130,8 @@ void ListWindow::ReloadAt(const Dataset::Bookmark& at)
 
 void ListWindow::contextMenuEvent(QContextMenuEvent* event)
 {
+    if (m_menu->isEmpty())
+        return;
     MenuPopup();
     m_menu->exec(event->globalPos());
 }
@@ -140,3 +143,26 @@ void ListWindow::closeEvent(QCloseEvent* event)
     Guarded([this] { SaveColumnWidths(); });
     event->accept();
 }
+
+DialogList::DialogList(QDialog* host, const QSize& designed, std::function<void(const QString&)> commands)
+    : ListWindow(host->objectName(), host->windowTitle(), designed, host), m_host(host), m_commands(std::move(commands))
+{
+    setGeometry(0, 0, designed.width(), designed.height());
+    host->installEventFilter(this);
+}
+
+// The list covers the dialog at whatever size the user gives it.
+bool DialogList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_host && event->type() == QEvent::Resize)
+        resize(m_host->size());
+    return ListWindow::eventFilter(watched, event);
+}
+
+void DialogList::Button1Click(const QString& caption)
+{
+    if (m_commands)
+        m_commands(caption);
+}
+
+QString DialogList::caption() const { return m_host->windowTitle(); }

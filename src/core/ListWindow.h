@@ -16,6 +16,7 @@ class DbGrid;
 class QLabel;
 class QMenu;
 class QAction;
+class QDialog;
 class QPushButton;
 
 class ListWindow : public QWidget {
@@ -62,6 +63,9 @@ public:
 
     QSize sizeHint() const override { return m_designed; }
 
+    // The caption that the list's messages carry: the window's own.
+    virtual QString caption() const { return windowTitle(); }
+
 protected:
     // Runs as the context menu opens (to enable or disable its entries).
     virtual void MenuPopup() {}
@@ -76,4 +80,24 @@ private:
     QMenu* m_menu = nullptr;
     QString m_widthKey;
     QVector<int> m_widths;
+};
+
+// The list part of a modal dialog (the reconciliation statement, the cheque
+// search): it fills the dialog and brings the grid, the count box and the
+// guarded buttons of a list window, while the commands and the caption are
+// the dialog's. It registers under the dialog's name, so that the data
+// module finds its count box. The dialog stores the widths when it closes.
+class DialogList : public ListWindow {
+    Q_OBJECT
+public:
+    DialogList(QDialog* host, const QSize& designed, std::function<void(const QString&)> commands);
+    void Button1Click(const QString& caption) override;
+    QString caption() const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QDialog* m_host;
+    std::function<void(const QString&)> m_commands;
 };
