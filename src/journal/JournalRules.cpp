@@ -74,6 +74,18 @@ int NextVoucherNumber(const QString& unit, const QString& account, int year, int
     return highest + 1;
 }
 
+bool MonthClosed(const QString& unit, const QString& account, int year, int month)
+{
+    Dataset& q = *DataModule1->Other2;
+    q.setSql(QStringLiteral("select exists (select 1 from 日记帐") + QString::fromUtf8(kMonthRows)
+             + QStringLiteral(" and 结帐 <> 0)"));
+    bindMonthDays(q, unit, account, year, month);
+    q.open();
+    const bool closed = q.value(0).toBool();
+    q.close();
+    return closed;
+}
+
 qint64 AccountBalanceCents(const QString& unit, const QString& account)
 {
     Dataset& q = *DataModule1->Other2;
@@ -122,12 +134,12 @@ QVector<MonthEntry> MonthEntries(const QString& unit, const QString& account, in
 }
 
 bool RunningBalancesHold(const QString& unit, const QString& account, int year, int month,
-                         const QVector<qint64>& monthNets)
+                         const QVector<qint64>& monthNets, int from)
 {
     qint64 balance = BalanceBeforeMonthCents(unit, account, year, month);
-    for (qint64 net : monthNets) {
-        balance += net;
-        if (balance < 0)
+    for (int i = 0; i < monthNets.size(); ++i) {
+        balance += monthNets[i];
+        if (i >= from && balance < 0)
             return false;
     }
     // Every later month: its lowest point, then its end.
@@ -149,17 +161,20 @@ bool AddKeepsBalances(const QString& unit, const QString& account, int year, int
 {
     QVector<qint64> nets = netsOf(MonthEntries(unit, account, year, month));
     nets << netCents;
-    return RunningBalancesHold(unit, account, year, month, nets);
+    return RunningBalancesHold(unit, account, year, month, nets, int(nets.size()) - 1);
 }
 
 bool ChangeKeepsBalances(const QString& unit, const QString& account, int year, int month, qint64 rowid,
                          qint64 netCents)
 {
     QVector<MonthEntry> entries = MonthEntries(unit, account, year, month);
-    for (MonthEntry& e : entries)
-        if (e.rowid == rowid)
-            e.netCents = netCents;
-    return RunningBalancesHold(unit, account, year, month, netsOf(entries));
+    int from = int(entries.size());
+    for (int i = 0; i < entries.size(); ++i)
+        if (entries[i].rowid == rowid) {
+            entries[i].netCents = netCents;
+            from = i;
+        }
+    return RunningBalancesHold(unit, account, year, month, netsOf(entries), from);
 }
 
 bool InsertKeepsBalances(const QString& unit, const QString& account, int year, int month, int voucher,
@@ -167,17 +182,19 @@ bool InsertKeepsBalances(const QString& unit, const QString& account, int year, 
 {
     const QVector<MonthEntry> entries = MonthEntries(unit, account, year, month);
     QVector<qint64> nets;
-    bool placed = false;
+    int from = -1;
     for (const MonthEntry& e : entries) {
-        if (!placed && e.voucher >= voucher) {
+        if (from < 0 && e.voucher >= voucher) {
+            from = int(nets.size());
             nets << netCents;
-            placed = true;
         }
         nets << e.netCents;
     }
-    if (!placed)
+    if (from < 0) {
+        from = int(nets.size());
         nets << netCents;
-    return RunningBalancesHold(unit, account, year, month, nets);
+    }
+    return RunningBalancesHold(unit, account, year, month, nets, from);
 }
 
 bool DeletionKeepsBalances(const QString& unit, const QString& account, qint64 rowid)
@@ -194,10 +211,14 @@ bool DeletionKeepsBalances(const QString& unit, const QString& account, qint64 r
     const int month = q.value(1).toInt();
     q.close();
     QVector<qint64> nets;
-    for (const MonthEntry& e : MonthEntries(unit, account, year, month))
-        if (e.rowid != rowid)
+    int from = -1;
+    for (const MonthEntry& e : MonthEntries(unit, account, year, month)) {
+        if (e.rowid == rowid)
+            from = int(nets.size());
+        else
             nets << e.netCents;
-    return RunningBalancesHold(unit, account, year, month, nets);
+    }
+    return RunningBalancesHold(unit, account, year, month, nets, from < 0 ? int(nets.size()) : from);
 }
 
 void CloseVoucherGap(const QString& unit, const QString& account, int year, int month, int voucher)

@@ -18,6 +18,9 @@ int NextVoucherNumber(const QString& unit, const QString& account, int year, int
 // Receipts less payments over every row of the account.
 qint64 AccountBalanceCents(const QString& unit, const QString& account);
 
+// Whether the account's month is closed: its entries carry the closing mark.
+bool MonthClosed(const QString& unit, const QString& account, int year, int month);
+
 // The balance at the start of a month: every month before it.
 qint64 BalanceBeforeMonthCents(const QString& unit, const QString& account, int year, int month);
 
@@ -37,11 +40,13 @@ struct MonthEntry {
 // The account's entries of a month, in voucher order.
 QVector<MonthEntry> MonthEntries(const QString& unit, const QString& account, int year, int month);
 
-// Whether every running balance of the account from the given month on stays
-// at or above 0 when that month holds entries with these amounts (receipts
-// less payments, in voucher order) and the later months are as they are.
+// Whether every running balance of the account from the month's entry `from`
+// on stays at or above 0 when that month holds entries with these amounts
+// (receipts less payments, in voucher order) and the later months are as they
+// are. Balances before `from` are not the write's doing and are not checked:
+// a book that already dips below 0 still takes a receipt after the dip.
 bool RunningBalancesHold(const QString& unit, const QString& account, int year, int month,
-                         const QVector<qint64>& monthNets);
+                         const QVector<qint64>& monthNets, int from);
 
 // The check of each write, before it is made: true when no running balance of
 // the account from the written entry on would fall below 0.

@@ -4,6 +4,7 @@
 #include "core/Data_base.h"
 #include "Main.h"
 #include "SetTime.h"
+#include "cheques/DoZhiPiaoRuZhang.h"
 #include "journal/DoJieZhang.h"
 #include "journal/DoZhangCeCai.h"
 #include "journal/DoZhangCeCha.h"
@@ -98,6 +99,7 @@ void CreateDialogs(QWidget* owner)
     Form23 = new TForm23(owner);
     Form24 = new TForm24(owner);
     Form25 = new TForm25(owner);
+    Form29 = new TForm29(owner);
     AboutBox = new TAboutBox(owner);
     Form30 = new TForm30(owner);
     Form31 = new TForm31(owner);

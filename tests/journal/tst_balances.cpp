@@ -125,6 +125,8 @@ class TestBalances : public QObject {
 private slots:
     void everyWriteKeepsEveryLaterBalance_data();
     void everyWriteKeepsEveryLaterBalance();
+    void aBookThatAlreadyDipsIsJudgedFromTheWrite_data();
+    void aBookThatAlreadyDipsIsJudgedFromTheWrite();
     void totalsAlwaysAgreeWithTheRows();
     void oneWriterStoresRowsAlike();
 
@@ -192,6 +194,51 @@ void TestBalances::everyWriteKeepsEveryLaterBalance()
     } else {
         QCOMPARE(person.texts().value(0), refusal);
         QCOMPARE(person.messages.value(0).flags, 16);
+        QCOMPARE(snapshot(books), before);
+    }
+    compareTotalsWithRows(books);
+}
+
+void TestBalances::aBookThatAlreadyDipsIsJudgedFromTheWrite_data()
+{
+    // A book kept elsewhere and brought in: February +100; March voucher 1
+    // −300 (running −200), voucher 2 +400 (running 200). A write is refused
+    // only for what it does from its own place on.
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<int>("voucher");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("新增 after the dip") << "新增" << 0 << "+10" << "";
+    QTest::newRow("新增 down to exactly 0") << "新增" << 0 << "-200" << "";
+    QTest::newRow("新增 a cent below 0") << "新增" << 0 << "-200.01" << "余额为负数，请重新输入！";
+    QTest::newRow("更改 of voucher 2 still below 0") << "更改" << 2 << "+150" << "余额为负数，请重新输入！";
+    QTest::newRow("更改 of voucher 2 up to 0") << "更改" << 2 << "+200" << "";
+    QTest::newRow("插入 before the dip making it deeper") << "插入" << 1 << "-1" << "最后余额为负数，请重新输入！";
+    QTest::newRow("插入 before the dip lifting it") << "插入" << 1 << "+250" << "";
+    QTest::newRow("删除 of the dip") << "删除" << 1 << "" << "";
+}
+
+void TestBalances::aBookThatAlreadyDipsIsJudgedFromTheWrite()
+{
+    QFETCH(QString, writer);
+    QFETCH(int, voucher);
+    QFETCH(QString, amount);
+    QFETCH(QString, refusal);
+    JournalBooks books(QDate(2004, 3, 15));
+    books.addAccount(kBank, "银行");
+    books.addEntry(kBank, 2004, 2, 10, 1, 100, 0);
+    books.addEntry(kBank, 2004, 3, 1, 1, 0, 300);
+    books.addEntry(kBank, 2004, 3, 2, 2, 400, 0);
+    const QString before = snapshot(books);
+    MessageRecorder person;
+
+    write(books, writer, voucher, amount);
+
+    if (refusal.isEmpty()) {
+        QVERIFY2(!person.texts().contains(QStringLiteral("余额为负数，请重新输入！")), qPrintable(person.texts().join('|')));
+        QVERIFY(snapshot(books) != before);
+    } else {
+        QCOMPARE(person.texts().value(0), refusal);
         QCOMPARE(snapshot(books), before);
     }
     compareTotalsWithRows(books);

@@ -1,0 +1,77 @@
+#include "ChequePosting.h"
+
+#include "core/Data_base.h"
+#include "journal/DoZhangCe.h"
+#include "journal/JournalRows.h"
+#include "journal/JournalRules.h"
+#include "platform/Dataset.h"
+#include "platform/Format.h"
+
+bool PostsReceipt(int tab) { return tab == 0 || tab == 1; }
+
+QStringList BankAccounts()
+{
+    // The query is shared with the journal window, which keeps it on the
+    // current unit's accounts at its first row; loading them again leaves it so.
+    TForm10::LoadAccounts();
+    Dataset& accounts = *DataModule1->ZhangCeC;
+    QStringList banks;
+    const int name = accounts.fieldIndex(QStringLiteral("科目名称"));
+    const int cls = accounts.fieldIndex(QStringLiteral("分类"));
+    for (int i = 0; i < accounts.recordCount(); ++i)
+        if (accounts.valueAt(i, cls).toString() != QStringLiteral("现金"))
+            banks << accounts.valueAt(i, name).toString();
+    accounts.first();
+    return banks;
+}
+
+QString ListedBank(const QStringList& banks, const QString& typed)
+{
+    if (typed.isEmpty())
+        return {};
+    if (banks.contains(typed))
+        return typed;
+    QString found;
+    for (const QString& b : banks) {
+        if (b.compare(typed, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!found.isEmpty())
+            return {};  // "abc" and "ABC" both listed: "Abc" names neither
+        found = b;
+    }
+    return found;
+}
+
+PostingResult PostCheque(const ChequePosting& p)
+{
+    const int year = p.date.year(), month = p.date.month();
+    PostingResult result;
+    if (MonthClosed(p.unit, p.account, year, month)) {
+        result.outcome = PostingOutcome::MonthClosed;
+        return result;
+    }
+    const qint64 amount = ToCents(StoredAmount(p.amount));
+    const qint64 net = p.receipt ? amount : -amount;
+    result.balanceCents = AccountBalanceCents(p.unit, p.account) + net;
+    if (!AddKeepsBalances(p.unit, p.account, year, month, net)) {
+        result.outcome = PostingOutcome::NegativeBalance;
+        return result;
+    }
+    JournalRow row;
+    row.unit = p.unit;
+    row.account = p.account;
+    row.year = year;
+    row.month = month;
+    row.day = p.date.day();
+    row.date = p.date;
+    row.voucher = NextVoucherNumber(p.unit, p.account, year, month);
+    row.summary = p.summary;
+    (p.receipt ? row.debit : row.credit) = FromCents(amount);
+    row.direction = DirectionFor(result.balanceCents);
+    row.category = p.category;
+    row.method = p.method;
+    row.operatorName = p.operatorName;
+    AppendJournalRow(row);
+    result.voucher = row.voucher;
+    return result;
+}

@@ -1,0 +1,121 @@
+#include "DoZhiPiaoRuZhang.h"
+
+#include "ChequePosting.h"
+#include "core/Data_base.h"
+#include "core/Global.h"
+#include "journal/DoZhangCe.h"
+#include "journal/EntryFields.h"
+#include "platform/Dataset.h"
+#include "platform/EditX.h"
+#include "platform/Format.h"
+#include "platform/Guard.h"
+#include "platform/MsgBox.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+TForm29* Form29 = nullptr;
+
+TForm29::TForm29(QWidget* parent) : FormDialog(parent, QStringLiteral("Form29"), QStringLiteral("入帐"), {473, 141})
+{
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1->setGeometry(104, 20, 225, 24);
+    ComboBox1->lineEdit()->setMaxLength(10);  // an account name's length
+    addCaption(QStringLiteral("银行"), 40, ComboBox1);
+
+    EditX1 = addField(QStringLiteral("凭证分类"), 24, {104, 60, 57, 24}, 1, EditX::WholeNumber, 5);
+    EditX1->setObjectName(QStringLiteral("EditX1"));
+    NameBox1 = addBox({168, 60, 161, 24}, QStringLiteral("凭证分类名称"));
+    EditX2 = addField(QStringLiteral("结算方式"), 24, {104, 100, 57, 24}, 2, EditX::WholeNumber, 5);
+    EditX2->setObjectName(QStringLiteral("EditX2"));
+    NameBox2 = addBox({168, 100, 161, 24}, QStringLiteral("结算方式名称"));
+    setFirstField(EditX1);
+
+    Button1 = addButton(QStringLiteral("确定"), {360, 16, 81, 33}, true);
+    Button2 = addButton(QStringLiteral("取消"), {360, 64, 81, 33});
+    connect(Button1, &QPushButton::clicked, this, Guard([this] { Button1Click(); }));
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+
+    ShowNameOnChange(EditX1, NameBox1, &TDataModule1::SetFenLei, QStringLiteral("分类名称"));
+    ShowNameOnChange(EditX2, NameBox2, &TDataModule1::SetJieShuan, QStringLiteral("结算名称"));
+    // Picking a bank leads on to the category.
+    connect(ComboBox1, &QComboBox::activated, this, [this] {
+        EditX1->setFocus();
+        EditX1->SelectAll();
+    });
+}
+
+int TForm29::OpenFor(int tab)
+{
+    m_tab = tab;
+    ComboBox1->clear();
+    EditX1->clear();
+    EditX2->clear();
+    ComboBox1->addItems(BankAccounts());
+    ComboBox1->setCurrentIndex(-1);
+    ComboBox1->setEditText(QString());
+    return Open();
+}
+
+void TForm29::Button1Click()
+{
+    const QString title = windowTitle();
+    const QString bank = ListedBank(BankAccounts(), ComboBox1->currentText());
+    if (bank.isEmpty()) {
+        Beep();
+        MessageBox(QStringLiteral("请选择要转入的银行！"), title, MB_ICONEXCLAMATION);
+        ComboBox1->setFocus();
+        return;
+    }
+    Dataset& cheque = *DataModule1->SetZhiPiao;
+    if (!cheque.active() || cheque.recNo() < 0) {
+        Beep();  // no cheque to post
+        reject();
+        return;
+    }
+    ChequePosting posting;
+    posting.unit = St.UnitName;
+    posting.account = bank;
+    posting.date = St.OperationDate;
+    posting.summary = cheque.value(QStringLiteral("摘要")).toString();
+    posting.amount = cheque.value(QStringLiteral("金额")).toDouble();
+    posting.receipt = PostsReceipt(m_tab);
+    posting.category = NameBox1->text();
+    posting.method = NameBox2->text();
+    posting.operatorName = St.Operator;
+
+    PostingResult result;
+    try {
+        result = PostCheque(posting);
+    } catch (const std::exception& e) {
+        ReportError(e);  // the database's own text, unless shown already
+        MessageBox(QStringLiteral("入帐失败！"), title, MB_ICONEXCLAMATION);
+        reject();
+        return;
+    }
+    St.Balance = FromCents(result.balanceCents);
+    if (result.outcome == PostingOutcome::MonthClosed) {
+        Beep();
+        MessageBox(QStringLiteral("本月已结帐不能操作！"), title, MB_ICONEXCLAMATION);
+        return;
+    }
+    if (result.outcome == PostingOutcome::NegativeBalance) {
+        Beep();
+        MessageBox(QStringLiteral("余额为负数，不能入帐！"), title, MB_ICONEXCLAMATION);
+        return;
+    }
+    St.Counter = result.voucher;
+    if (TForm10* journal = JournalWindow()) {
+        Guarded([journal] {
+            journal->TabControl1Change();
+            DataModule1->ZhangCe->last();
+        });
+    }
+    MessageBox(QStringLiteral("入帐成功！"), title, MB_ICONEXCLAMATION);
+    accept();
+}

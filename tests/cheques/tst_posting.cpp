@@ -1,0 +1,318 @@
+// Posting a cheque of the register into a bank journal of the current unit:
+// the bank chosen from the unit's accounts that are not cash, the journal's
+// numbering and running-balance rule, closed months refused, the journal
+// window following.
+
+#include "JournalFixture.h"
+#include "cheques/DoZhiPiaoRuZhang.h"
+#include "core/Data_base.h"
+#include "core/Global.h"
+#include "journal/DoZhangCe.h"
+#include "platform/Dataset.h"
+#include "platform/EditX.h"
+#include "platform/MsgBox.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTest>
+
+namespace {
+
+const QString kUnit = QStringLiteral("青石工作组");
+const QStringList kTabs = {"未到帐", "已到帐", "退票", "自开票", "已出票", "作废"};
+
+// Books with a cash account, two bank accounts and a basic account, a
+// category and a settlement method, and one cheque on the register's tab.
+class PostingBooks : public JournalBooks {
+public:
+    PostingBooks()
+    {
+        addAccount("现金", "现金");
+        addAccount("工行", "银行");
+        addAccount("Boc", "银行");
+        addAccount("基本户", "基本户");
+        exec("insert into 凭证分类 (编号, 分类名称) values (3, '收款凭证')");
+        exec("insert into 结算方式 (编号, 结算名称) values (7, '转帐支票')");
+        DataModule1->SetFenLei->reopen();
+        DataModule1->SetJieShuan->reopen();
+    }
+    // A cheque on tab `tab`, made the register's current row.
+    void cheque(int tab, double amount, const QString& summary = QStringLiteral("货款"))
+    {
+        exec("insert into 支票管理 (编号, 摘要, 金额, 收票日期, 分类, 单位名称) values (1, ?, ?, '2004-03-01', ?, ?)",
+             {summary, amount, kTabs[tab], kUnit});
+        Dataset& rows = *DataModule1->SetZhiPiao;
+        rows.setSql("select * from 支票管理 where 分类 = :status");
+        rows.setParam("status", kTabs[tab]);
+        rows.open();
+        rows.last();
+    }
+    int journalRows() { return scalar("select count(*) from 日记帐").toInt(); }
+    QVariantMap lastRow()
+    {
+        QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC));
+        q.exec("select * from 日记帐 where rowid = (select max(rowid) from 日记帐)");
+        QVariantMap row;
+        if (q.next())
+            for (int i = 0; i < q.record().count(); ++i)
+                row.insert(q.record().fieldName(i), q.value(i));
+        return row;
+    }
+};
+
+// The person at the posting dialog: types the bank and the two numbers, presses 确定.
+struct Posting {
+    QString bank;
+    QString category;
+    QString method;
+};
+
+class Person : public MessageRecorder {
+public:
+    explicit Person(QList<Posting> postings) : m_postings(std::move(postings))
+    {
+        SetShowModalHandler([this](QDialog* d) {
+            banksListed.clear();
+            for (int i = 0; i < Form29->ComboBox1->count(); ++i)
+                banksListed << Form29->ComboBox1->itemText(i);
+            if (!m_postings.isEmpty()) {
+                const Posting p = m_postings.takeFirst();
+                Form29->ComboBox1->setEditText(p.bank);
+                Form29->EditX1->setText(p.category);
+                Form29->EditX2->setText(p.method);
+                QSignalSpy finished(d, &QDialog::finished);
+                Form29->Button1->click();
+                stayedOpen = finished.isEmpty();
+            }
+            return d->result();
+        });
+    }
+    ~Person() { SetShowModalHandler({}); }
+    QStringList banksListed;
+    bool stayedOpen = false;
+
+private:
+    QList<Posting> m_postings;
+};
+
+}  // namespace
+
+class TestPosting : public QObject {
+    Q_OBJECT
+private slots:
+    void receiptsAndPaymentsKeepTheBalance_data();
+    void receiptsAndPaymentsKeepTheBalance();
+    void theRowCarriesTheChequeAndTheNames();
+    void vouchersCountWithinTheMonth();
+    void theBankIsOneOfTheUnitsListedAccounts_data();
+    void theBankIsOneOfTheUnitsListedAccounts();
+    void aClosedMonthIsRefused();
+    void theJournalWindowShowsThePosting();
+    void aRefusedWriteLeavesNothing();
+};
+
+// ---------------------------------------------------------------------------
+
+void TestPosting::receiptsAndPaymentsKeepTheBalance_data()
+{
+    QTest::addColumn<QStringList>("entries");  // "month:+amount" or "month:-amount" on 工行
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("refusal");  // empty: posted
+    QTest::addColumn<QString>("direction");
+
+    const QStringList owed = {"3:+1000", "3:-1200"};  // balance -200, as an imported book may hold
+    QTest::newRow("receipt lifts -200 to 300") << owed << 0 << 500.0 << "" << "借";
+    QTest::newRow("credited cheque posts a receipt") << owed << 1 << 500.0 << "" << "借";
+    QTest::newRow("own cheque posts a payment: -700 refused") << owed << 3 << 500.0 << "余额为负数，不能入帐！" << "";
+    QTest::newRow("issued cheque posts a payment") << QStringList{"3:+800"} << 4 << 500.0 << "" << "借";
+    QTest::newRow("payment down to exactly 0 gives 贷") << QStringList{"3:+300.10"} << 3 << 300.10 << "" << "贷";
+    QTest::newRow("one cent short refused") << QStringList{"3:+300.10"} << 3 << 300.11 << "余额为负数，不能入帐！" << "";
+    // The month's end would hold, but April's payment would then overdraw.
+    QTest::newRow("later month would fall below 0") << QStringList{"3:+500", "4:-450"} << 4 << 100.0
+                                                     << "余额为负数，不能入帐！" << "";
+}
+
+void TestPosting::receiptsAndPaymentsKeepTheBalance()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(int, tab);
+    QFETCH(double, amount);
+    QFETCH(QString, refusal);
+    QFETCH(QString, direction);
+
+    PostingBooks books;
+    int voucher[13] = {};
+    for (const QString& e : entries) {
+        const int month = e.section(':', 0, 0).toInt();
+        const double v = e.section(':', 1).toDouble();
+        books.addEntry("工行", 2004, month, 2, ++voucher[month], v > 0 ? v : 0, v < 0 ? -v : 0);
+    }
+    books.cheque(tab, amount);
+    const int before = books.journalRows();
+
+    Person person({{"工行", "", ""}});
+    Form29->OpenFor(tab);
+
+    if (refusal.isEmpty()) {
+        QCOMPARE(person.texts(), QStringList{"入帐成功！"});
+        QCOMPARE(person.messages[0].title, QStringLiteral("入帐"));
+        QCOMPARE(books.journalRows(), before + 1);
+        const QVariantMap row = books.lastRow();
+        QCOMPARE(row["方向"].toString(), direction);
+        QCOMPARE(row[tab <= 1 ? "借方" : "贷方"].toDouble(), amount);
+        QCOMPARE(row[tab <= 1 ? "贷方" : "借方"].toDouble(), 0.0);
+    } else {
+        QCOMPARE(person.texts(), QStringList{refusal});
+        QCOMPARE(person.messages[0].flags, int(MB_ICONEXCLAMATION));
+        QCOMPARE(person.beeps, 1);
+        QCOMPARE(books.journalRows(), before);
+        QVERIFY(person.stayedOpen);
+    }
+}
+
+void TestPosting::theRowCarriesTheChequeAndTheNames()
+{
+    PostingBooks books;
+    books.cheque(0, 1234.5, QStringLiteral("收到青石公司货款"));
+    Person person({{"工行", "3", "7"}, {"工行", "99", ""}});
+
+    Form29->OpenFor(0);
+    const QVariantMap row = books.lastRow();
+    const QVariantMap expected = {{"单位名称", kUnit}, {"科目名称", "工行"}, {"年", 2004}, {"月", 3}, {"日", 15},
+                                  {"日期", "2004-03-15"}, {"凭证编号", 1}, {"摘要", "收到青石公司货款"},
+                                  {"借方", 1234.5}, {"贷方", 0.0}, {"方向", "借"}, {"凭证分类", "收款凭证"},
+                                  {"结算方式", "转帐支票"}, {"操作员", "石头人"}, {"结帐", 0}};
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        QCOMPARE(row[it.key()].toString(), it.value().toString());
+    QCOMPARE(St.Counter, 1);
+    QCOMPARE(St.Balance, 1234.5);
+
+    // A number that names no category leaves the name empty; the cheque stays and posts again.
+    Form29->OpenFor(0);
+    QCOMPARE(books.lastRow()["凭证分类"].toString(), QString(""));
+    QCOMPARE(books.lastRow()["结算方式"].toString(), QString(""));
+    QCOMPARE(books.lastRow()["凭证编号"].toInt(), 2);
+    QCOMPARE(books.scalar("select count(*) from 支票管理").toInt(), 1);
+    QCOMPARE(books.scalar("select 分类 from 支票管理").toString(), QStringLiteral("未到帐"));
+}
+
+void TestPosting::vouchersCountWithinTheMonth()
+{
+    PostingBooks books;
+    books.addEntry("工行", 2004, 2, 27, 1, 100, 0);
+    books.addEntry("工行", 2004, 2, 28, 2, 100, 0);
+    books.addEntry("Boc", 2004, 3, 1, 1, 100, 0);
+    books.cheque(1, 10);
+    Person person({{"工行", "", ""}, {"工行", "", ""}});
+
+    Form29->OpenFor(1);
+    SetOperationDate(QDate(2004, 3, 2));
+    Form29->OpenFor(1);
+    QCOMPARE(books.vouchers("工行", 2004, 3), (QList<int>{1, 2}));
+    QCOMPARE(books.scalar("select group_concat(日, ',') from 日记帐 where 科目名称 = '工行' and 月 = 3").toString(),
+             QStringLiteral("15,2"));
+}
+
+void TestPosting::theBankIsOneOfTheUnitsListedAccounts_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");  // empty: refused
+
+    QTest::newRow("picked from the list") << "工行" << "工行";
+    QTest::newRow("another letter case") << "BOC" << "Boc";
+    QTest::newRow("the basic account") << "基本户" << "基本户";
+    QTest::newRow("nothing typed") << "" << "";
+    QTest::newRow("the cash account") << "现金" << "";
+    QTest::newRow("a typo") << "工商" << "";
+    QTest::newRow("another unit's bank") << "农行" << "";
+}
+
+void TestPosting::theBankIsOneOfTheUnitsListedAccounts()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+
+    PostingBooks books;
+    books.addAccount("农行", "银行", "人民币", "别的单位");
+    books.cheque(0, 50);
+    Person person({{typed, "", ""}});
+    Form29->OpenFor(0);
+
+    QCOMPARE(person.banksListed, (QStringList{"工行", "Boc", "基本户"}));
+    if (stored.isEmpty()) {
+        QCOMPARE(person.texts(), QStringList{"请选择要转入的银行！"});
+        QCOMPARE(person.messages[0].title, QStringLiteral("入帐"));
+        QCOMPARE(person.messages[0].flags, int(MB_ICONEXCLAMATION));
+        QCOMPARE(person.beeps, 1);
+        QVERIFY(person.stayedOpen);
+        QCOMPARE(books.journalRows(), 0);
+    } else {
+        QCOMPARE(person.texts(), QStringList{"入帐成功！"});
+        QCOMPARE(books.lastRow()["科目名称"].toString(), stored);
+    }
+}
+
+void TestPosting::aClosedMonthIsRefused()
+{
+    PostingBooks books;
+    books.addEntry("工行", 2004, 3, 1, 1, 100, 0, /*closed*/ true);
+    books.addEntry("Boc", 2004, 2, 1, 1, 100, 0, /*closed*/ true);
+    books.cheque(0, 50);
+    Person person({{"工行", "", ""}, {"Boc", "", ""}});
+
+    Form29->OpenFor(0);
+    QCOMPARE(person.texts(), QStringList{"本月已结帐不能操作！"});
+    QCOMPARE(person.messages[0].flags, int(MB_ICONEXCLAMATION));
+    QVERIFY(person.stayedOpen);
+    QCOMPARE(books.journalRows(), 2);
+
+    // Only the posted account's month counts: February being closed does not stop March.
+    person.clear();
+    Form29->OpenFor(0);
+    QCOMPARE(person.texts(), QStringList{"入帐成功！"});
+    QCOMPARE(books.lastRow()["结帐"].toInt(), 0);
+}
+
+void TestPosting::theJournalWindowShowsThePosting()
+{
+    PostingBooks books;
+    books.addEntry("工行", 2004, 3, 1, 1, 100, 0);
+    TForm10* journal = books.openJournal();
+    journal->TabControl1->setCurrentIndex(1);  // 工行
+    books.cheque(3, 40, QStringLiteral("付材料款"));
+    Person person({{"工行", "", ""}});
+
+    Form29->OpenFor(3);
+    Dataset& shown = *DataModule1->ZhangCe;
+    QCOMPARE(shown.recordCount(), 2);
+    QCOMPARE(shown.recNo(), 1);
+    QCOMPARE(shown.value("摘要").toString(), QStringLiteral("付材料款"));
+    QCOMPARE(journal->CountBox->text(), QStringLiteral("2"));
+}
+
+void TestPosting::aRefusedWriteLeavesNothing()
+{
+    PostingBooks books;
+    books.cheque(0, 50);
+    books.exec("create trigger refuse before insert on 日记帐 begin select raise(abort, '磁盘已满'); end");
+    Person person({{"工行", "", ""}});
+
+    Form29->OpenFor(0);
+    QCOMPARE(person.messages.size(), 2);
+    QVERIFY(person.messages[0].text.contains("磁盘已满"));
+    QCOMPARE(person.messages[1].text, QStringLiteral("入帐失败！"));
+    QCOMPARE(person.messages[1].title, QStringLiteral("入帐"));
+    QVERIFY(!person.stayedOpen);
+    QCOMPARE(books.journalRows(), 0);
+    QCOMPARE(books.scalar("select count(*) from 日记帐月计").toInt(), 0);
+}
+
+QTEST_MAIN(TestPosting)
+#include "tst_posting.moc"
