@@ -37,6 +37,9 @@ DbGrid* ListWindow::makeGrid(QWidget* on, Dataset* rows, const QString& widthKey
     m_grid->setFont(SongFont(15, false));
     m_grid->horizontalHeader()->setFont(SongFont(16, true));
     m_grid->setDataset(rows);
+    // The count follows rows added and deleted, not only the cursor's moves.
+    connect(rows, &Dataset::rowInserted, this, &ListWindow::ShowCount);
+    connect(rows, &Dataset::rowRemoved, this, &ListWindow::ShowCount);
     return m_grid;
 }
 

@@ -8,6 +8,7 @@
 #include "core/Data_base.h"
 #include "core/Global.h"
 #include "journal_print/DoZhangCeChaZhao.h"
+#include "reconciliation/DoZhangCeTiaoJieBiao.h"
 #include "platform/DbGrid.h"
 #include "platform/Desktop.h"
 #include "platform/EditX.h"
@@ -163,7 +164,7 @@ void TForm10::Button1Click(const QString& caption)
         TabText = SelectedTab();
         Form14->Open(QStringLiteral("查找"));
     } else if (caption == QStringLiteral("调节表")) {
-        TabText = SelectedTab();
+        Form18->OpenFor(SelectedTab());
     }
 }
 

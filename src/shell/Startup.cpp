@@ -5,6 +5,9 @@
 #include "Main.h"
 #include "SetTime.h"
 #include "cheques/DoZhiPiaoRuZhang.h"
+#include "reconciliation/DoZhangCeTiaoJieBiao.h"
+#include "reconciliation/DoZhangCeTiaoJieBiaoDo.h"
+#include "reconciliation/PrintZhangCeTiaoJieBiao.h"
 #include "journal/DoJieZhang.h"
 #include "journal/DoZhangCeCai.h"
 #include "journal/DoZhangCeCha.h"
@@ -95,6 +98,9 @@ void CreateDialogs(QWidget* owner)
     Form15 = new TForm15(owner);
     Form16 = new TForm16(owner);
     Form17 = new TForm17(owner);
+    Form18 = new TForm18(owner);
+    Form19 = new TForm19(owner);
+    Form20 = new TForm20(owner);
     Form21 = new TForm21(owner);
     Form23 = new TForm23(owner);
     Form24 = new TForm24(owner);

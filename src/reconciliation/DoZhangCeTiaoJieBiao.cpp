@@ -1,0 +1,97 @@
+#include "DoZhangCeTiaoJieBiao.h"
+
+#include "DoZhangCeTiaoJieBiaoDo.h"
+#include "PrintZhangCeTiaoJieBiao.h"
+#include "ReconciliationItems.h"
+#include "core/Data_base.h"
+#include "core/Global.h"
+#include "core/ListWindow.h"
+#include "platform/Dataset.h"
+#include "platform/DbGrid.h"
+#include "platform/EditX.h"
+#include "platform/Guard.h"
+#include "platform/MsgBox.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+TForm18* Form18 = nullptr;
+
+namespace {
+const QSize kClient(688, 446);
+const char* const kCaptions[4] = {"新增", "更改", "删除", "打印"};
+// 项目编号, 企业项目, 企业金额, 银行项目, 银行金额; the other eight columns are hidden.
+const QVector<int> kWidths = {64, 200, 110, 200, 110};
+}  // namespace
+
+TForm18::TForm18(QWidget* parent) : FormDialog(parent, QStringLiteral("form18"), QStringLiteral("余额调节表"), kClient)
+{
+    // A statement can be long: the window may be made larger.
+    setMinimumSize(kClient);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    List = new DialogList(this, kClient, [this](const QString& caption) { Button1Click(caption); });
+    for (int i = 0; i < 4; ++i) {
+        Buttons[i] = List->makeButton(List, QString::fromUtf8(kCaptions[i]), {16 + 72 * i, 16, 65, 25});
+        Buttons[i]->setObjectName(QStringLiteral("Button%1").arg(i + 1));
+        Buttons[i]->setAutoDefault(false);
+    }
+    CountBox = List->makeCountBox(List, {344, 18}, {408, 16, 113, 25});
+    DBGrid1 = List->makeGrid(List, DataModule1->ZhangCeTiaoJieBiao, QStringLiteral("银行余额调节表"), kWidths);
+    DBGrid1->setGeometry(16, 48, kClient.width() - 32, kClient.height() - 64);
+    setFirstField(DBGrid1);
+}
+
+int TForm18::OpenFor(const QString& account)
+{
+    TabText = account;
+    setWindowTitle(account + QStringLiteral("余额调节表"));
+    FormShow();
+    return Open();
+}
+
+void TForm18::FormShow()
+{
+    Dataset& items = *DataModule1->ZhangCeTiaoJieBiao;
+    items.setSql(QStringLiteral("select * from 银行余额调节表 where 单位名称 = :unit and 科目名称 = :account"
+                                " and 年 = :year and 月 = :month order by 项目编号"));
+    items.setParam(QStringLiteral("unit"), St.UnitName);
+    items.setParam(QStringLiteral("account"), TabText);
+    items.setParam(QStringLiteral("year"), St.Year);
+    items.setParam(QStringLiteral("month"), St.Month);
+    items.open();
+    List->ShowCount();
+    List->ApplyColumnWidths();
+    for (int c = 0; c < kWidths.size(); ++c)
+        DBGrid1->setColumnReadOnly(c, true);
+}
+
+void TForm18::Button1Click(const QString& caption)
+{
+    Dataset& items = *DataModule1->ZhangCeTiaoJieBiao;
+    if (caption == QStringLiteral("新增")) {
+        St.Counter = NextItemNumber(St.UnitName, TabText, St.Year, St.Month);
+        Form19->OpenForAdd();
+    } else if (caption == QStringLiteral("更改")) {
+        if (List->RefuseWhenEmpty(QStringLiteral("没有资料可以更改！")))
+            return;
+        Form19->OpenForChange();
+    } else if (caption == QStringLiteral("删除")) {
+        if (List->RefuseWhenEmpty(QStringLiteral("没有资料可以删除！")) || !List->ConfirmDeletion())
+            return;
+        items.remove();
+    } else if (caption == QStringLiteral("打印")) {
+        if (List->RefuseWhenEmpty(QStringLiteral("没有资料，不能打印！")))
+            return;
+        Form20->Show();
+        items.first();
+    }
+}
+
+void TForm18::closed() { Guarded([this] { List->SaveColumnWidths(); }); }
+
+void TForm18::resizeEvent(QResizeEvent* event)
+{
+    FormDialog::resizeEvent(event);
+    DBGrid1->setGeometry(16, 48, qMax(0, width() - 32), qMax(0, height() - 64));
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The bank balance reconciliation statement of one bank account of the
+// current unit for the operation month: its items, book side and bank side,
+// with 新增, 更改, 删除 and 打印. Opened modally by the journal window.
+
+#include "platform/Dialogs.h"
+
+class DbGrid;
+class DialogList;
+class QLabel;
+class QPushButton;
+
+class TForm18 : public FormDialog {
+    Q_OBJECT
+public:
+    explicit TForm18(QWidget* parent = nullptr);
+
+    DialogList* List;     // the grid, count box and buttons
+    DbGrid* DBGrid1;      // the items (ZhangCeTiaoJieBiao)
+    QLabel* CountBox;     // "总条数：" box
+    QPushButton* Buttons[4];  // 新增, 更改, 删除, 打印
+
+    // Shows the statement of `account` (kept in TabText) for the operation
+    // month, captioned with the account's name and "余额调节表".
+    int OpenFor(const QString& account);
+    // Loads the statement's items in number order.
+    void FormShow();
+    // The one handler of the four buttons, told apart by caption.
+    void Button1Click(const QString& caption);
+
+protected:
+    void closed() override;
+    void resizeEvent(QResizeEvent* event) override;
+};
+
+extern TForm18* Form18;

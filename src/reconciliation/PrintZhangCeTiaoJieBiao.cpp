@@ -1,0 +1,58 @@
+#include "PrintZhangCeTiaoJieBiao.h"
+
+#include "core/Data_base.h"
+#include "platform/MsgBox.h"
+
+TForm20* Form20 = nullptr;
+
+namespace {
+const QString kPattern = QStringLiteral("#,###,###,##0.00");
+const QString kAdjusted = QStringLiteral("调节后的存款余额");
+}  // namespace
+
+TForm20::TForm20(QObject* parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("Form20"));
+    Report& r = QuickRep1;
+    r.setName(QStringLiteral("银行存款余额调节表"));
+    r.setMargins(10);
+    r.setPreviewZoom(100);
+
+    ReportBand& head = r.pageHeader(10.58);
+    head.text(2.1, 2.1, 186.5, QStringLiteral("银行存款余额调节表")).size(14).bold().align(Qt::AlignHCenter);
+
+    // The four columns: left edge and width; the rules between them.
+    const double left[4] = {2.1, 59.3, 95.2, 152.4};
+    const double width[4] = {55.3, 34.1, 55.3, 34.1};
+    const auto columnRules = [](ReportBand& band) { band.vlines({0.5, 57.7, 93.7, 150.8, 187.9}); };
+
+    ReportBand& titles = r.columnHeader(7.14);
+    const QString titleTexts[4] = {QStringLiteral("企业银行存款日记账项目"), QStringLiteral("金额"),
+                                   QStringLiteral("银行对账单项目"), QStringLiteral("金额")};
+    for (int i = 0; i < 4; ++i)
+        titles.text(left[i], 1.3, width[i], titleTexts[i]).size(12).bold().align(Qt::AlignHCenter);
+    titles.hlines({0, 6.3}, 1.3, 188.6);
+    columnRules(titles);
+
+    ReportBand& row = r.detail(7.14);
+    row.field(left[0], 1.3, width[0], QStringLiteral("企业项目")).size(11);
+    row.field(left[1], 1.3, width[1], QStringLiteral("企业金额")).size(11).align(Qt::AlignRight);
+    row.field(left[2], 1.3, width[2], QStringLiteral("银行项目")).size(11);
+    row.field(left[3], 1.3, width[3], QStringLiteral("银行金额")).size(11).align(Qt::AlignRight);
+    row.hline(6.3, 1.3, 188.6);
+    columnRules(row);
+
+    ReportBand& sums = r.summary(7.67);
+    sums.text(left[0], 1.3, width[0], kAdjusted).size(12).bold().align(Qt::AlignHCenter);
+    sums.runningSum(left[1], 1.3, width[1], QStringLiteral("企业合计")).size(11).format(kPattern).align(Qt::AlignRight);
+    sums.text(left[2], 1.3, width[2], kAdjusted).size(12).bold().align(Qt::AlignHCenter);
+    sums.runningSum(left[3], 1.3, width[3], QStringLiteral("银行合计")).size(11).format(kPattern).align(Qt::AlignRight);
+    sums.hline(6.3, 1.3, 188.6);
+    columnRules(sums);
+}
+
+int TForm20::Show()
+{
+    QuickRep1.setDataset(DataModule1->ZhangCeTiaoJieBiao);
+    return Preview(QuickRep1);
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The printed reconciliation statement: the items of the statement open in
+// its window, book side and bank side ruled side by side, and under them the
+// two adjusted balances.
+
+#include "platform/Report.h"
+
+#include <QObject>
+
+class TForm20 : public QObject {
+    Q_OBJECT
+public:
+    explicit TForm20(QObject* parent = nullptr);
+
+    Report QuickRep1;
+
+    // Binds the report to the statement's items (ZhangCeTiaoJieBiao) and
+    // shows it in the preview; returns when the preview is closed.
+    int Show();
+};
+
+extern TForm20* Form20;

@@ -1,0 +1,425 @@
+// The bank balance reconciliation statement: opened from the journal on the
+// current bank account and month, items added, changed and deleted through
+// the item editor, and the printed statement with its adjusted balances.
+
+#include "../journal_print/PrintedPages.h"
+#include "JournalFixture.h"
+#include "core/Data_base.h"
+#include "core/Global.h"
+#include "core/ListWindow.h"
+#include "journal/DoZhangCe.h"
+#include "platform/Dataset.h"
+#include "platform/DbGrid.h"
+#include "platform/EditX.h"
+#include "platform/MsgBox.h"
+#include "reconciliation/DoZhangCeTiaoJieBiao.h"
+#include "reconciliation/DoZhangCeTiaoJieBiaoDo.h"
+#include "reconciliation/PrintZhangCeTiaoJieBiao.h"
+#include "shell/Startup.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kUnit = QStringLiteral("青石工作组");
+
+// One item line as a cashier keys it: the kind picked on each side (3 = the
+// empty entry) and the amounts typed.
+struct Keyed {
+    int bookKind;
+    QString bookAmount;
+    int bankKind;
+    QString bankAmount;
+};
+
+// The person at the statement: each modal dialog runs the next step; the item
+// editor keys its items and then is cancelled.
+class Cashier : public MessageRecorder {
+public:
+    Cashier()
+    {
+        SetShowModalHandler([this](QDialog* d) {
+            shown << d->windowTitle();
+            if (!steps.isEmpty())
+                steps.takeFirst()(d);
+            return d->result();
+        });
+        SetPreviewHandler([this](Report& r) {
+            if (!pdf.isEmpty())
+                pages = PrintToPdf(r, pdf);
+            ++previews;
+            return 1;
+        });
+    }
+    ~Cashier()
+    {
+        SetShowModalHandler({});
+        SetPreviewHandler({});
+    }
+    // At the item editor: keys the items, pressing 确定 after each, then
+    // runs `then` and leaves the editor as 取消 would.
+    void keys(QList<Keyed> items, std::function<void()> then = {})
+    {
+        steps << [items, then](QDialog*) {
+            for (const Keyed& k : items) {
+                Form19->ComboBox1->setCurrentIndex(k.bookKind);
+                Form19->EditX1->setText(k.bookAmount);
+                Form19->ComboBox2->setCurrentIndex(k.bankKind);
+                Form19->EditX2->setText(k.bankAmount);
+                Form19->BitBtn1->click();
+            }
+            if (then)
+                then();
+        };
+    }
+    // At the statement: presses 新增 (the editor's step follows).
+    void add() { steps << [](QDialog*) { click("新增"); }; }
+    static void click(const QString& caption)
+    {
+        for (QPushButton* b : Form18->Buttons)
+            if (b->text() == caption)
+                b->click();
+    }
+    QStringList shown;
+    QList<std::function<void(QDialog*)>> steps;
+    QString pdf;
+    QList<PrintedPage> pages;
+    int previews = 0;
+};
+
+class Statement : public JournalBooks {
+public:
+    Statement()
+    {
+        // The statement's grid stays bound to the data module it was made with:
+        // one for the program's whole run, one per test here.
+        delete Form18;
+        Form18 = new TForm18;
+        addAccount("现金", "现金");
+        addAccount("工行", "银行");
+        addAccount("农行", "银行");
+    }
+    // An item stored as the editor stores it.
+    void item(int number, const QString& account = "工行", int month = 3, const QString& unit = kUnit)
+    {
+        exec("insert into 银行余额调节表 (项目编号, 企业项目, 企业金额, 企业合计, 企业项目编号, 银行项目, 银行金额,"
+             " 银行合计, 银行项目编号, 单位名称, 科目名称, 年, 月) values (?, '企业银行存款日记账余额', '100.00', 100, 0,"
+             " '', '', 0, 3, ?, ?, 2004, ?)",
+             {number, unit, account, month});
+    }
+    QList<int> numbers()
+    {
+        QList<int> n;
+        Dataset& items = *DataModule1->ZhangCeTiaoJieBiao;
+        for (int i = 0; i < items.recordCount(); ++i)
+            n << items.valueAt(i, items.fieldIndex("项目编号")).toInt();
+        return n;
+    }
+    QVariantMap stored(int number)
+    {
+        QVariantMap row;
+        for (const char* c : {"企业项目", "企业金额", "企业合计", "企业项目编号", "银行项目", "银行金额", "银行合计",
+                              "银行项目编号"})
+            row[c] = scalar(QString("select %1 from 银行余额调节表 where 项目编号 = ?").arg(c), {number});
+        return row;
+    }
+};
+
+}  // namespace
+
+class TestReconciliation : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { InstallFontSubstitutions(); }  // the report's 宋体, whose text copies out intact
+    void theJournalOpensTheStatementOfItsAccountAndMonth();
+    void itemsAreNumberedOnAndGapsStay();
+    void eachSideStoresItsKindSignAndFormat_data();
+    void eachSideStoresItsKindSignAndFormat();
+    void changingAnItemShowsItsAmountAndKeepsItsNumber();
+    void anEmptyStatementRefusesChangeDeleteAndPrint();
+    void aRefusedSaveKeepsTheDialogAndTheNumber();
+    void theStatementPrintsItsAdjustedBalances_data();
+    void theStatementPrintsItsAdjustedBalances();
+    void columnWidthsAreKept();
+};
+
+// ---------------------------------------------------------------------------
+
+void TestReconciliation::theJournalOpensTheStatementOfItsAccountAndMonth()
+{
+    Statement books;
+    books.item(1);
+    books.item(2);
+    books.item(3, "农行");
+    books.item(4, "工行", 4);
+    books.item(5, "工行", 3, "别的单位");
+    TForm10* journal = books.openJournal();
+    journal->TabControl1->setCurrentIndex(1);  // 工行
+    Cashier cashier;
+    QList<int> seen;
+    QString count;
+    cashier.steps << [&](QDialog*) {
+        seen = books.numbers();
+        count = Form18->CountBox->text();
+    };
+
+    journal->Button1Click("调节表");
+    QCOMPARE(cashier.shown, QStringList{"工行余额调节表"});
+    QCOMPARE(TabText, QStringLiteral("工行"));
+    QCOMPARE(seen, (QList<int>{1, 2}));
+    QCOMPARE(count, QStringLiteral("2"));
+    for (int c = 0; c < 13; ++c)
+        QCOMPARE(Form18->DBGrid1->isColumnHidden(c), c >= 5);
+
+    // Another operation month shows that month's statement.
+    SetOperationDate(QDate(2004, 4, 2));
+    journal->TabControl1Change();
+    cashier.steps << [&](QDialog*) { seen = books.numbers(); };
+    journal->Button1Click("调节表");
+    QCOMPARE(seen, QList<int>{4});
+}
+
+void TestReconciliation::itemsAreNumberedOnAndGapsStay()
+{
+    Statement books;
+    Cashier cashier;
+    QStringList numbersShown;
+    cashier.add();
+    cashier.keys({{0, "100", 3, ""}, {1, "20", 3, ""}, {3, "", 0, "120"}},
+                 [&] { numbersShown << Form19->NumberBox->text(); });
+    Form18->OpenFor("工行");
+    QCOMPARE(cashier.shown, (QStringList{"工行余额调节表", "新增"}));
+    QCOMPARE(numbersShown, QStringList{"4"});
+    QCOMPARE(books.numbers(), (QList<int>{1, 2, 3}));
+    QCOMPARE(Form18->CountBox->text(), QStringLiteral("3"));
+
+    // Declining the question keeps item 2; yes deletes it and nothing is renumbered.
+    cashier.answers = {IDNO, IDYES};
+    cashier.steps << [](QDialog*) {
+        DataModule1->ZhangCeTiaoJieBiao->moveTo(1);  // item 2
+        Cashier::click("删除");
+        Cashier::click("删除");
+        Cashier::click("新增");
+    };
+    cashier.keys({{1, "5", 3, ""}});
+    Form18->OpenFor("工行");
+    QCOMPARE(cashier.texts(), (QStringList{"请问是否要删除？", "请问是否要删除？"}));
+    QCOMPARE(cashier.messages[0].title, QStringLiteral("工行余额调节表"));
+    QCOMPARE(cashier.messages[0].flags, int(MB_YESNO | MB_ICONQUESTION));
+    QCOMPARE(books.numbers(), (QList<int>{1, 3, 4}));
+
+    // Each account and month counts on its own.
+    cashier.add();
+    cashier.keys({{0, "1", 3, ""}});
+    Form18->OpenFor("农行");
+    QCOMPARE(books.numbers(), QList<int>{1});
+}
+
+void TestReconciliation::eachSideStoresItsKindSignAndFormat_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("amountText");
+    QTest::addColumn<double>("total");
+
+    QTest::newRow("balance") << 0 << "1234567.89" << "1,234,567.89" << 1234567.89;
+    QTest::newRow("加") << 1 << "0.5" << "0.50" << 0.5;
+    QTest::newRow("减 500") << 2 << "500" << "500.00" << -500.0;
+    QTest::newRow("largest amount") << 2 << "9999999999999.99" << "9,999,999,999,999.99" << -9999999999999.99;
+    QTest::newRow("nothing typed") << 1 << "" << "0.00" << 0.0;
+    QTest::newRow("empty kind ignores the amount") << 3 << "300" << "" << 0.0;
+}
+
+void TestReconciliation::eachSideStoresItsKindSignAndFormat()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, typed);
+    QFETCH(QString, amountText);
+    QFETCH(double, total);
+    const QStringList book = {"企业银行存款日记账余额", "加：银行已收、企业未收款", "减：银行已付，企业未付款", ""};
+    const QStringList bank = {"银行对账单余额", "加：企业已收、银行未收款", "减：企业已付、银行未付款", ""};
+
+    Statement books;
+    Cashier cashier;
+    cashier.add();
+    // The same kind on both sides, in two items: once on the book side, once on the bank side.
+    cashier.keys({{kind, typed, 3, "7"}, {3, "7", kind, typed}});
+    Form18->OpenFor("工行");
+
+    const QVariantMap first = books.stored(1), second = books.stored(2);
+    QCOMPARE(first["企业项目"].toString(), book[kind]);
+    QCOMPARE(first["企业金额"].toString(), amountText);
+    QCOMPARE(first["企业合计"].toDouble(), total);
+    QCOMPARE(first["企业项目编号"].toInt(), kind);
+    QCOMPARE(first["银行项目"].toString(), QString());
+    QCOMPARE(first["银行金额"].toString(), QString());
+    QCOMPARE(first["银行合计"].toDouble(), 0.0);
+    QCOMPARE(second["银行项目"].toString(), bank[kind]);
+    QCOMPARE(second["银行金额"].toString(), amountText);
+    QCOMPARE(second["银行合计"].toDouble(), total);
+    QCOMPARE(second["银行项目编号"].toInt(), kind);
+    QCOMPARE(second["企业项目编号"].toInt(), 3);
+    QCOMPARE(books.scalar("select count(*) from 银行余额调节表 where 单位名称 = ? and 科目名称 = '工行' and 年 = 2004"
+                          " and 月 = 3", {kUnit}).toInt(), 2);
+}
+
+void TestReconciliation::changingAnItemShowsItsAmountAndKeepsItsNumber()
+{
+    Statement books;
+    Cashier cashier;
+    cashier.add();
+    cashier.keys({{0, "100", 0, "90"}, {2, "1234.5", 1, "0.05"}});
+    Form18->OpenFor("工行");
+
+    QStringList shownInEditor;
+    cashier.steps << [](QDialog*) {
+        DataModule1->ZhangCeTiaoJieBiao->last();
+        Cashier::click("更改");
+    };
+    cashier.steps << [&](QDialog*) {
+        shownInEditor << Form19->NumberBox->text() << QString::number(Form19->ComboBox1->currentIndex())
+                      << Form19->EditX1->text() << QString::number(Form19->ComboBox2->currentIndex())
+                      << Form19->EditX2->text();
+        Form19->ComboBox1->setCurrentIndex(3);
+        Form19->ComboBox2->setCurrentIndex(3);
+        QSignalSpy closed(Form19, &QDialog::finished);
+        Form19->BitBtn1->click();
+        QCOMPARE(closed.size(), 1);
+    };
+    Form18->OpenFor("工行");
+
+    QCOMPARE(shownInEditor, (QStringList{"2", "2", "1234.5", "1", "0.05"}));
+    QCOMPARE(books.numbers(), (QList<int>{1, 2}));
+    const QVariantMap item = books.stored(2);
+    QCOMPARE(item["企业项目"].toString(), QString());
+    QCOMPARE(item["企业金额"].toString(), QString());
+    QCOMPARE(item["企业合计"].toDouble(), 0.0);
+    QCOMPARE(item["银行合计"].toDouble(), 0.0);
+    QCOMPARE(books.stored(1)["企业合计"].toDouble(), 100.0);
+}
+
+void TestReconciliation::anEmptyStatementRefusesChangeDeleteAndPrint()
+{
+    Statement books;
+    books.item(1, "农行");
+    Cashier cashier;
+    cashier.steps << [](QDialog*) {
+        for (int i = 1; i < 4; ++i)
+            Form18->Buttons[i]->click();
+    };
+    Form18->OpenFor("工行");
+    QCOMPARE(cashier.texts(), (QStringList{"没有资料可以更改！", "没有资料可以删除！", "没有资料，不能打印！"}));
+    for (const ShownMessage& m : cashier.messages) {
+        QCOMPARE(m.title, QStringLiteral("工行余额调节表"));
+        QCOMPARE(m.flags, int(MB_ICONEXCLAMATION));
+    }
+    QCOMPARE(cashier.beeps, 3);
+    QCOMPARE(cashier.shown, QStringList{"工行余额调节表"});  // no editor
+    QCOMPARE(cashier.previews, 0);
+    QCOMPARE(books.scalar("select count(*) from 银行余额调节表").toInt(), 1);
+}
+
+void TestReconciliation::aRefusedSaveKeepsTheDialogAndTheNumber()
+{
+    Statement books;
+    books.item(1);
+    books.exec("create trigger full before insert on 银行余额调节表 when new.项目编号 = 2"
+               " begin select raise(abort, '磁盘已满'); end");
+    Cashier cashier;
+    bool stayedOpen = false;
+    QString number;
+    cashier.add();
+    cashier.steps << [&](QDialog*) {
+        QSignalSpy closed(Form19, &QDialog::finished);
+        Form19->ComboBox1->setCurrentIndex(1);
+        Form19->EditX1->setText("20");
+        Form19->BitBtn1->click();
+        stayedOpen = closed.isEmpty();
+        number = Form19->NumberBox->text();
+    };
+    Form18->OpenFor("工行");
+
+    QCOMPARE(cashier.messages.size(), 1);
+    QVERIFY(cashier.messages[0].text.contains("磁盘已满"));
+    QVERIFY(stayedOpen);
+    QCOMPARE(number, QStringLiteral("2"));
+    QCOMPARE(books.numbers(), QList<int>{1});
+    QCOMPARE(DataModule1->ZhangCeTiaoJieBiao->state(), Dataset::State::Browse);
+}
+
+void TestReconciliation::theStatementPrintsItsAdjustedBalances_data()
+{
+    QTest::addColumn<QList<Keyed>>("items");
+    QTest::addColumn<QString>("bookSum");
+    QTest::addColumn<QString>("bankSum");
+    QTest::addColumn<QStringList>("firstLine");
+
+    QTest::newRow("both sides agree") << QList<Keyed>{{0, "10000", 0, "11000"}, {1, "2000", 1, "500"}, {2, "500", 3, ""}}
+                                      << "11,500.00" << "11,500.00"
+                                      << QStringList{"企业银行存款日记账余额", "10,000.00", "银行对账单余额", "11,000.00"};
+    QTest::newRow("bank side only") << QList<Keyed>{{3, "", 0, "800.5"}, {3, "9", 2, "0.5"}} << "0.00" << "800.00"
+                                    << QStringList{"银行对账单余额", "800.50"};
+}
+
+void TestReconciliation::theStatementPrintsItsAdjustedBalances()
+{
+    REQUIRE_PDFTOTEXT();
+    QFETCH(QList<Keyed>, items);
+    QFETCH(QString, bookSum);
+    QFETCH(QString, bankSum);
+    QFETCH(QStringList, firstLine);
+
+    Statement books;
+    QTemporaryDir dir;
+    Cashier cashier;
+    cashier.pdf = dir.filePath("statement.pdf");
+    bool backAtFirst = false;
+    cashier.steps << [&](QDialog*) {
+        Cashier::click("新增");
+        DataModule1->ZhangCeTiaoJieBiao->last();
+        Cashier::click("打印");
+        backAtFirst = DataModule1->ZhangCeTiaoJieBiao->recNo() == 0;
+    };
+    cashier.keys(items);
+    Form18->OpenFor("工行");
+
+    QCOMPARE(cashier.previews, 1);
+    QVERIFY(backAtFirst);
+    QCOMPARE(cashier.pages.size(), 1);
+    const PrintedPage& page = cashier.pages[0];
+    QVERIFY2(page.find("银行存款余额调节表"), qPrintable(page.text));
+    QVERIFY(page.find("企业银行存款日记账项目"));
+    QVERIFY(page.find("银行对账单项目"));
+    // Line by line: titles at 20.6 mm, then the items, 7.14 mm each, then the sums.
+    const double firstItem = 10 + 10.58 + 7.14;
+    QCOMPARE(page.line(firstItem, firstItem + 7.14), firstLine);
+    const double sums = firstItem + 7.14 * items.size();
+    QCOMPARE(page.line(sums, sums + 7.67), (QStringList{"调节后的存款余额", bookSum, "调节后的存款余额", bankSum}));
+    // The page names no unit, account or month.
+    QVERIFY(!page.text.contains("工行"));
+    QVERIFY(!page.text.contains(kUnit));
+}
+
+void TestReconciliation::columnWidthsAreKept()
+{
+    Statement books;
+    Cashier cashier;
+    cashier.steps << [](QDialog* d) {
+        Form18->DBGrid1->setColumnWidth(1, 321);
+        d->reject();
+    };
+    Form18->OpenFor("工行");
+    QCOMPARE(DataModule1->GetColumnWidth("银行余额调节表", 1).value_or(0), 321);
+    cashier.steps << [](QDialog*) {};
+    Form18->OpenFor("工行");
+    QCOMPARE(Form18->DBGrid1->columnWidth(1), 321);
+}
+
+QTEST_MAIN(TestReconciliation)
+#include "tst_reconciliation.moc"
