@@ -1,0 +1,236 @@
+#include "DoZhiPiao.h"
+
+#include "Cheques.h"
+#include "DoZhiPiaoChaZhao.h"
+#include "DoZhiPiaoDo.h"
+#include "DoZhiPiaoRuZhang.h"
+#include "core/Data_base.h"
+#include "core/Global.h"
+#include "platform/DbGrid.h"
+#include "platform/EditX.h"
+#include "platform/Desktop.h"
+#include "platform/Forms.h"
+#include "platform/Guard.h"
+#include "platform/MsgBox.h"
+
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+
+const QVector<int> kChequeColumnWidths = {48, 180, 96, 150, 150, 150, 88, 88, 150};
+
+namespace {
+const int kTabBarHeight = 26;
+const int kVisibleColumns = 9;
+const int kDesignedTabWidth = 688 - 40;  // the tab control at the window's designed width
+
+// The width a command of the tab strip needs for the longest of its captions.
+int buttonWidth(const QFont& font, const QStringList& captions)
+{
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (const QString& c : captions)
+        widest = qMax(widest, metrics.horizontalAdvance(c));
+    return qMax(45, widest + 16);
+}
+}  // namespace
+
+TForm26* ChequeRegister() { return qobject_cast<TForm26*>(FindForm(QStringLiteral("form26"))); }
+
+TForm26::TForm26(QWidget* parent) : ListWindow(QStringLiteral("form26"), QStringLiteral("支票管理"), {688, 446}, parent)
+{
+    setFont(SongFont(16, true));
+
+    // The tab control: the tabs along its top edge, a framed page below;
+    // the commands of the tab strip stand on it right of the tabs.
+    TabFrame = new QWidget(this);
+    TabFrame->setObjectName(QStringLiteral("TabFrame"));
+    m_page = new QFrame(TabFrame);
+    m_page->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+    TabControl1 = new QTabBar(TabFrame);
+    TabControl1->setObjectName(QStringLiteral("TabControl1"));
+    TabControl1->setFont(SongFont(14, true));
+    TabControl1->setExpanding(false);
+    TabControl1->setDrawBase(false);
+    for (const QString& status : ChequeStatusCaptions())
+        TabControl1->addTab(status);
+    TabControl1->setCurrentIndex(0);
+
+    const QFont commandFont = SongFont(15, true);
+    const QFont stripFont = SongFont(14, true);
+    auto named = [](QPushButton* b, const char* name, const QFont& font) {
+        b->setObjectName(QString::fromLatin1(name));
+        b->setFont(font);
+        return b;
+    };
+    Button1 = named(makeButton(TabFrame, QStringLiteral("新增"), {8, 32, 65, 25}), "Button1", commandFont);
+    Button2 = named(makeButton(TabFrame, QStringLiteral("更改"), {80, 32, 65, 25}), "Button2", commandFont);
+    Button3 = named(makeButton(TabFrame, QStringLiteral("删除"), {152, 32, 65, 25}), "Button3", commandFont);
+    // The move buttons act by the caption they show, which follows the tab.
+    QPushButton* moves[2];
+    for (int i = 0; i < 2; ++i) {
+        QPushButton* b = new QPushButton(TabFrame);
+        connect(b, &QPushButton::clicked, this, Guard([this, b] { Button4Click(b->text()); }, [this] { Reload(); }));
+        moves[i] = named(b, i == 0 ? "Button4" : "Button5", stripFont);
+    }
+    Button4 = moves[0];
+    Button5 = moves[1];
+    Button6 = named(makeButton(TabFrame, QStringLiteral("查找"), {}), "Button6", stripFont);
+    Button7 = named(makeButton(TabFrame, QStringLiteral("入帐"), {}), "Button7", stripFont);
+
+    // The commands of the strip stand at its right end, each as wide as its
+    // longest caption; the tabs have the rest of the strip.
+    QStringList moveCaptions;
+    for (int t = 0; t < kChequeStatusCount; ++t)
+        moveCaptions << ChequeStatusAt(t).leftMove << ChequeStatusAt(t).rightMove;
+    const int moveWidth = buttonWidth(stripFont, moveCaptions);
+    const int commandWidth = buttonWidth(stripFont, {Button6->text(), Button7->text()});
+    int x = kDesignedTabWidth - 4;
+    for (QPushButton* b : {Button7, Button6, Button5, Button4}) {
+        const int w = b == Button7 || b == Button6 ? commandWidth : moveWidth;
+        x -= w;
+        b->setGeometry(x, 0, w, 25);
+        x -= 3;
+    }
+    m_stripLeft = x;
+
+    CountBox = makeCountBox(TabFrame, {456, 34}, {528, 32, 113, 25});
+
+    DBGrid1 = makeGrid(TabFrame, DataModule1->SetZhiPiao, QStringLiteral("支票管理"), kChequeColumnWidths);
+    layOut();
+
+    connect(TabControl1, &QTabBar::currentChanged, this, Guard([this] { TabControl1Change(); }));
+    TabControl1Change();
+}
+
+QString TForm26::SelectedTab() const
+{
+    return ChequeStatusAt(TabControl1->currentIndex()).caption;
+}
+
+void TForm26::TabControl1Change()
+{
+    const ChequeStatus& status = ChequeStatusAt(TabControl1->currentIndex());
+    LoadChequeTab(*DataModule1->SetZhiPiao, status.caption);
+    ShowCount();
+    SetGridReadOnly();
+    ApplyColumnWidths();
+    Button4->setText(status.leftMove);
+    Button5->setText(status.rightMove);
+    Button7->setVisible(status.posting);
+}
+
+void TForm26::Reload() { TabControl1Change(); }
+
+void TForm26::SetGridReadOnly()
+{
+    for (int c = 0; c < kVisibleColumns; ++c)
+        DBGrid1->setColumnReadOnly(c, true);
+}
+
+void TForm26::Button1Click(const QString& caption)
+{
+    if (caption == QStringLiteral("新增"))
+        addCheque();
+    else if (caption == QStringLiteral("更改"))
+        changeCheque();
+    else if (caption == QStringLiteral("删除"))
+        deleteCheque();
+    else if (caption == QStringLiteral("查找"))
+        Form28->Open();
+    else if (caption == QStringLiteral("入帐"))
+        postCheque();
+}
+
+void TForm26::addCheque()
+{
+    St.Counter = NextChequeNumber(St.UnitName);
+    AddMode = true;
+    TabText = SelectedTab();
+    Form27->setWindowTitle(QStringLiteral("新增"));
+    Form27->ClearFields();
+    Form27->NumberBox->setText(QString::number(St.Counter));
+    Form27->Open();
+}
+
+void TForm26::changeCheque()
+{
+    if (RefuseWhenEmpty({}))
+        return;
+    Dataset& rows = *DataModule1->SetZhiPiao;
+    TabText = SelectedTab();
+    AddMode = false;
+    TextBuf = QString::number(rows.bookmark().rowid);
+    Form27->setWindowTitle(QStringLiteral("更改"));
+    Form27->ClearFields();
+    Form27->NumberBox->setText(rows.value(QStringLiteral("编号")).toString());
+    // The account number comes before name and bank, so that the cheque's
+    // own name and bank stand over what the directory brings.
+    Form27->Edit1->setText(rows.value(QStringLiteral("摘要")).toString());
+    Form27->Edit2->setText(AmountText(rows.value(QStringLiteral("金额"))));
+    Form27->Edit3->setText(rows.value(QStringLiteral("票据帐号")).toString());
+    Form27->Edit4->setText(rows.value(QStringLiteral("票据单位")).toString());
+    Form27->Edit5->setText(rows.value(QStringLiteral("票据行")).toString());
+    Form27->Edit6->setText(rows.value(QStringLiteral("备注")).toString());
+    Form27->Open();
+}
+
+// A deleted cheque is gone from the register only: a journal row it was
+// posted into stays.
+void TForm26::deleteCheque()
+{
+    if (RefuseWhenEmpty({}) || !ConfirmDeletion())
+        return;
+    rows()->remove();
+    ShowCount();
+}
+
+// The posting reads the current cheque; without one there is nothing to post.
+void TForm26::postCheque()
+{
+    if (RefuseWhenEmpty({}))
+        return;
+    Form29->OpenFor(TabControl1->currentIndex());
+}
+
+void TForm26::Button4Click(const QString& caption)
+{
+    if (RefuseWhenEmpty({}))
+        return;
+    const std::optional<ChequeMove> move = MoveFor(caption);
+    if (!move)
+        return;
+    Dataset& rows = *DataModule1->SetZhiPiao;
+    const Dataset::Bookmark at = rows.bookmark();
+    try {
+        rows.edit();
+        rows.setValue(QStringLiteral("分类"), move->status);
+        rows.setValue(QStringLiteral("处理日期"), move->dated ? QVariant(St.OperationDate) : QVariant());
+        rows.post();
+    } catch (const std::exception& e) {
+        // The data module has shown the refusal; the cheque stays where it
+        // was, and so does the cursor.
+        ReportError(e);
+        ReloadAt(at);
+        return;
+    }
+    TabControl1Change();  // the moved cheque leaves this tab
+}
+
+void TForm26::resizeEvent(QResizeEvent* event)
+{
+    ListWindow::resizeEvent(event);
+    layOut();
+}
+
+// The tab control follows the window, the grid the tab control.
+void TForm26::layOut()
+{
+    const int tabW = qMax(0, width() - 40), tabH = qMax(0, height() - 44);
+    TabFrame->setGeometry(16, 16, tabW, tabH);
+    TabControl1->setGeometry(0, 0, qMin(tabW, m_stripLeft - 1), kTabBarHeight);
+    m_page->setGeometry(0, kTabBarHeight - 2, tabW, qMax(0, tabH - kTabBarHeight + 2));
+    DBGrid1->setGeometry(8, 64, qMax(0, tabW - 16), qMax(0, tabH - 80));
+}

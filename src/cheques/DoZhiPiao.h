@@ -1,0 +1,59 @@
+#pragma once
+// The cheque register: the cheques of every unit, one status per tab, and
+// the commands on them: 新增, 更改, 删除, 查找, 入帐 and the two moves to the
+// other statuses of the tab's group.
+
+#include "core/ListWindow.h"
+
+class QFrame;
+class QTabBar;
+
+class TForm26 : public ListWindow {
+    Q_OBJECT
+public:
+    explicit TForm26(QWidget* parent = nullptr);
+
+    QWidget* TabFrame;     // the tab control: the strip and the page below it
+    QTabBar* TabControl1;  // the six statuses
+    DbGrid* DBGrid1;       // the tab's cheques (SetZhiPiao)
+    QLabel* CountBox;      // "总条数：" box
+    QPushButton* Button1;  // 新增
+    QPushButton* Button2;  // 更改
+    QPushButton* Button3;  // 删除
+    QPushButton* Button4;  // left move ("过渡…", by tab)
+    QPushButton* Button5;  // right move
+    QPushButton* Button6;  // 查找
+    QPushButton* Button7;  // 入帐, on the tabs that post
+
+    // The caption of the selected tab: the status it shows.
+    QString SelectedTab() const;
+
+    // Loads the selected tab and sets its move buttons and 入帐.
+    void TabControl1Change();
+    // The recovery after a failed command, and the refresh from outside: the tab again.
+    void Reload() override;
+    // The nine visible columns are never edited in the grid.
+    void SetGridReadOnly();
+    // The one handler of 新增, 更改, 删除, 查找 and 入帐, told apart by caption.
+    void Button1Click(const QString& caption) override;
+    // The one handler of the two move buttons, told apart by their caption.
+    void Button4Click(const QString& caption);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void addCheque();
+    void changeCheque();
+    void deleteCheque();
+    void postCheque();
+    void layOut();
+    QFrame* m_page;
+    int m_stripLeft = 0;  // where the commands of the tab strip begin
+};
+
+// The open register, or nullptr.
+TForm26* ChequeRegister();
+
+// Designed widths of the nine visible columns, used where 网格 has none.
+extern const QVector<int> kChequeColumnWidths;

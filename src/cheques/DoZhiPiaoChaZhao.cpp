@@ -1,0 +1,122 @@
+#include "DoZhiPiaoChaZhao.h"
+
+#include "Cheques.h"
+#include "DoZhiPiao.h"
+#include "core/Data_base.h"
+#include "core/ListWindow.h"
+#include "platform/DbGrid.h"
+#include "platform/Desktop.h"
+#include "platform/EditX.h"
+#include "platform/Guard.h"
+#include "platform/MsgBox.h"
+
+#include <QComboBox>
+#include <QPushButton>
+
+TForm28* Form28 = nullptr;
+
+namespace {
+const QSize kClient(688, 446);
+const int kVisibleColumns = 9;
+
+// A pick-only list that tells when its drop-down closes, picked or not.
+class CloseUpComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> onCloseUp;
+    void hidePopup() override
+    {
+        QComboBox::hidePopup();
+        if (onCloseUp)
+            onCloseUp();
+    }
+};
+}  // namespace
+
+TForm28::TForm28(QWidget* parent) : FormDialog(parent, QStringLiteral("Form28"), QStringLiteral("支票查找"), kClient)
+{
+    // The list part covers the dialog; every control stands on it.
+    List = new DialogList(this, kClient, [this](const QString& caption) {
+        if (caption == QStringLiteral("确定"))
+            Button1Click();
+        else if (caption == QStringLiteral("取消"))
+            reject();
+    });
+
+    auto* columns = new CloseUpComboBox(List);
+    columns->setObjectName(QStringLiteral("ComboBox1"));
+    columns->addItems(SearchColumnCaptions());
+    columns->setCurrentIndex(0);
+    columns->setGeometry(16, 16, 121, 25);
+    columns->setAccessibleName(QStringLiteral("查找项目"));
+    columns->onCloseUp = [this] { Guarded([this] { ComboBox1CloseUp(); }); };
+    ComboBox1 = columns;
+
+    Button1 = List->makeButton(List, QStringLiteral("确定"), {520, 16, 65, 25});
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setDefault(true);
+    Button2 = List->makeButton(List, QStringLiteral("取消"), {600, 16, 65, 25});
+    Button2->setObjectName(QStringLiteral("Button2"));
+
+    Edit1 = new EditX(List, 1, EditX::Text, 125);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setGeometry(16, 48, 649, 24);
+    Edit1->setAccessibleName(QStringLiteral("查找内容"));
+    setFirstField(Edit1);
+
+    DBGrid1 = List->makeGrid(List, DataModule1->Other1, QStringLiteral("支票查找"), kChequeColumnWidths);
+    DBGrid1->setGeometry(16, 80, 649, 350);
+    DBGrid1->setAccessibleName(QStringLiteral("查找结果"));
+}
+
+int TForm28::Open()
+{
+    LoadEmptyChequeSearch(*DataModule1->Other1);
+    layOutGrid();
+    Edit1->clear();
+    return FormDialog::Open();
+}
+
+void TForm28::layOutGrid()
+{
+    for (int c = 0; c < kVisibleColumns; ++c)
+        DBGrid1->setColumnReadOnly(c, true);
+    List->ApplyColumnWidths();
+}
+
+void TForm28::ComboBox1CloseUp()
+{
+    Edit1->clear();
+    Edit1->setFocus();
+}
+
+void TForm28::refuse(const QString& message)
+{
+    Beep();
+    MessageBox(message, windowTitle(), MB_ICONEXCLAMATION);
+    Edit1->setFocus();
+    Edit1->SelectAll();
+}
+
+void TForm28::Button1Click()
+{
+    const QString value = Edit1->text();
+    if (value.isEmpty()) {
+        refuse(QStringLiteral("请输入查找资料！"));
+        return;
+    }
+    const int column = ComboBox1->currentIndex();
+    // An amount is looked for as a number; a text that is none is said so
+    // here, and what was found before stays.
+    if (column == 0 && !SearchAmount(value)) {
+        refuse(QStringLiteral("金额请输入数字！"));
+        return;
+    }
+    LoadChequeSearch(*DataModule1->Other1, column, value);
+    layOutGrid();
+}
+
+void TForm28::closed()
+{
+    Guarded([this] { List->SaveColumnWidths(); });
+}

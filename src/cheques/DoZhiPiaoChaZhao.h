@@ -1,0 +1,40 @@
+#pragma once
+// The cheque search: every cheque, of all units and statuses, whose chosen
+// column holds exactly the typed value. It only shows what it finds.
+
+#include "platform/Dialogs.h"
+
+class DbGrid;
+class DialogList;
+class EditX;
+class QComboBox;
+class QPushButton;
+
+class TForm28 : public FormDialog {
+    Q_OBJECT
+public:
+    explicit TForm28(QWidget* parent = nullptr);
+
+    DialogList* List;      // the list part: grid and guarded buttons
+    QComboBox* ComboBox1;  // the column: 金额, 摘要, 票据单位, 票据帐号
+    EditX* Edit1;          // the value
+    QPushButton* Button1;  // 确定
+    QPushButton* Button2;  // 取消
+    DbGrid* DBGrid1;       // what was found (Other1)
+
+    // Shows the dialog with the grid's columns and no rows, the value empty.
+    int Open();
+    // "确定": the search.
+    void Button1Click();
+    // A column picked from the list: the value is typed anew.
+    void ComboBox1CloseUp();
+
+protected:
+    void closed() override;
+
+private:
+    void layOutGrid();
+    void refuse(const QString& message);
+};
+
+extern TForm28* Form28;

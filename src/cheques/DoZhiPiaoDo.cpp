@@ -1,0 +1,162 @@
+#include "DoZhiPiaoDo.h"
+
+#include "Cheques.h"
+#include "DoZhiPiao.h"
+#include "core/Data_base.h"
+#include "core/Global.h"
+#include "platform/EditX.h"
+#include "platform/Format.h"
+#include "platform/Guard.h"
+#include "platform/MsgBox.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+TForm27* Form27 = nullptr;
+
+namespace {
+// The window is 654 × 259 with its frame.
+const QSize kClient(646, 225);
+const int kTextLength = 125;
+
+// An empty text is stored as empty text, whether or not it was ever typed.
+QString text(const EditX* field)
+{
+    const QString t = field->text();
+    return t.isNull() ? QStringLiteral("") : t;
+}
+}  // namespace
+
+TForm27::TForm27(QWidget* parent) : FormDialog(parent, QStringLiteral("Form27"), QStringLiteral("新增"), kClient)
+{
+    // Two columns of caption and field; 备注 across the width below them.
+    NumberBox = addBox({96, 16, 209, 24}, QStringLiteral("编号"));
+    NumberBox->setObjectName(QStringLiteral("NumberBox"));
+    addCaption(QStringLiteral("编号"), 16, NumberBox);
+    Edit1 = addField(QStringLiteral("摘要"), 16, {96, 48, 209, 24}, 1, EditX::Text, kTextLength);
+    Edit2 = addField(QStringLiteral("金额"), 16, {96, 80, 209, 24}, 2, EditX::Money, 16);
+    Edit3 = addField(QStringLiteral("票据帐号"), 328, {416, 16, 209, 24}, 3, EditX::Text, kTextLength);
+    Edit4 = addField(QStringLiteral("票据单位"), 328, {416, 48, 209, 24}, 4, EditX::Text, kTextLength);
+    Edit5 = addField(QStringLiteral("票据行"), 328, {416, 80, 209, 24}, 5, EditX::Text, kTextLength);
+    Edit6 = addField(QStringLiteral("备注"), 16, {96, 112, 529, 24}, 6, EditX::Text, kTextLength);
+    const char* names[6] = {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6"};
+    EditX* fields[6] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6};
+    for (int i = 0; i < 6; ++i)
+        fields[i]->setObjectName(QString::fromLatin1(names[i]));
+    setFirstField(Edit1);
+
+    Button1 = addButton(QStringLiteral("确定"), {232, 168, 81, 25}, true);
+    Button2 = addButton(QStringLiteral("取消"), {333, 168, 81, 25});
+    connect(Button1, &QPushButton::clicked, this, Guard([this] { Button1Click(); }));
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Edit3, &QLineEdit::textChanged, this, Guard([this] { Edit3Change(); }));
+}
+
+void TForm27::ClearFields()
+{
+    for (EditX* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
+        e->clear();
+}
+
+void TForm27::Edit3Change()
+{
+    if (const std::optional<Payer> payer = LookUpPayer(Edit3->text())) {
+        Edit4->setText(payer->name);
+        Edit5->setText(payer->bank);
+    } else {
+        Edit4->clear();
+        Edit5->clear();
+    }
+}
+
+void TForm27::Button1Click()
+{
+    if (!saveCheque())
+        return;
+    if (AddMode) {
+        ++St.Counter;  // the next cheque's number, without asking the books again
+        NumberBox->setText(QString::number(St.Counter));
+    }
+    rememberPayer();
+    if (AddMode) {
+        ClearFields();
+        focusFirstField();  // ready for the next cheque
+    } else {
+        accept();
+    }
+}
+
+// Writes the cheque into the register's list: a new row on the tab's status
+// and the current unit, or the changes of the row being changed.
+bool TForm27::saveCheque()
+{
+    Dataset& rows = *DataModule1->SetZhiPiao;
+    double amount = 0;
+    try {
+        amount = StoredAmount(Edit2->ReadNumber().amount);
+    } catch (const std::exception& e) {
+        ReportError(e);
+        Edit2->setFocus();
+        Edit2->SelectAll();
+        return false;
+    }
+    const Dataset::Bookmark at = AddMode ? Dataset::Bookmark{} : Dataset::Bookmark{TextBuf.toLongLong(), 0};
+    if (!AddMode && !rows.gotoBookmark(at)) {
+        // The cheque is no longer in the list: there is nothing to change.
+        Beep();
+        reject();
+        return false;
+    }
+    try {
+        if (AddMode) {
+            rows.append();
+            rows.setValue(QStringLiteral("编号"), NumberBox->text().toInt());
+            rows.setValue(QStringLiteral("分类"), TabText);
+            rows.setValue(QStringLiteral("单位名称"), St.UnitName.isNull() ? QStringLiteral("") : St.UnitName);
+        } else {
+            rows.edit();
+        }
+        rows.setValue(QStringLiteral("摘要"), text(Edit1));
+        rows.setValue(QStringLiteral("金额"), amount);
+        rows.setValue(QStringLiteral("票据帐号"), text(Edit3));
+        rows.setValue(QStringLiteral("票据单位"), text(Edit4));
+        rows.setValue(QStringLiteral("票据行"), text(Edit5));
+        rows.setValue(QStringLiteral("备注"), text(Edit6));
+        rows.setValue(QStringLiteral("收票日期"), St.OperationDate);
+        rows.setValue(QStringLiteral("处理日期"), HandlingDateOnSave(TabText, St.OperationDate));
+        rows.post();
+    } catch (const std::exception& e) {
+        ReportError(e);  // a refused row has been shown by the data module already
+        recoverFromFailedSave(at);
+        return false;
+    }
+    if (TForm26* cheques = ChequeRegister())
+        cheques->ShowCount();
+    return true;
+}
+
+// The cheque is saved by now; a directory that refuses the row costs only
+// the name and bank next time.
+void TForm27::rememberPayer()
+{
+    try {
+        RememberPayer(text(Edit3), text(Edit4), text(Edit5));
+    } catch (const std::exception&) {
+        Beep();
+        MessageBox(QStringLiteral("支票保存错误！"), windowTitle(), MB_ICONERROR);
+    }
+}
+
+void TForm27::recoverFromFailedSave(const Dataset::Bookmark& returnTo)
+{
+    if (TForm26* cheques = ChequeRegister()) {
+        cheques->ReloadAt(returnTo);
+        return;
+    }
+    Dataset& rows = *DataModule1->SetZhiPiao;
+    rows.cancel();
+    if (rows.sql().isEmpty())
+        return;
+    rows.reopen();
+    rows.gotoBookmark(returnTo);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The cheque editor: adds cheques one after another on the register's tab
+// ("新增") or changes the current one ("更改"). Typing a known account number
+// brings the name and bank first typed with it; an account number saved for
+// the first time is remembered in the payer directory.
+
+#include "platform/Dialogs.h"
+
+#include "platform/Dataset.h"
+
+class EditX;
+class QLabel;
+class QPushButton;
+
+class TForm27 : public FormDialog {
+    Q_OBJECT
+public:
+    explicit TForm27(QWidget* parent = nullptr);
+
+    QLabel* NumberBox;     // 编号, display only
+    EditX* Edit1;          // 摘要, place 1
+    EditX* Edit2;          // 金额, place 2
+    EditX* Edit3;          // 票据帐号, place 3
+    EditX* Edit4;          // 票据单位, place 4
+    EditX* Edit5;          // 票据行, place 5
+    EditX* Edit6;          // 备注, place 6
+    QPushButton* Button1;  // 确定
+    QPushButton* Button2;  // 取消
+
+    void ClearFields();
+    // "确定": saves the cheque, then remembers its payer.
+    void Button1Click();
+    // Fills 票据单位 and 票据行 from the directory as the account number is typed.
+    void Edit3Change();
+
+private:
+    bool saveCheque();
+    void rememberPayer();
+    // After a refused save: the register shows what the books hold, on the
+    // row being changed; the fields keep what was typed.
+    void recoverFromFailedSave(const Dataset::Bookmark& returnTo);
+};
+
+extern TForm27* Form27;

@@ -1,0 +1,811 @@
+// The cheque register: its six tabs and the moves between them, the cheque
+// editor with numbering and the payer directory, and the cheque search.
+
+#include "JournalFixture.h"
+#include "cheques/Cheques.h"
+#include "cheques/DoZhiPiao.h"
+#include "cheques/DoZhiPiaoChaZhao.h"
+#include "cheques/DoZhiPiaoDo.h"
+#include "cheques/DoZhiPiaoRuZhang.h"
+#include "core/Data_base.h"
+#include "core/Global.h"
+#include "platform/Dataset.h"
+#include "platform/DbGrid.h"
+#include "platform/EditX.h"
+#include "platform/MsgBox.h"
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+enum Tab { NotCredited, Credited, Returned, OwnDrawn, Issued, Void };
+
+struct Cheque {
+    int number = 1;
+    QString summary = QStringLiteral("货款");
+    double amount = 100;
+    QString account = QStringLiteral("6222-01");
+    QString payer = QStringLiteral("甲公司");
+    QString bank = QStringLiteral("工行城东支行");
+    QString received = QStringLiteral("2004-03-01");
+    QVariant handled;  // NULL unless set
+    QString status = QStringLiteral("未到帐");
+    QString unit;      // the current unit unless set
+};
+
+class ChequeBooks : public JournalBooks {
+public:
+    ChequeBooks()
+    {
+        // The search grid belongs to the data module of these books.
+        delete Form27;
+        delete Form28;
+        Form27 = new TForm27;
+        Form28 = new TForm28;
+    }
+    ~ChequeBooks() { m_register.reset(); }
+
+    qint64 addCheque(const Cheque& c)
+    {
+        exec("insert into 支票管理 (编号, 摘要, 金额, 票据帐号, 票据单位, 票据行, 收票日期, 处理日期, 备注, 分类, 单位名称)"
+             " values (?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?)",
+             {c.number, c.summary, c.amount, c.account, c.payer, c.bank, c.received, c.handled, c.status,
+              c.unit.isEmpty() ? St.UnitName : c.unit});
+        return scalar("select max(rowid) from 支票管理").toLongLong();
+    }
+    void addPayer(const QString& account, const QString& name, const QString& bank)
+    {
+        exec("insert into 支票 (帐号, 名称, 开户银行) values (?, ?, ?)", {account, name, bank});
+        DataModule1->ZhiPiao->reopen();
+    }
+    QVariant column(qint64 rowid, const QString& name)
+    {
+        return scalar(QStringLiteral("select %1 from 支票管理 where rowid = ?").arg(name), {rowid});
+    }
+    int count(const QString& where = "1")
+    {
+        return scalar("select count(*) from 支票管理 where " + where).toInt();
+    }
+    QString directory()
+    {
+        return scalar("select coalesce(group_concat(帐号 || ':' || 名称 || ':' || 开户银行, ';'), '')"
+                      " from (select * from 支票 order by rowid)")
+            .toString();
+    }
+    // The register, created and shown (once), on the given tab.
+    TForm26* openRegister(int tab = NotCredited)
+    {
+        if (!m_register) {
+            m_register = std::make_unique<TForm26>();
+            m_register->show();
+            if (!QTest::qWaitForWindowExposed(m_register.get()))
+                qWarning("register not exposed");
+        }
+        m_register->TabControl1->setCurrentIndex(tab);
+        return m_register.get();
+    }
+    // The rowids of the cheques the register lists, in order.
+    static QList<qint64> listed()
+    {
+        QList<qint64> ids;
+        for (int r = 0; r < DataModule1->SetZhiPiao->recordCount(); ++r)
+            ids << DataModule1->SetZhiPiao->rowidAt(r);
+        return ids;
+    }
+    static void select(qint64 rowid) { QVERIFY(DataModule1->SetZhiPiao->gotoBookmark({rowid, 0})); }
+
+private:
+    std::unique_ptr<TForm26> m_register;
+};
+
+// Records the messages and runs one step for each modal dialog shown.
+class Person : public MessageRecorder {
+public:
+    Person()
+    {
+        SetShowModalHandler([this](QDialog* d) {
+            shown << d->objectName();
+            if (!steps.isEmpty())
+                steps.takeFirst()();
+            return d->result();
+        });
+    }
+    ~Person() { SetShowModalHandler({}); }
+    QList<std::function<void()>> steps;
+    QStringList shown;
+};
+
+// Fills the editor's six fields: the account number typed key by key, the
+// rest set as an input method would.
+void fillCheque(const QString& summary, const QString& amount, const QString& account, const QString& payer,
+                const QString& bank, const QString& remark = QString())
+{
+    Form27->Edit1->setText(summary);
+    Form27->Edit2->clear();
+    QTest::keyClicks(Form27->Edit2, amount);
+    Form27->Edit3->clear();
+    QTest::keyClicks(Form27->Edit3, account);
+    Form27->Edit4->setText(payer);
+    Form27->Edit5->setText(bank);
+    Form27->Edit6->setText(remark);
+}
+
+const QString kToday = QStringLiteral("2004-03-15");
+
+}  // namespace
+
+class TestCheques : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup();
+
+    void tabsListTheirStatusNewestFirst();
+    void moves_data();
+    void moves();
+    void movedBackAndForthTakesTheDateOfEachMove();
+    void emptyTabOnlyBeeps_data();
+    void emptyTabOnlyBeeps();
+    void failedMoveKeepsTheStatus();
+    void postingTakesTheCurrentCheque_data();
+    void postingTakesTheCurrentCheque();
+    void deletion_data();
+    void deletion();
+    void refreshFromOutsideKeepsTheTab();
+    void tabControlFollowsTheWindow();
+
+    void numberingPerUnit_data();
+    void numberingPerUnit();
+    void changeSetsTheDates_data();
+    void changeSetsTheDates();
+    void payerDirectory();
+    void failedSavesKeepWhatWasTyped();
+
+    void search_data();
+    void search();
+    void searchRefusals();
+    void searchKeepsItsWidths();
+};
+
+void TestCheques::cleanup() { SetShowModalHandler({}); }
+
+// ---------------------------------------------------------------- register
+
+void TestCheques::tabsListTheirStatusNewestFirst()
+{
+    ChequeBooks books;
+    Cheque c;
+    c.received = "2004-03-01";
+    const qint64 older = books.addCheque(c);
+    c.received = "2004-03-09";
+    c.unit = "乙单位";  // every unit's cheques are listed, numbers repeat across units
+    const qint64 newer = books.addCheque(c);
+    c = Cheque{};
+    c.status = "自开票";
+    c.received = "2004-03-10";
+    const qint64 undated = books.addCheque(c);  // moved back to 自开票: no handling date
+    c.handled = "2004-02-01";
+    const qint64 early = books.addCheque(c);
+    c.handled = "2004-03-02";
+    const qint64 late = books.addCheque(c);
+
+    TForm26* cheques = books.openRegister();
+    QAbstractItemModelTester tester(cheques->DBGrid1->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(cheques->windowTitle(), QStringLiteral("支票管理"));
+    QCOMPARE(cheques->size(), QSize(688, 446));
+    QCOMPARE(ChequeRegister(), cheques);
+
+    struct Expected {
+        QString caption, left, right;
+        bool posting;
+    };
+    const Expected tabs[6] = {{"未到帐", "过渡已到帐", "过渡退票", true},   {"已到帐", "过渡未到帐", "过渡退票", true},
+                              {"退票", "过渡未到帐", "过渡已到帐", false}, {"自开票", "过渡已出票", "过渡作废", true},
+                              {"已出票", "过渡自开票", "过渡作废", true},   {"作废", "过渡自开票", "过渡已出票", false}};
+    QCOMPARE(cheques->TabControl1->count(), 6);
+    for (int t = 0; t < 6; ++t) {
+        cheques->TabControl1->setCurrentIndex(t);
+        QCOMPARE(cheques->TabControl1->tabText(t), tabs[t].caption);
+        QCOMPARE(cheques->Button4->text(), tabs[t].left);
+        QCOMPARE(cheques->Button5->text(), tabs[t].right);
+        QCOMPARE(cheques->Button7->isVisible(), tabs[t].posting);
+        QVERIFY(cheques->Button6->isVisible());
+    }
+
+    cheques->TabControl1->setCurrentIndex(NotCredited);
+    QCOMPARE(ChequeBooks::listed(), QList<qint64>({newer, older}));
+    QCOMPARE(cheques->CountBox->text(), QStringLiteral("2"));
+    for (int c = 0; c < 11; ++c)
+        QCOMPARE(cheques->DBGrid1->isColumnHidden(c), c >= 9);
+    for (int c = 0; c < 9; ++c)
+        QVERIFY(cheques->DBGrid1->columnReadOnly(c));
+    QCOMPARE(cheques->DBGrid1->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("摘要"));
+    QCOMPARE(cheques->DBGrid1->columnWidth(1), 180);
+
+    cheques->TabControl1->setCurrentIndex(OwnDrawn);
+    QCOMPARE(ChequeBooks::listed(), QList<qint64>({late, early, undated}));
+    QCOMPARE(cheques->CountBox->text(), QStringLiteral("3"));
+    cheques->TabControl1->setCurrentIndex(Void);
+    QCOMPARE(cheques->CountBox->text(), QStringLiteral("0"));
+}
+
+void TestCheques::moves_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<bool>("dated");
+    QTest::newRow("未到帐 → 已到帐") << int(NotCredited) << "过渡已到帐" << int(Credited) << true;
+    QTest::newRow("未到帐 → 退票") << int(NotCredited) << "过渡退票" << int(Returned) << true;
+    QTest::newRow("已到帐 → 未到帐") << int(Credited) << "过渡未到帐" << int(NotCredited) << false;
+    QTest::newRow("已到帐 → 退票") << int(Credited) << "过渡退票" << int(Returned) << true;
+    QTest::newRow("退票 → 未到帐") << int(Returned) << "过渡未到帐" << int(NotCredited) << false;
+    QTest::newRow("退票 → 已到帐") << int(Returned) << "过渡已到帐" << int(Credited) << true;
+    QTest::newRow("自开票 → 已出票") << int(OwnDrawn) << "过渡已出票" << int(Issued) << true;
+    QTest::newRow("自开票 → 作废") << int(OwnDrawn) << "过渡作废" << int(Void) << true;
+    QTest::newRow("已出票 → 自开票") << int(Issued) << "过渡自开票" << int(OwnDrawn) << false;
+    QTest::newRow("已出票 → 作废") << int(Issued) << "过渡作废" << int(Void) << true;
+    QTest::newRow("作废 → 自开票") << int(Void) << "过渡自开票" << int(OwnDrawn) << false;
+    QTest::newRow("作废 → 已出票") << int(Void) << "过渡已出票" << int(Issued) << true;
+}
+
+void TestCheques::moves()
+{
+    QFETCH(int, from);
+    QFETCH(QString, button);
+    QFETCH(int, to);
+    QFETCH(bool, dated);
+    ChequeBooks books;
+    const QString source = ChequeStatusAt(from).caption;
+    Cheque c;
+    c.status = source;
+    c.handled = "2004-01-20";
+    const qint64 other = books.addCheque(c);
+    c.number = 2;
+    c.received = "2004-03-05";
+    const qint64 moving = books.addCheque(c);
+
+    Person person;
+    TForm26* cheques = books.openRegister(from);
+    QAbstractItemModelTester tester(cheques->DBGrid1->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(cheques->CountBox->text(), QStringLiteral("2"));
+    ChequeBooks::select(moving);
+    QPushButton* pressed = cheques->Button4->text() == button ? cheques->Button4 : cheques->Button5;
+    QCOMPARE(pressed->text(), button);
+    pressed->click();
+
+    QCOMPARE(person.messages.size(), 0);
+    QCOMPARE(person.beeps, 0);
+    QCOMPARE(books.column(moving, "分类").toString(), ChequeStatusAt(to).caption);
+    if (dated)
+        QCOMPARE(books.column(moving, "处理日期").toString(), kToday);
+    else
+        QVERIFY(books.column(moving, "处理日期").isNull());
+    QCOMPARE(books.column(other, "分类").toString(), source);  // only the current cheque moves
+    QCOMPARE(ChequeBooks::listed(), QList<qint64>({other}));
+    QCOMPARE(cheques->CountBox->text(), QStringLiteral("1"));
+
+    cheques->TabControl1->setCurrentIndex(to);
+    QCOMPARE(ChequeBooks::listed(), QList<qint64>({moving}));
+    QCOMPARE(cheques->CountBox->text(), QStringLiteral("1"));
+}
+
+void TestCheques::movedBackAndForthTakesTheDateOfEachMove()
+{
+    ChequeBooks books;
+    Cheque c;
+    c.status = "已到帐";
+    c.handled = "2004-03-01";
+    const qint64 id = books.addCheque(c);
+    TForm26* cheques = books.openRegister(Credited);
+    cheques->Button4Click("过渡未到帐");
+    QVERIFY(books.column(id, "处理日期").isNull());
+
+    SetOperationDate(QDate(2004, 4, 2));
+    cheques->TabControl1->setCurrentIndex(NotCredited);
+    cheques->Button4Click("过渡已到帐");
+    QCOMPARE(books.column(id, "处理日期").toString(), QStringLiteral("2004-04-02"));
+    QCOMPARE(books.column(id, "收票日期").toString(), QStringLiteral("2004-03-01"));
+}
+
+void TestCheques::emptyTabOnlyBeeps_data()
+{
+    QTest::addColumn<QString>("button");
+    for (const char* b : {"Button2", "Button3", "Button4", "Button5", "Button7"})
+        QTest::newRow(b) << b;
+}
+
+void TestCheques::emptyTabOnlyBeeps()
+{
+    QFETCH(QString, button);
+    ChequeBooks books;
+    Cheque c;
+    c.status = "已到帐";
+    books.addCheque(c);
+    Person person;
+    TForm26* cheques = books.openRegister(NotCredited);
+    QCOMPARE(cheques->CountBox->text(), QStringLiteral("0"));
+    auto* b = cheques->findChild<QPushButton*>(button);
+    QVERIFY(b && b->isVisible());
+    b->click();
+    QCOMPARE(person.beeps, 1);
+    QCOMPARE(person.messages.size(), 0);
+    QCOMPARE(person.shown, QStringList());
+    QCOMPARE(books.count(), 1);
+    QCOMPARE(books.count("分类 = '已到帐' and 处理日期 is null"), 1);
+}
+
+void TestCheques::failedMoveKeepsTheStatus()
+{
+    ChequeBooks books;
+    Cheque c;
+    const qint64 first = books.addCheque(c);
+    c.received = "2004-02-01";
+    const qint64 second = books.addCheque(c);
+    TForm26* cheques = books.openRegister();
+    ChequeBooks::select(second);
+    books.exec("create trigger broken before update on 支票管理 begin select raise(abort, '磁盘故障'); end");
+    Person person;
+    cheques->Button4->click();
+    QCOMPARE(person.messages.size(), 1);  // the data module's, no message of the register's own
+    QVERIFY(person.messages[0].text.contains("磁盘故障"));
+    QCOMPARE(person.messages[0].title, QStringLiteral("松果簿"));
+    QCOMPARE(person.messages[0].flags, 16);
+    QCOMPARE(books.column(second, "分类").toString(), QStringLiteral("未到帐"));
+    QVERIFY(books.column(second, "处理日期").isNull());
+    // The list shows what the books hold, laid out again, on the same cheque.
+    QCOMPARE(ChequeBooks::listed(), QList<qint64>({first, second}));
+    QCOMPARE(DataModule1->SetZhiPiao->value("分类").toString(), QStringLiteral("未到帐"));
+    QCOMPARE(DataModule1->SetZhiPiao->bookmark().rowid, second);
+    QCOMPARE(DataModule1->SetZhiPiao->state(), Dataset::State::Browse);
+    QVERIFY(cheques->DBGrid1->isColumnHidden(9) && cheques->DBGrid1->isColumnHidden(10));
+    QVERIFY(cheques->DBGrid1->columnReadOnly(0));
+    QCOMPARE(cheques->CountBox->text(), QStringLiteral("2"));
+
+    books.exec("drop trigger broken");
+    cheques->Button4->click();  // the same press goes through once the books take it
+    QCOMPARE(books.column(second, "分类").toString(), QStringLiteral("已到帐"));
+}
+
+void TestCheques::postingTakesTheCurrentCheque_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("side");
+    QTest::newRow("已到帐: a receipt") << int(Credited) << "借方";
+    QTest::newRow("已出票: a payment") << int(Issued) << "贷方";
+}
+
+void TestCheques::postingTakesTheCurrentCheque()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, side);
+    ChequeBooks books;
+    books.addAccount("工行", "银行");
+    books.addEntry("工行", 2004, 3, 1, 1, 1000, 0);
+    Cheque c;
+    c.status = ChequeStatusAt(tab).caption;
+    c.handled = "2004-03-02";
+    books.addCheque(c);
+    c.summary = "要入帐的支票";
+    c.amount = 320.5;
+    const qint64 chosen = books.addCheque(c);
+    TForm26* cheques = books.openRegister(tab);
+    ChequeBooks::select(chosen);
+    Person person;
+    person.steps << [] {
+        Form29->ComboBox1->setEditText("工行");
+        Form29->Button1->click();
+    };
+    cheques->Button7->click();
+    QCOMPARE(person.shown, QStringList{"Form29"});
+    QCOMPARE(person.texts(), QStringList{"入帐成功！"});
+    QCOMPARE(books.scalar(QStringLiteral("select %1 from 日记帐 where 摘要 = '要入帐的支票'").arg(side)).toDouble(), 320.5);
+    QCOMPARE(books.column(chosen, "分类").toString(), c.status);
+    QCOMPARE(cheques->CountBox->text(), QStringLiteral("2"));
+}
+
+void TestCheques::deletion_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("left");
+    QTest::newRow("yes") << int(IDYES) << 1;
+    QTest::newRow("no") << int(IDNO) << 2;
+}
+
+void TestCheques::deletion()
+{
+    QFETCH(int, answer);
+    QFETCH(int, left);
+    ChequeBooks books;
+    const qint64 kept = books.addCheque({});
+    const qint64 chosen = books.addCheque({});
+    TForm26* cheques = books.openRegister();
+    ChequeBooks::select(chosen);
+    Person person;
+    person.answers << answer;
+    cheques->Button3->click();
+    QCOMPARE(person.texts(), QStringList{"请问是否要删除？"});
+    QCOMPARE(person.messages[0].title, QStringLiteral("支票管理"));
+    QCOMPARE(person.messages[0].flags, 36);
+    QCOMPARE(Answer, answer);
+    QCOMPARE(books.count(), left);
+    QCOMPARE(books.count(QStringLiteral("rowid = %1").arg(kept)), 1);
+    QCOMPARE(cheques->CountBox->text(), QString::number(left));
+}
+
+// The operation date dialog and the sign-in reload the register through its Reload().
+void TestCheques::refreshFromOutsideKeepsTheTab()
+{
+    ChequeBooks books;
+    TForm26* cheques = books.openRegister(Issued);
+    Cheque c;
+    c.status = "已出票";
+    books.addCheque(c);
+    static_cast<ListWindow*>(cheques)->Reload();
+    QCOMPARE(cheques->TabControl1->currentIndex(), int(Issued));
+    QCOMPARE(cheques->CountBox->text(), QStringLiteral("1"));
+    QCOMPARE(cheques->Button4->text(), QStringLiteral("过渡自开票"));
+}
+
+void TestCheques::tabControlFollowsTheWindow()
+{
+    ChequeBooks books;
+    TForm26* cheques = books.openRegister();
+    QCOMPARE(cheques->TabFrame->geometry(), QRect(16, 16, 648, 402));
+    QCOMPARE(cheques->DBGrid1->size(), QSize(632, 322));
+    cheques->resize(900, 600);
+    QCOMPARE(cheques->TabFrame->size(), QSize(860, 556));
+    QCOMPARE(cheques->DBGrid1->size(), QSize(844, 476));
+    // Every command of the strip stands clear of the tabs and of each other.
+    const QRect tabs = cheques->TabControl1->tabRect(5).translated(cheques->TabControl1->pos());
+    QVERIFY2(tabs.right() < cheques->Button4->x(), "the tabs run under the move buttons");
+    QVERIFY(cheques->Button4->geometry().right() < cheques->Button5->x());
+    QVERIFY(cheques->Button5->geometry().right() < cheques->Button6->x());
+    QVERIFY(cheques->Button6->geometry().right() < cheques->Button7->x());
+    for (int t = 0; t < 6; ++t) {
+        cheques->TabControl1->setCurrentIndex(t);
+        for (QPushButton* b : {cheques->Button4, cheques->Button5, cheques->Button6, cheques->Button7})
+            QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) + 8 <= b->width(), qPrintable(b->text()));
+    }
+}
+
+// ---------------------------------------------------------------- editor
+
+void TestCheques::numberingPerUnit_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QVariant>("handled");
+    QTest::newRow("未到帐") << int(NotCredited) << QVariant();
+    QTest::newRow("作废") << int(Void) << QVariant(kToday);
+}
+
+void TestCheques::numberingPerUnit()
+{
+    QFETCH(int, tab);
+    QFETCH(QVariant, handled);
+    ChequeBooks books;
+    Cheque c;
+    c.number = 7;
+    c.status = "已到帐";
+    books.addCheque(c);
+    c.number = 3;
+    books.addCheque(c);
+    c.number = 50;
+    c.unit = "乙单位";
+    books.addCheque(c);
+
+    TForm26* cheques = books.openRegister(tab);
+    QAbstractItemModelTester tester(cheques->DBGrid1->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    Person person;
+    QStringList shownNumbers;
+    QStringList leftAfterSave;
+    person.steps << [&] {
+        QCOMPARE(Form27->windowTitle(), QStringLiteral("新增"));
+        for (int i = 0; i < 3; ++i) {
+            shownNumbers << Form27->NumberBox->text();
+            fillCheque(QStringLiteral("第%1张").arg(i), "250.5", "888", "丙公司", "农行");
+            Form27->Button1->click();
+            QStringList left;
+            for (EditX* e : {Form27->Edit1, Form27->Edit2, Form27->Edit3, Form27->Edit4, Form27->Edit5, Form27->Edit6})
+                left << e->text();
+            leftAfterSave << left.join("");
+        }
+        shownNumbers << Form27->NumberBox->text();
+        Form27->Button2->click();  // 取消: the saved cheques stay
+    };
+    cheques->Button1->click();
+    QCOMPARE(person.shown, QStringList{"Form27"});
+    QCOMPARE(shownNumbers, QStringList({"8", "9", "10", "11"}));
+    QCOMPARE(leftAfterSave, QStringList({"", "", ""}));
+    QCOMPARE(Form27->result(), int(QDialog::Rejected));
+    QCOMPARE(person.messages.size(), 0);
+
+    const QString status = ChequeStatusAt(tab).caption;
+    QCOMPARE(books.count(QStringLiteral("单位名称 = '青石工作组' and 编号 in (8, 9, 10) and 分类 = '%1'"
+                                        " and 收票日期 = '2004-03-15' and 金额 = 250.5 and 票据单位 = '丙公司'")
+                             .arg(status)),
+             3);
+    QCOMPARE(books.count("单位名称 = '青石工作组' and 编号 >= 8 and 处理日期 is null"), handled.isNull() ? 3 : 0);
+    QCOMPARE(books.count(QStringLiteral("单位名称 = '青石工作组' and 编号 >= 8 and 处理日期 = '%1'").arg(kToday)),
+             handled.isNull() ? 0 : 3);
+    // Listed at once, after what the tab showed.
+    QCOMPARE(cheques->CountBox->text(), QStringLiteral("3"));
+    QCOMPARE(DataModule1->SetZhiPiao->recordCount(), 3);
+
+    // A unit without cheques starts at 1.
+    St.UnitName = QStringLiteral("新单位");
+    person.steps << [] { Form27->Button2->click(); };
+    cheques->Button1->click();
+    QCOMPARE(Form27->NumberBox->text(), QStringLiteral("1"));
+}
+
+void TestCheques::changeSetsTheDates_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QVariant>("handled");
+    QTest::newRow("已到帐") << int(Credited) << QVariant(kToday);
+    QTest::newRow("未到帐") << int(NotCredited) << QVariant();
+}
+
+void TestCheques::changeSetsTheDates()
+{
+    QFETCH(int, tab);
+    QFETCH(QVariant, handled);
+    ChequeBooks books;
+    books.addPayer("6222-01", "目录里的名称", "目录里的银行");
+    Cheque c;
+    c.number = 4;
+    c.amount = 1234.5;
+    c.status = ChequeStatusAt(tab).caption;
+    c.unit = "乙单位";
+    c.received = "2004-01-02";
+    if (tab != NotCredited)
+        c.handled = "2004-01-05";
+    books.addCheque(c);
+    const qint64 id = books.addCheque(c);
+
+    TForm26* cheques = books.openRegister(tab);
+    ChequeBooks::select(id);
+    Person person;
+    QStringList prepared;
+    person.steps << [&] {
+        for (QWidget* w : QList<QWidget*>{Form27->NumberBox, Form27->Edit1, Form27->Edit2, Form27->Edit3, Form27->Edit4,
+                                          Form27->Edit5})
+            prepared << w->property("text").toString();
+        Form27->Edit1->setText("改过的摘要");
+        Form27->Button1->click();
+    };
+    cheques->Button2->click();
+    QCOMPARE(Form27->windowTitle(), QStringLiteral("更改"));
+    // The cheque's own name and bank, not the directory's.
+    QCOMPARE(prepared, QStringList({"4", "货款", "1234.5", "6222-01", "甲公司", "工行城东支行"}));
+    QCOMPARE(Form27->result(), int(QDialog::Accepted));
+    QCOMPARE(books.column(id, "摘要").toString(), QStringLiteral("改过的摘要"));
+    QCOMPARE(books.column(id, "金额").toDouble(), 1234.5);
+    QCOMPARE(books.column(id, "收票日期").toString(), kToday);
+    if (handled.isNull())
+        QVERIFY(books.column(id, "处理日期").isNull());
+    else
+        QCOMPARE(books.column(id, "处理日期").toString(), handled.toString());
+    QCOMPARE(books.column(id, "编号").toInt(), 4);
+    QCOMPARE(books.column(id, "分类").toString(), c.status);
+    QCOMPARE(books.column(id, "单位名称").toString(), QStringLiteral("乙单位"));
+    QCOMPARE(books.count("摘要 = '改过的摘要'"), 1);
+    QCOMPARE(books.directory(), QStringLiteral("6222-01:目录里的名称:目录里的银行"));
+    QCOMPARE(DataModule1->SetZhiPiao->value("摘要").toString(), QStringLiteral("改过的摘要"));
+}
+
+void TestCheques::payerDirectory()
+{
+    ChequeBooks books;
+    books.addPayer("6222-01", "甲公司", "工行城东支行");
+    TForm26* cheques = books.openRegister();
+    Person person;
+    QStringList seen;
+    auto payerShown = [&] { seen << Form27->Edit4->text() + "/" + Form27->Edit5->text(); };
+    person.steps << [&] {
+        QTest::keyClicks(Form27->Edit3, "6222-0");
+        payerShown();
+        QTest::keyClicks(Form27->Edit3, "1");  // known: name and bank come
+        payerShown();
+        QTest::keyClicks(Form27->Edit3, "9");  // one more character: unknown
+        payerShown();
+        QTest::keyClick(Form27->Edit3, Qt::Key_Backspace);
+        payerShown();
+
+        // A known number saved with another name leaves the directory as it was.
+        Form27->Edit4->setText("别的名称");
+        Form27->Button1->click();
+        // A new number is remembered with what was typed with it.
+        fillCheque("新客户", "10", "7777", "乙公司", "建行");
+        Form27->Button1->click();
+        QTest::keyClicks(Form27->Edit3, "7777");
+        payerShown();
+        // A cheque without an account number remembers nobody.
+        fillCheque("零星", "5", "", "无名", "");
+        Form27->Button1->click();
+        Form27->Edit3->setText("x");
+        Form27->Edit3->clear();
+        payerShown();
+        Form27->Button2->click();
+    };
+    cheques->Button1->click();
+    QCOMPARE(seen, QStringList({"/", "甲公司/工行城东支行", "/", "甲公司/工行城东支行", "乙公司/建行", "/"}));
+    QCOMPARE(books.directory(), QStringLiteral("6222-01:甲公司:工行城东支行;7777:乙公司:建行"));
+    QCOMPARE(books.count("票据单位 = '别的名称' and 票据帐号 = '6222-01'"), 1);
+    QCOMPARE(person.messages.size(), 0);
+}
+
+void TestCheques::failedSavesKeepWhatWasTyped()
+{
+    ChequeBooks books;
+    books.addCheque({});
+    TForm26* cheques = books.openRegister();
+    Person person;
+    books.exec("create trigger broken before insert on 支票管理 begin select raise(abort, '磁盘故障'); end");
+    QString typedAfter;
+    QString numberAfter;
+    person.steps << [&] {
+        fillCheque("货款", "300", "5555", "丁公司", "中行", "备注");
+        Form27->Button1->click();
+        typedAfter = QStringList({Form27->Edit1->text(), Form27->Edit2->text(), Form27->Edit3->text(),
+                                  Form27->Edit4->text(), Form27->Edit5->text(), Form27->Edit6->text()})
+                         .join(",");
+        numberAfter = Form27->NumberBox->text();
+
+        // The books take the cheque but not its payer: the cheque is kept,
+        // the refusal said, and the editor goes on with the next cheque.
+        books.exec("drop trigger broken");
+        books.exec("create trigger broken before insert on 支票 begin select raise(abort, '磁盘故障'); end");
+        Form27->Button1->click();
+        numberAfter += "," + Form27->NumberBox->text() + "," + Form27->Edit1->text();
+        Form27->Button2->click();
+    };
+    cheques->Button1->click();
+    QCOMPARE(typedAfter, QStringLiteral("货款,300,5555,丁公司,中行,备注"));
+    QCOMPARE(numberAfter, QStringLiteral("2,3,"));
+    QCOMPARE(person.texts().size(), 2);
+    QVERIFY(person.messages[0].text.contains("磁盘故障"));
+    QCOMPARE(person.messages[0].title, QStringLiteral("松果簿"));
+    QCOMPARE(person.messages[1].text, QStringLiteral("支票保存错误！"));
+    QCOMPARE(person.messages[1].title, QStringLiteral("新增"));
+    QCOMPARE(person.messages[1].flags, 16);
+    QCOMPARE(person.beeps, 1);
+    QCOMPARE(books.count("编号 = 2 and 票据单位 = '丁公司'"), 1);
+    QCOMPARE(books.directory(), QString());
+    QCOMPARE(DataModule1->ZhiPiao->recordCount(), 0);
+    QCOMPARE(cheques->CountBox->text(), QStringLiteral("2"));
+    QCOMPARE(ChequeBooks::listed().size(), 2);
+}
+
+// ---------------------------------------------------------------- search
+
+void TestCheques::search_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("found");  // 摘要 of the cheques found
+    QTest::newRow("金额 100 of every unit and status") << 0 << "100" << QStringList({"货款", "押金", "退回"});
+    QTest::newRow("金额 100.00") << 0 << "100.00" << QStringList({"货款", "押金", "退回"});
+    QTest::newRow("金额 0.3") << 0 << "0.3" << QStringList({"零头"});
+    QTest::newRow("金额 found nowhere") << 0 << "100.5" << QStringList();
+    QTest::newRow("摘要 whole") << 1 << "押金" << QStringList({"押金"});
+    QTest::newRow("摘要 part") << 1 << "押" << QStringList();
+    QTest::newRow("票据单位") << 2 << "乙公司" << QStringList({"押金"});
+    QTest::newRow("票据单位 another case") << 2 << "ABC" << QStringList();
+    QTest::newRow("票据帐号") << 3 << "7777" << QStringList({"押金", "零头"});
+    QTest::newRow("票据帐号 quoted") << 3 << "' or '1'='1" << QStringList();
+}
+
+void TestCheques::search()
+{
+    QFETCH(int, column);
+    QFETCH(QString, value);
+    QFETCH(QStringList, found);
+    ChequeBooks books;
+    books.addCheque({});
+    Cheque c;
+    c.summary = "押金";
+    c.payer = "乙公司";
+    c.account = "7777";
+    c.status = "作废";
+    c.unit = "乙单位";
+    books.addCheque(c);
+    c.summary = "零头";
+    c.payer = "abc";
+    c.amount = 0.3;
+    books.addCheque(c);
+    c = Cheque{};
+    c.summary = "退回";
+    c.status = "退票";
+    books.addCheque(c);
+
+    TForm26* cheques = books.openRegister();
+    Person person;
+    QStringList before;
+    QStringList result;
+    person.steps << [&] {
+        before = DataModule1->Other1->fieldNames();
+        before << QString::number(DataModule1->Other1->recordCount());
+        Form28->ComboBox1->setCurrentIndex(column);
+        Form28->Edit1->setText(value);
+        Form28->Button1->click();
+        for (int r = 0; r < DataModule1->Other1->recordCount(); ++r)
+            result << DataModule1->Other1->valueAt(r, 1).toString();
+        Form28->Button2->click();
+    };
+    cheques->Button6->click();
+    QCOMPARE(person.shown, QStringList{"Form28"});
+    QCOMPARE(Form28->windowTitle(), QStringLiteral("支票查找"));
+    QCOMPARE(before.size(), 12);  // the columns, and no rows
+    QCOMPARE(before.first(), QStringLiteral("编号"));
+    QCOMPARE(before.last(), QStringLiteral("0"));
+    result.sort();
+    found.sort();
+    QCOMPARE(result, found);
+    QCOMPARE(person.messages.size(), 0);
+    for (int c = 0; c < 11; ++c)
+        QCOMPARE(Form28->DBGrid1->isColumnHidden(c), c >= 9);
+    QVERIFY(Form28->DBGrid1->columnReadOnly(2));
+}
+
+void TestCheques::searchRefusals()
+{
+    ChequeBooks books;
+    books.addCheque({});
+    Form28->ComboBox1->setCurrentIndex(1);
+    Form28->Edit1->setText("旧的内容");
+    Person person;
+    QAbstractItemModelTester tester(Form28->DBGrid1->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QStringList counts;
+    person.steps << [&] {
+        QCOMPARE(Form28->Edit1->text(), QString());  // opened empty
+        QCOMPARE(Form28->ComboBox1->currentIndex(), 1);  // the column chosen last time stays
+        Form28->ComboBox1->setCurrentIndex(0);
+        Form28->Edit1->setText("100");
+        Form28->Button1->click();
+        counts << QString::number(DataModule1->Other1->recordCount());
+        Form28->Edit1->clear();
+        Form28->Button1->click();  // nothing to look for
+        counts << QString::number(DataModule1->Other1->recordCount());
+        Form28->Edit1->setText("一百");
+        Form28->Button1->click();  // not an amount
+        counts << QString::number(DataModule1->Other1->recordCount());
+        // Picking a column from the list starts the value anew.
+        Form28->ComboBox1->showPopup();
+        Form28->ComboBox1->hidePopup();
+        counts << Form28->Edit1->text();
+        Form28->Button2->click();
+    };
+    books.openRegister()->Button6->click();
+    QCOMPARE(counts, QStringList({"1", "1", "1", ""}));
+    QCOMPARE(person.texts(), QStringList({"请输入查找资料！", "金额请输入数字！"}));
+    QCOMPARE(person.messages[0].title, QStringLiteral("支票查找"));
+    QCOMPARE(person.messages[0].flags, 48);
+    QCOMPARE(person.messages[1].flags, 48);
+    QCOMPARE(person.beeps, 2);
+}
+
+void TestCheques::searchKeepsItsWidths()
+{
+    ChequeBooks books;
+    Person person;
+    person.steps << [] {
+        Form28->DBGrid1->setColumnWidth(1, 222);
+        Form28->reject();  // Esc or the close box end here as well
+    };
+    books.openRegister()->Button6->click();
+    QCOMPARE(DataModule1->GetColumnWidth("支票查找", 1), std::optional<int>(222));
+    QCOMPARE(DataModule1->GetColumnWidth("支票管理", 1), std::optional<int>(180));
+    person.steps << [] { QCOMPARE(Form28->DBGrid1->columnWidth(1), 222); };
+    books.openRegister()->Button6->click();
+}
+
+QTEST_MAIN(TestCheques)
+#include "tst_cheques.moc"
