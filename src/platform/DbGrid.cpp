@@ -80,6 +80,8 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
         return v;
     }
     if (role == Qt::TextAlignmentRole) {
+        if (m_align.contains(index.column()))
+            return QVariant(int(Qt::AlignVCenter | m_align.value(index.column())));
         const bool number = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong
                             || v.typeId() == QMetaType::Int;
         return QVariant(int(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft)));

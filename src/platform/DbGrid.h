@@ -16,6 +16,9 @@ public:
     Dataset* dataset() const { return m_ds; }
     void setColumnReadOnly(int column, bool readOnly);
     bool columnReadOnly(int column) const { return !m_writable.value(column, false); }
+    // Numbers stand right and texts left, unless a column is told otherwise
+    // (amounts kept as formatted text).
+    void setColumnAlignment(int column, Qt::Alignment horizontal) { m_align.insert(column, horizontal); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -31,6 +34,7 @@ public:
 private:
     Dataset* m_ds = nullptr;
     QHash<int, bool> m_writable;
+    QHash<int, Qt::Alignment> m_align;
     bool m_changing = false;
 };
 
@@ -44,6 +48,7 @@ public:
     int columnCount() const { return m_model->columnCount(); }
     void setColumnReadOnly(int column, bool readOnly) { m_model->setColumnReadOnly(column, readOnly); }
     bool columnReadOnly(int column) const { return m_model->columnReadOnly(column); }
+    void setColumnAlignment(int column, Qt::Alignment horizontal) { m_model->setColumnAlignment(column, horizontal); }
 
 private:
     void followCursor(int row);

@@ -19,7 +19,8 @@
 TForm18* Form18 = nullptr;
 
 namespace {
-const QSize kClient(688, 446);
+// Wide enough for the five columns at their designed widths, whole item captions included.
+const QSize kClient(736, 446);
 const char* const kCaptions[4] = {"新增", "更改", "删除", "打印"};
 // 项目编号, 企业项目, 企业金额, 银行项目, 银行金额; the other eight columns are hidden.
 const QVector<int> kWidths = {64, 200, 110, 200, 110};
@@ -39,6 +40,8 @@ TForm18::TForm18(QWidget* parent) : FormDialog(parent, QStringLiteral("form18"),
     CountBox = List->makeCountBox(List, {344, 18}, {408, 16, 113, 25});
     DBGrid1 = List->makeGrid(List, DataModule1->ZhangCeTiaoJieBiao, QStringLiteral("银行余额调节表"), kWidths);
     DBGrid1->setGeometry(16, 48, kClient.width() - 32, kClient.height() - 64);
+    DBGrid1->setColumnAlignment(2, Qt::AlignRight);  // 企业金额
+    DBGrid1->setColumnAlignment(4, Qt::AlignRight);  // 银行金额
     setFirstField(DBGrid1);
 }
 

@@ -48,7 +48,8 @@ TForm20::TForm20(QObject* parent) : QObject(parent)
     sums.text(left[2], 1.3, width[2], kAdjusted).size(12).bold().align(Qt::AlignHCenter);
     sums.runningSum(left[3], 1.3, width[3], QStringLiteral("银行合计")).size(11).format(kPattern).align(Qt::AlignRight);
     sums.hline(6.3, 1.3, 188.6);
-    columnRules(sums);
+    // The table ends on the line under the balances, with nothing hanging below it.
+    sums.vlines({0.5, 57.7, 93.7, 150.8, 187.9}, 0, 6.3);
 }
 
 int TForm20::Show()
