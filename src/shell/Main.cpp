@@ -6,6 +6,7 @@
 #include "Help.h"
 #include "core/Password.h"
 #include "SetTime.h"
+#include "cheques/DoZhiPiao.h"
 #include "journal/DoJieZhang.h"
 #include "journal/DoZhangCe.h"
 #include "masterdata/SetDanWei.h"
@@ -109,6 +110,9 @@ void TForm1::buildMenu()
     connect(N8, &QAction::triggered, this, Guard([this] {
         OpenModule(QStringLiteral("form10"), QStringLiteral("日记帐密码"), [] { return new TForm10; });
     }));
+    connect(N16, &QAction::triggered, this, Guard([this] {
+        OpenModule(QStringLiteral("form26"), QStringLiteral("支票管理密码"), [] { return new TForm26; });
+    }));
     connect(N10, &QAction::triggered, this, Guard([this] { OpenDialog(QStringLiteral("结算密码"), [] { ShowModal(Form17); }); }));
     connect(N11, &QAction::triggered, this, Guard([this] { OpenDialog(QStringLiteral("操作日期密码"), [] { ShowModal(Form21); }); }));
     connect(N13, &QAction::triggered, this, Guard([this] {
@@ -125,9 +129,6 @@ void TForm1::buildMenu()
     connect(N6, &QAction::triggered, this, Guard([this] {
         OpenModule(QStringLiteral("form7"), QStringLiteral("结算方式密码"), [] { return new TForm7; });
     }));
-    // The modules behind these items are not part of this build yet.
-    for (QAction* a : {N16})
-        a->setEnabled(false);
     // A sign-in sets the items by the operator's rights, in the order of the
     // modules, and names the operator and the unit in panels 2 and 4.
     SetOperatorFrame(this, {N4, N5, N6, N11, N13, N8, N10, N16}, [this] {

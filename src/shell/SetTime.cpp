@@ -1,9 +1,11 @@
 #include "SetTime.h"
 
 #include "core/Global.h"
+#include "core/ListWindow.h"
 #include "Main.h"
 #include "journal/DoZhangCe.h"
 #include "platform/Desktop.h"
+#include "platform/Forms.h"
 #include "platform/Guard.h"
 #include "platform/MsgBox.h"
 
@@ -60,6 +62,8 @@ void TForm21::Button1Click()
             Form1->setPanelText(0, QStringLiteral("操作日期:") + day.toString(QStringLiteral("yyyy-MM-dd")));
         if (TForm10* journal = JournalWindow())
             journal->TabControl1Change();
+        if (auto* cheques = qobject_cast<ListWindow*>(FindForm(QStringLiteral("form26"))))
+            cheques->Reload();  // its current tab
     }
     accept();
 }

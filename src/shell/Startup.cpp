@@ -4,6 +4,8 @@
 #include "core/Data_base.h"
 #include "Main.h"
 #include "SetTime.h"
+#include "cheques/DoZhiPiaoChaZhao.h"
+#include "cheques/DoZhiPiaoDo.h"
 #include "cheques/DoZhiPiaoRuZhang.h"
 #include "reconciliation/DoZhangCeTiaoJieBiao.h"
 #include "reconciliation/DoZhangCeTiaoJieBiaoDo.h"
@@ -105,6 +107,8 @@ void CreateDialogs(QWidget* owner)
     Form23 = new TForm23(owner);
     Form24 = new TForm24(owner);
     Form25 = new TForm25(owner);
+    Form27 = new TForm27(owner);
+    Form28 = new TForm28(owner);
     Form29 = new TForm29(owner);
     AboutBox = new TAboutBox(owner);
     Form30 = new TForm30(owner);

@@ -13,8 +13,10 @@
 #include "platform/DbGrid.h"
 #include "platform/EditX.h"
 #include "platform/MsgBox.h"
+#include "shell/SetTime.h"
 
 #include <QAbstractItemModelTester>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -447,7 +449,10 @@ void TestCheques::refreshFromOutsideKeepsTheTab()
     Cheque c;
     c.status = "已出票";
     books.addCheque(c);
-    static_cast<ListWindow*>(cheques)->Reload();
+    // A new operation date reloads the register, on the tab it shows.
+    Form21->MonthCalendar1->setSelectedDate(QDate(2004, 3, 10));
+    Form21->Button1Click();
+    QCOMPARE(St.OperationDate, QDate(2004, 3, 10));
     QCOMPARE(cheques->TabControl1->currentIndex(), int(Issued));
     QCOMPARE(cheques->CountBox->text(), QStringLiteral("1"));
     QCOMPARE(cheques->Button4->text(), QStringLiteral("过渡自开票"));

@@ -625,26 +625,19 @@ void TestShell::everyGateColumnIsInThePasswordTable()
     auto* action = form.findChild<QAction*>(item);
     QVERIFY(action);
     auto openedSomething = [&] { return form.MDIClient->subWindowList().size() + opened.size(); };
-    if (action->isEnabled()) {
-        action->trigger();
-        QCOMPARE(asked, 0);
-        QCOMPARE(openedSomething(), 1);
-        form.MDIClient->closeAllSubWindows();
-        opened.clear();
-    }
+    QVERIFY(action->isEnabled());
+    action->trigger();
+    QCOMPARE(asked, 0);
+    QCOMPARE(openedSomething(), 1);
+    form.MDIClient->closeAllSubWindows();
+    opened.clear();
     // With only this item's gate set, it asks for the password; cancelled, nothing opens.
     for (const QString& gate : gates)
         books.exec(QStringLiteral("update 密码管理 set \"%1\" = ?").arg(gate), {gate == column ? 1 : 0});
     DataModule1->SetPassword->reopen();
-    if (action->isEnabled()) {
-        action->trigger();
-        QCOMPARE(asked, 1);
-        QCOMPARE(openedSomething(), 0);
-    } else {
-        // The window behind the item is still to come; its gate already works.
-        QVERIFY(AskModulePassword(column));
-        QCOMPARE(asked, 1);
-    }
+    action->trigger();
+    QCOMPARE(asked, 1);
+    QCOMPARE(openedSomething(), 0);
     SetInputQueryHandler({});
     SetShowModalHandler({});
     QCOMPARE(person.texts(), QStringList());
