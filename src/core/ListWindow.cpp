@@ -36,6 +36,14 @@ DbGrid* ListWindow::makeGrid(QWidget* on, Dataset* rows, const QString& widthKey
     // Every list reads alike: cells in 宋体 15 px, titles in bold 宋体 16 px.
     m_grid->setFont(SongFont(15, false));
     m_grid->horizontalHeader()->setFont(SongFont(16, true));
+    // A reload lays the columns out afresh; the widths the person set stay.
+    connect(rows, &Dataset::aboutToReset, this, [this] {
+        if (!m_widthsApplied || !m_grid)
+            return;
+        for (int c = 0; c < m_widths.size() && c < m_grid->columnCount(); ++c)
+            if (!m_grid->isColumnHidden(c) && m_grid->columnWidth(c) > 0)
+                m_kept.insert(c, m_grid->columnWidth(c));
+    });
     m_grid->setDataset(rows);
     // The count follows rows added and deleted, not only the cursor's moves.
     connect(rows, &Dataset::rowInserted, this, &ListWindow::ShowCount);
@@ -88,8 +96,10 @@ void ListWindow::ApplyColumnWidths()
         const bool shown = c < m_widths.size();
         m_grid->setColumnHidden(c, !shown);
         if (shown)
-            m_grid->setColumnWidth(c, DataModule1->GetColumnWidth(m_widthKey, c).value_or(m_widths[c]));
+            m_grid->setColumnWidth(
+                c, m_kept.contains(c) ? m_kept.value(c) : DataModule1->GetColumnWidth(m_widthKey, c).value_or(m_widths[c]));
     }
+    m_widthsApplied = true;
 }
 
 void ListWindow::SaveColumnWidths()

@@ -8,6 +8,7 @@
 
 #include "platform/Dataset.h"
 
+#include <QHash>
 #include <QVector>
 #include <QWidget>
 #include <functional>
@@ -80,6 +81,9 @@ private:
     QMenu* m_menu = nullptr;
     QString m_widthKey;
     QVector<int> m_widths;
+    // Widths the person left in this window, kept across reloads of its rows.
+    QHash<int, int> m_kept;
+    bool m_widthsApplied = false;
 };
 
 // The list part of a modal dialog (the reconciliation statement, the cheque

@@ -131,12 +131,18 @@ void TestJournal::columnWidthsKeptAcrossOpenings()
 {
     JournalBooks books;
     books.addAccount("工行", "银行");
+    books.addAccount("农行", "银行");
     {
         TForm10 journal;
         journal.show();
         QCOMPARE(journal.DBGrid1->columnWidth(3), 220);
         journal.DBGrid1->setColumnWidth(3, 260);
+        // Another tab, a new entry: the widths the cashier set stay while the window is open.
+        journal.TabControl1->setCurrentIndex(1);
+        QCOMPARE(journal.DBGrid1->columnWidth(3), 260);
         journal.DBGrid1->setColumnWidth(10, 99);
+        journal.Reload();
+        QCOMPARE(journal.DBGrid1->columnWidth(10), 99);
         journal.close();
     }
     TForm10 again;
