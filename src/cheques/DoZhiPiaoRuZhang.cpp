@@ -13,7 +13,6 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 
 TForm29* Form29 = nullptr;
@@ -25,7 +24,8 @@ TForm29::TForm29(QWidget* parent) : FormDialog(parent, QStringLiteral("Form29"),
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->setGeometry(104, 20, 225, 24);
-    ComboBox1->lineEdit()->setMaxLength(10);  // an account name's length
+    // No length limit on the line: it counts UTF-16 units and would cut a
+    // listed name with a rare character; the text must match a listed name anyway.
     addCaption(QStringLiteral("银行"), 40, ComboBox1);
 
     EditX1 = addField(QStringLiteral("凭证分类"), 24, {104, 60, 57, 24}, 1, EditX::WholeNumber, 5);

@@ -83,7 +83,12 @@ public:
                 banksListed << Form29->ComboBox1->itemText(i);
             if (!m_postings.isEmpty()) {
                 const Posting p = m_postings.takeFirst();
-                Form29->ComboBox1->setEditText(p.bank);
+                // A listed name is picked from the list, anything else typed.
+                const int listed = Form29->ComboBox1->findText(p.bank, Qt::MatchExactly);
+                if (listed >= 0)
+                    Form29->ComboBox1->setCurrentIndex(listed);
+                else
+                    Form29->ComboBox1->setEditText(p.bank);
                 Form29->EditX1->setText(p.category);
                 Form29->EditX2->setText(p.method);
                 QSignalSpy finished(d, &QDialog::finished);
@@ -112,6 +117,7 @@ private slots:
     void vouchersCountWithinTheMonth();
     void theBankIsOneOfTheUnitsListedAccounts_data();
     void theBankIsOneOfTheUnitsListedAccounts();
+    void aLongNameWithARareCharacterIsPostedWhole();
     void aClosedMonthIsRefused();
     void theJournalWindowShowsThePosting();
     void aRefusedWriteLeavesNothing();
@@ -257,6 +263,22 @@ void TestPosting::theBankIsOneOfTheUnitsListedAccounts()
         QCOMPARE(person.texts(), QStringList{"入帐成功！"});
         QCOMPARE(books.lastRow()["科目名称"].toString(), stored);
     }
+}
+
+// Ten characters, one of them outside the basic plane (two UTF-16 units):
+// as long as an account name may be, and picked from the list whole.
+void TestPosting::aLongNameWithARareCharacterIsPostedWhole()
+{
+    const QString name = QStringLiteral("𠀀城建设银行专用户九");
+    QCOMPARE(name.toUcs4().size(), 10);
+    PostingBooks books;
+    books.addAccount(name, "银行");
+    books.cheque(0, 50);
+    Person person({{name, "", ""}});
+    Form29->OpenFor(0);
+
+    QCOMPARE(person.texts(), QStringList{"入帐成功！"});
+    QCOMPARE(books.lastRow()["科目名称"].toString(), name);
 }
 
 void TestPosting::aClosedMonthIsRefused()
