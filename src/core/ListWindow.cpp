@@ -38,7 +38,7 @@ DbGrid* ListWindow::makeGrid(QWidget* on, Dataset* rows, const QString& widthKey
     m_grid->horizontalHeader()->setFont(SongFont(16, true));
     // A reload lays the columns out afresh; the widths the person set stay.
     connect(rows, &Dataset::aboutToReset, this, [this] {
-        if (!m_widthsApplied || !m_grid)
+        if (!m_widthsApplied)
             return;
         for (int c = 0; c < m_widths.size() && c < m_grid->columnCount(); ++c)
             if (!m_grid->isColumnHidden(c) && m_grid->columnWidth(c) > 0)

@@ -84,7 +84,7 @@ public:
             if (!m_postings.isEmpty()) {
                 const Posting p = m_postings.takeFirst();
                 // A listed name is picked from the list, anything else typed.
-                const int listed = Form29->ComboBox1->findText(p.bank, Qt::MatchExactly);
+                const int listed = Form29->ComboBox1->findText(p.bank);
                 if (listed >= 0)
                     Form29->ComboBox1->setCurrentIndex(listed);
                 else
