@@ -197,7 +197,7 @@ void TForm26::postCheque()
 
 void TForm26::Button4Click(const QString& caption)
 {
-    if (RefuseWhenEmpty({}))
+    if (RefuseWrite(windowTitle()) || RefuseWhenEmpty({}))
         return;
     const std::optional<ChequeMove> move = MoveFor(caption);
     if (!move)

@@ -2,7 +2,10 @@
 
 #include "CreateDatabase.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -13,14 +16,61 @@ static void initUpgradeScripts()
 }
 
 namespace {
+
+// Whether a copy made aside earlier is a whole book of that version. A copy
+// is only trusted after SQLite has read every page of it.
+bool wholeCopy(const QString& file, int version)
+{
+    const QString name = QStringLiteral("UpgradeCopyCheck");
+    bool whole = false;
+    {
+        QSqlDatabase copy = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        copy.setDatabaseName(file);
+        copy.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (copy.open()) {
+            QSqlQuery q(copy);
+            whole = q.exec(QStringLiteral("pragma quick_check")) && q.next() && q.value(0).toString() == QLatin1String("ok")
+                    && q.exec(QStringLiteral("pragma user_version")) && q.next() && q.value(0).toInt() == version;
+        }
+        copy.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return whole;
+}
+
+// songguobu.db.v<version>.bak, or .bak2, .bak3 ... beside an earlier whole
+// copy. A broken copy under one of these names (a copy cut short by an older
+// program) gives its name up.
 QString backupName(const QString& path, int version)
 {
     const QString base = QStringLiteral("%1.v%2.bak").arg(path).arg(version);
     QString name = base;
-    for (int n = 2; QFile::exists(name); ++n)
+    for (int n = 2; QFile::exists(name); ++n) {
+        if (!wholeCopy(name, version) && QFile::remove(name)) {
+            QFile::remove(name + QStringLiteral("-journal"));
+            break;
+        }
         name = base + QString::number(n);
+    }
     return name;
 }
+
+// The copy is written under a temporary name and renamed only when whole,
+// so that a copy cut short never passes for one.
+QString temporaryName(const QString& backup) { return backup + QStringLiteral(".tmp"); }
+
+// What an upgrade cut short by a kill left beside the books.
+void removeLeftovers(const QString& path)
+{
+    const QFileInfo book(path);
+    QDir folder = book.absoluteDir();
+    const QStringList left = folder.entryList({book.fileName() + QStringLiteral(".v*.bak*.tmp"),
+                                               book.fileName() + QStringLiteral(".v*.bak*.tmp-journal")},
+                                              QDir::Files);
+    for (const QString& file : left)
+        folder.remove(file);
+}
+
 }  // namespace
 
 int BookVersion(QSqlDatabase& db)
@@ -44,11 +94,21 @@ bool UpgradeBook(QSqlDatabase& db, const QString& path, QString* error)
     initUpgradeScripts();
 
     // A consistent copy, whatever the journal mode, taken before anything changes.
+    removeLeftovers(path);
+    const QString backup = backupName(path, from);
+    const QString partial = temporaryName(backup);
     QSqlQuery q(db);
     q.prepare(QStringLiteral("vacuum into ?"));
-    q.addBindValue(backupName(path, from));
-    if (!q.exec())
-        return failed(q.lastError().text());
+    q.addBindValue(partial);
+    if (!q.exec()) {
+        const QString why = q.lastError().text();
+        QFile::remove(partial);
+        return failed(why);
+    }
+    if (!QFile::rename(partial, backup)) {
+        QFile::remove(partial);
+        return failed(QStringLiteral("不能把升级前的备份“%1”改名为“%2”。").arg(partial, backup));
+    }
 
     if (!db.transaction())
         return failed(db.lastError().text());
@@ -56,7 +116,7 @@ bool UpgradeBook(QSqlDatabase& db, const QString& path, QString* error)
         QFile file(QStringLiteral(":/db/upgrades/%1.sql").arg(v));
         QString why;
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-            why = QStringLiteral("missing upgrade %1").arg(v);
+            why = QStringLiteral("程序缺少升级到版本 %1 的脚本。").arg(v);
         else if (RunSqlScript(db, QString::fromUtf8(file.readAll()), &why))
             continue;
         db.rollback();

@@ -1,5 +1,6 @@
 #include "core/Data_base.h"
 
+#include "core/BookFile.h"
 #include "core/BookVersion.h"
 #include "core/DatabaseErrors.h"
 #include "platform/Desktop.h"
@@ -14,9 +15,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 TDataModule1* DataModule1 = nullptr;
 
@@ -36,27 +34,36 @@ const struct {
 // moment (a backup, a second reader) before it is refused as locked.
 const int kBusyTimeoutMs = 2000;
 
-// Whether this process may write a path. access() asks the kernel, so a
-// read-only mount or an immutable file counts even for the administrator,
-// which a look at the permission bits would miss.
-bool writable(const QString& path)
-{
-#ifdef Q_OS_UNIX
-    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
-#else
-    return QFileInfo(path).isWritable();
-#endif
-}
 }  // namespace
 
 void ShowDatabaseError(const QString& text)
 {
+    // Damage found while working: the books are only viewed from now on.
+    if (SaysDamaged(text) && DataModule1 && DataModule1->MarkDamaged(text))
+        return;
     MessageBox(ExplainDatabaseError(text), QStringLiteral("松果簿"), MB_ICONERROR);
+}
+
+bool RefuseWrite(const QString& caption)
+{
+    if (!DataModule1 || !DataModule1->ReadOnly)
+        return false;
+    Beep();
+    MessageBox(DataModule1->Damaged ? QStringLiteral("帐簿文件已损坏，只能查看，不能保存修改。请用备份的帐簿文件替换它。")
+                                    : ReadOnlyBooksNotice(),
+               caption.isEmpty() ? QStringLiteral("松果簿") : caption, MB_ICONEXCLAMATION);
+    return true;
 }
 
 namespace {
 // The books could not be brought up to this program's version; they are as they were.
 class UpgradeFailed : public DbError {
+public:
+    using DbError::DbError;
+};
+
+// A look at the books found them unfit to open; the text says why, in Chinese.
+class BookRefused : public DbError {
 public:
     using DbError::DbError;
 };
@@ -68,13 +75,6 @@ void pragma(QSqlDatabase& db, const QString& statement)
         throw DbError(q.lastError().text());
 }
 }  // namespace
-
-bool BooksAreReadOnly(const QString& path)
-{
-    // SQLite writes its journal beside the books, so a read-only folder
-    // stops every save as surely as a read-only file.
-    return !writable(path) || !writable(QFileInfo(path).absolutePath());
-}
 
 QString ConnectionString(const QString& folder, const QString& password)
 {
@@ -151,13 +151,21 @@ TDataModule1* TDataModule1::Create(QObject* parent)
         MessageBox(QStringLiteral("帐簿升级失败，帐簿没有改动：\n") + ExplainDatabaseError(e.text()), QStringLiteral("松果簿"),
                    MB_ICONERROR);
         return nullptr;
-    } catch (const DbError&) {
+    } catch (const BookRefused& e) {
         delete dm;
-        MessageBox(QStringLiteral("连接数据库失败！"), QStringLiteral("松果簿"), 48);
+        MessageBox(QStringLiteral("连接数据库失败！\n") + e.text(), QStringLiteral("松果簿"), 48);
+        return nullptr;
+    } catch (const DbError& e) {
+        const QString path = dm->BookPath;
+        delete dm;
+        const QString why = path.isEmpty() ? e.text() : WhyBookCannotOpen(CheckFromError(e.text(), path), path);
+        MessageBox(QStringLiteral("连接数据库失败！\n") + why, QStringLiteral("松果簿"), 48);
         return nullptr;
     }
     DataModule1 = dm;
-    if (dm->ReadOnly)
+    if (dm->Damaged)
+        MessageBox(DamagedBooksNotice(dm->BookPath), QStringLiteral("松果簿"), MB_ICONERROR);
+    else if (dm->ReadOnly)
         MessageBox(ReadOnlyBooksNotice(), QStringLiteral("松果簿"), MB_ICONEXCLAMATION);
     return dm;
 }
@@ -175,13 +183,23 @@ void TDataModule1::connectAndOpen()
         db.setDatabaseName(ConnectionString(folder, password));
     } else {
         const QString path = folder + QStringLiteral("songguobu.db");
-        // SQLite would make an empty file where the books are missing.
-        if (!QFile::exists(path))
-            throw DbError(QStringLiteral("missing ") + path);
+        BookPath = path;
+        // A look first, through a connection of its own: a file that is no
+        // book, or a newer one, is left exactly as it is.
+        const BookCheck check = CheckBook(path);
+        if (check.state != BookState::Ok && check.state != BookState::Damaged)
+            throw BookRefused(WhyBookCannotOpen(check, path));
         db.setDatabaseName(path);
         // Books that cannot be written are opened for reading only, so that
-        // they can still be looked at; every save then says why it failed.
-        ReadOnly = BooksAreReadOnly(path);
+        // they can still be looked at; every write command then refuses at
+        // once. Damaged books are never written to.
+        Damaged = check.state == BookState::Damaged;
+        ReadOnly = Damaged || BooksAreReadOnly(path);
+        if (ReadOnly && !Damaged && check.version < kBookVersion)
+            throw BookRefused(QStringLiteral("帐簿“%1”是旧版本（%2）的，要升级后才能使用，但它是只读的。"
+                                             "请把它复制到可以写入的文件夹，从那里打开。")
+                                  .arg(QFileInfo(path).fileName())
+                                  .arg(check.version));
         QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs);
         if (ReadOnly)
             options += QStringLiteral(";QSQLITE_OPEN_READONLY");
@@ -189,10 +207,12 @@ void TDataModule1::connectAndOpen()
     }
     if (!db.open())
         throw DbError(db.lastError().text());
+    if (driver != QLatin1String("QODBC") && ReadOnly) {
+        // The book is printed through a work table; a temporary one of this
+        // connection stands in for it, so that a read-only book still prints.
+        pragma(db, QStringLiteral("create temp table 日记帐打印 as select * from main.日记帐打印 where 0"));
+    }
     if (driver != QLatin1String("QODBC") && !ReadOnly) {
-        // A file that does not even tell its version is no book at all.
-        if (BookVersion(db) < 0)
-            throw DbError(db.lastError().text());
         QString why;
         if (!UpgradeBook(db, db.databaseName(), &why))
             throw UpgradeFailed(why);
@@ -216,6 +236,20 @@ void TDataModule1::connectAndOpen()
     SetPassword->open();
 }
 
+bool TDataModule1::MarkDamaged(const QString& finding)
+{
+    if (Damaged)
+        return false;
+    Damaged = true;
+    ReadOnly = true;
+    // From here on the connection refuses every change, whoever asks.
+    QSqlQuery q(QSqlDatabase::database(ADOC, false));
+    q.exec(QStringLiteral("pragma query_only = 1"));
+    MessageBox(DamagedBooksNotice(BookPath) + QStringLiteral("\n\n") + finding, QStringLiteral("松果簿"), MB_ICONERROR);
+    emit booksDamaged();
+    return true;
+}
+
 std::optional<int> TDataModule1::GetColumnWidth(const QString& name, int numbers) const
 {
     const QVariant size = Grid->lookup({QStringLiteral("Name"), QStringLiteral("Numbers")}, {name, numbers},
@@ -227,6 +261,9 @@ std::optional<int> TDataModule1::GetColumnWidth(const QString& name, int numbers
 
 void TDataModule1::SaveColumnWidth(const QString& name, int numbers, int size)
 {
+    // Widths are a convenience: a book that is only viewed keeps its own.
+    if (ReadOnly)
+        return;
     if (!Grid->locate({QStringLiteral("Name"), QStringLiteral("Numbers")}, {name, numbers}, true))
         return;
     Grid->edit();

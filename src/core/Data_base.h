@@ -2,6 +2,7 @@
 // The data module: the one connection to the books and every dataset the
 // windows use, the column-width store, and the row-count labels.
 
+#include "core/BookFile.h"
 #include "platform/Dataset.h"
 
 #include <QObject>
@@ -15,20 +16,29 @@ QString ConnectionString(const QString& folder, const QString& password);
 // Chinese explanation, then the database's own text.
 void ShowDatabaseError(const QString& text);
 
-// True when the books at path, or the folder that holds them, cannot be written.
-bool BooksAreReadOnly(const QString& path);
+// A write command's first step: when the books can only be viewed it beeps,
+// says so (flags 48, titled caption) and answers true; nothing is written.
+bool RefuseWrite(const QString& caption);
 
 class TDataModule1 : public QObject {
     Q_OBJECT
 public:
     // Connects and opens the datasets. On any failure it shows
-    // "连接数据库失败！" once and returns nullptr; the program then ends.
-    // Books that cannot be written open for reading, after one notice.
+    // "连接数据库失败！" once, with the reason in Chinese, and returns
+    // nullptr; the program then ends. Books that cannot be written, or that
+    // are damaged, open for viewing only, after one notice.
     static TDataModule1* Create(QObject* parent = nullptr);
     ~TDataModule1() override;
 
     QString ADOC;  // the connection's name
-    bool ReadOnly = false;  // the books could only be opened for reading
+    QString BookPath;  // the SQLite file of the books
+    bool ReadOnly = false;  // the books are only viewed: read-only, or damaged
+    bool Damaged = false;   // SQLite found the books damaged
+
+    // Damage found while working: from now on the books are only viewed and
+    // the connection refuses every change. Shows the notice once; false when
+    // the books were already known to be damaged.
+    bool MarkDamaged(const QString& finding);
 
     Dataset* Grid;                // 网格
     Dataset* ZhiPiao;             // 支票, the payer directory
@@ -53,6 +63,9 @@ public:
 
     // Writes a dataset's row count into the count box of its list window.
     static void ShowRecordCount(Dataset& ds);
+
+signals:
+    void booksDamaged();
 
 private:
     explicit TDataModule1(QObject* parent);

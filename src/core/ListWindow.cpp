@@ -64,18 +64,36 @@ QLabel* ListWindow::makeCountBox(QWidget* on, const QPoint& captionAt, const QRe
     return m_countBox;
 }
 
+namespace {
+// The commands that write to the books, by the caption every list gives them.
+bool writes(const QString& caption)
+{
+    static const QStringList captions{QStringLiteral("新增"), QStringLiteral("更改"), QStringLiteral("删除"),
+                                      QStringLiteral("插入"), QStringLiteral("入帐")};
+    return captions.contains(caption);
+}
+}  // namespace
+
 QPushButton* ListWindow::makeButton(QWidget* on, const QString& caption, const QRect& at)
 {
     auto* b = new QPushButton(caption, on);
     b->setGeometry(at);
-    connect(b, &QPushButton::clicked, this, Guard([this, caption] { Button1Click(caption); }, [this] { Reload(); }));
+    connect(b, &QPushButton::clicked, this, Guard([this, caption] {
+                if (writes(caption) && RefuseWrite(this->caption()))
+                    return;
+                Button1Click(caption);
+            }, [this] { Reload(); }));
     return b;
 }
 
 QAction* ListWindow::addMenuCommand(const QString& caption, std::function<void()> handler)
 {
     QAction* a = m_menu->addAction(caption);
-    connect(a, &QAction::triggered, this, Guard(std::move(handler), [this] { Reload(); }));
+    connect(a, &QAction::triggered, this, Guard([this, caption, handler = std::move(handler)] {
+                if (writes(caption) && RefuseWrite(this->caption()))
+                    return;
+                handler();
+            }, [this] { Reload(); }));
     return a;
 }
 

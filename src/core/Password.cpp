@@ -1,5 +1,6 @@
 #include "core/Password.h"
 
+#include "core/Data_base.h"
 #include "platform/Dataset.h"
 
 #include <sodium.h>
@@ -54,7 +55,8 @@ bool CheckOperatorPassword(Dataset& passwords, const QString& op, const QString&
     bool legacy = false;
     if (!CheckPassword(typed, passwords.value(QStringLiteral("密码")).toString(), &legacy))
         return false;
-    if (legacy) {
+    // A book that is only viewed keeps the old form until it can be written.
+    if (legacy && !(DataModule1 && DataModule1->ReadOnly)) {
         passwords.edit();
         passwords.setValue(QStringLiteral("密码"), HashPassword(typed));
         passwords.post();

@@ -507,6 +507,11 @@ void TForm14::printBook(const QDate& from, const QDate& to)
     struct EmptyGauge {
         ~EmptyGauge() { ShowProgress(0); }
     } emptyGauge;
+    // The book is laid out through a work table, which damaged books do not take.
+    if (DataModule1->Damaged) {
+        refuse(QStringLiteral("帐簿文件已损坏，不能打印帐本。请用备份的帐簿文件替换它。"));
+        return;
+    }
     const QString account = TabText;
     const PreparedBook book = PrepareJournalBook(St.UnitName, account, from, to);
     if (book.entries == 0) {

@@ -1,5 +1,6 @@
 #include "MsgBox.h"
 
+#include "FileDialogs.h"
 #include "ReportPreview.h"
 
 #include <QApplication>
@@ -84,7 +85,13 @@ QString SaveFileName(QWidget* parent, const QString& defaultName, const QString&
 {
     if (g_save)
         return g_save(defaultName, filter);
-    return QFileDialog::getSaveFileName(parent, QString(), defaultName, filter);
+    QFileDialog dialog(parent, QString(), defaultName, filter);
+    MakeContentBlind(dialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.selectFile(defaultName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 int Preview(Report& report)

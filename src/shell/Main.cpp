@@ -113,12 +113,18 @@ void TForm1::buildMenu()
     connect(N16, &QAction::triggered, this, Guard([this] {
         OpenModule(QStringLiteral("form26"), QStringLiteral("支票管理密码"), [] { return new TForm26; });
     }));
-    connect(N10, &QAction::triggered, this, Guard([this] { OpenDialog(QStringLiteral("结算密码"), [] { ShowModal(Form17); }); }));
+    connect(N10, &QAction::triggered, this, Guard([this] { OpenDialog(QStringLiteral("结算密码"), [] {
+            if (!RefuseWrite(QStringLiteral("结帐")))
+                ShowModal(Form17);
+        }); }));
     connect(N11, &QAction::triggered, this, Guard([this] { OpenDialog(QStringLiteral("操作日期密码"), [] { ShowModal(Form21); }); }));
     connect(N13, &QAction::triggered, this, Guard([this] {
         OpenModule(QStringLiteral("form22"), QStringLiteral("密码管理密码"), [] { return new TForm22; });
     }));
-    connect(N12, &QAction::triggered, this, Guard([] { Form24->ChangePassword(); }));
+    connect(N12, &QAction::triggered, this, Guard([] {
+        if (!RefuseWrite(QStringLiteral("密码")))
+            Form24->ChangePassword();
+    }));
     connect(N14, &QAction::triggered, this, Guard([] { Form25->SignIn(); }));
     connect(N4, &QAction::triggered, this, Guard([this] {
         OpenModule(QStringLiteral("form2"), QStringLiteral("单位资料密码"), [] { return new TForm2; });

@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "About.h"
+#include "core/BookFile.h"
 #include "core/Data_base.h"
 #include "Main.h"
 #include "SetTime.h"
@@ -27,6 +28,7 @@
 #include "operators/SetPasswordDo.h"
 #include "operators/SetPasswordMiMa.h"
 #include "operators/SetPasswordZhuXiao.h"
+#include "platform/FileDialogs.h"
 #include "platform/Guard.h"
 #include "platform/MsgBox.h"
 
@@ -46,6 +48,8 @@ void InitResources()
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     InitResources();
+    // Nothing the program shows may open the books behind SQLite's back.
+    GuardFileDialogs(*this);
     // Calendars and date pickers speak Chinese, as every other text does.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     InstallQtTranslations(this);
@@ -115,6 +119,21 @@ void CreateDialogs(QWidget* owner)
     Form31 = new TForm31(owner);
 }
 
+namespace {
+// The start checked the pages it reads; the rest of the books is read in a
+// thread of its own while the cashier works. Damage found there turns the
+// books to viewing only, with the notice.
+void CheckWholeBookInBackground()
+{
+    if (DataModule1->Damaged || DataModule1->BookPath.isEmpty())
+        return;
+    auto* check = new WholeBookCheck(DataModule1->BookPath, DataModule1);
+    QObject::connect(check, &WholeBookCheck::damaged, DataModule1,
+                     [](const QString& finding) { Guarded([&finding] { DataModule1->MarkDamaged(finding); }); });
+    check->start();
+}
+}  // namespace
+
 bool StartUp()
 {
     InstallFontSubstitutions();
@@ -131,6 +150,7 @@ bool StartUp()
     // leaving the sign-in ends the program.
     if (!DataModule1->SetPassword->isEmpty() && !Form25->SignIn())
         return false;
+    CheckWholeBookInBackground();
     return true;
 }
 

@@ -191,7 +191,10 @@ void TestShell::unopenableBooksEndTheProgram()
     MessageRecorder person;
     QCOMPARE(TDataModule1::Create(), nullptr);
     QCOMPARE(person.messages.size(), 1);
-    QCOMPARE(person.messages[0].text, QStringLiteral("连接数据库失败！"));
+    // The first line as it always was, then why, in Chinese.
+    const QString why = damage == "missing" ? "找不到帐簿文件" : "不是松果簿的帐簿";
+    QVERIFY2(person.messages[0].text.startsWith(QStringLiteral("连接数据库失败！\n")) && person.messages[0].text.contains(why),
+             qPrintable(person.messages[0].text));
     QCOMPARE(person.messages[0].title, QStringLiteral("松果簿"));
     QCOMPARE(person.messages[0].flags, 48);
     QCOMPARE(DataModule1, nullptr);
@@ -230,7 +233,8 @@ void TestShell::startUpEndsWithoutTheBooks()
     QFile::remove(books.dbPath());
     MessageRecorder person;
     QVERIFY(!StartUp());  // main() then ends without the message loop
-    QCOMPARE(person.texts(), QStringList{"连接数据库失败！"});
+    QCOMPARE(person.messages.size(), 1);
+    QVERIFY(person.messages[0].text.startsWith(QStringLiteral("连接数据库失败！\n找不到帐簿文件")));
     QVERIFY(!Form1->isVisible());
     ShutDown();
     QCOMPARE(Form1, nullptr);
@@ -319,10 +323,11 @@ void TestShell::refusalsOfRealBooksAreExplained_data()
         << QStringList{"帐簿文件正被另一个程序使用，暂时不能读写。请关闭其他使用帐簿的程序后再试。\n\ndatabase is locked"};
     QTest::newRow("no room for the books to grow")
         << "full" << QStringList{"磁盘已满，不能保存修改。请腾出磁盘空间后再试。\n\ndatabase or disk is full"};
+    // Damage met while working turns the books to viewing only, with the notice.
     QTest::newRow("journal pages damaged")
         << "damaged"
-        << QStringList{"帐簿文件已损坏，或者不是松果簿的帐簿。请用备份的帐簿文件替换它。\n\ndatabase disk image is malformed"};
-    QTest::newRow("books without the journal table") << "no table" << QStringList{version + "no such table: 日记帐"};
+        << QStringList{"帐簿文件“songguobu.db”已损坏：从现在起只能查看，不能保存修改，以免损坏扩大。"};
+    QTest::newRow("books without the month totals") << "no table" << QStringList{version + "no such table: 日记帐月计_行"};
     QTest::newRow("books without a journal column") << "no column" << QStringList{version + "no such column: 结帐"};
 }
 
@@ -354,7 +359,7 @@ void TestShell::refusalsOfRealBooksAreExplained()
     } else if (state == "no table" || state == "no column") {
         // Books of another version: the start reads what it needs and opens.
         books.openDataModule();
-        books.exec(state == "no table" ? "drop table 日记帐" : "alter table 日记帐 drop column 结帐");
+        books.exec(state == "no table" ? "drop view 日记帐月计_行" : "alter table 日记帐 drop column 结帐");
         delete DataModule1;
     }
     MessageRecorder person;
@@ -380,6 +385,8 @@ void TestShell::refusalsOfRealBooksAreExplained()
         }
     } else if (state == "no column") {
         done = readJournal("select * from 日记帐 where 结帐 = 0 and 年 = :y");
+    } else if (state == "no table") {
+        done = readJournal("select * from 日记帐月计_行 where 年 = :y");
     } else {
         done = readJournal();
     }
