@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev libqt6sql6-sqlite     # Qt Widgets, Sql, PrintSupport, Test and the SQLite driver
   qt6-translations-l10n              # Qt's own texts (menus, file and print dialogs) in Chinese
   libsodium-dev                      # password hashing
+  libsqlite3-dev                     # SQLite's own calls where Qt's driver has none (the same library the driver uses)
   fonts-arphic-uming fonts-noto-cjk  # 宋体 and its fallback, on screen and on paper
   fontconfig                         # fc-cache, so that no first start has to index the fonts
   xvfb xdotool                       # the tests start the program on a virtual display

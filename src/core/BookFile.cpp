@@ -7,7 +7,10 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlDriver>
 #include <QThread>
+
+#include <sqlite3.h>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -163,17 +166,42 @@ BookCheck CheckBook(const QString& path)
     return check;
 }
 
-QString CheckWholeBook(const QString& path, const QString& connectionName)
+namespace {
+
+// SQLite's own handle of a connection, for what Qt does not offer.
+sqlite3* handleOf(const QSqlDatabase& db)
+{
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(v.constData());
+}
+
+// The check of every page; running(handle) is told the connection's handle
+// while the check reads, and null before the connection closes.
+QString checkEveryPage(const QString& path, const QString& connectionName, const std::function<void(sqlite3*)>& running)
 {
     ReadOnlyConnection connection(path, connectionName);
     if (!connection.opened())
         return SaysDamaged(connection.error()) ? connection.error() : QString();
+    if (running)
+        running(handleOf(connection.db()));
     QString error;
     const QString answer = quickCheck(connection.db(), {}, &error);
-    // Only damage counts: a book that another program holds for a moment is not damaged.
+    if (running)
+        running(nullptr);
+    // Only damage counts: a book that another program holds for a moment,
+    // or a check stopped as the program ends, is not damaged.
     if (!error.isEmpty())
         return SaysDamaged(error) ? error : QString();
     return answer == QLatin1String("ok") ? QString() : answer;
+}
+
+}  // namespace
+
+QString CheckWholeBook(const QString& path, const QString& connectionName)
+{
+    return checkEveryPage(path, connectionName, {});
 }
 
 QString WhyBookCannotOpen(const BookCheck& check, const QString& path)
@@ -219,6 +247,7 @@ WholeBookCheck::WholeBookCheck(const QString& path, QObject* parent) : QObject(p
 
 WholeBookCheck::~WholeBookCheck()
 {
+    stop();
     wait();
     delete m_thread;
 }
@@ -227,13 +256,28 @@ void WholeBookCheck::start()
 {
     if (m_thread)
         return;
-    m_thread = QThread::create([this] { m_finding = CheckWholeBook(m_path, QStringLiteral("WholeBookCheck")); });
+    m_thread = QThread::create([this] {
+        m_finding = checkEveryPage(m_path, QStringLiteral("WholeBookCheck"), [this](sqlite3* handle) {
+            const std::lock_guard<std::mutex> hold(m_lock);
+            m_handle = handle;
+            if (handle && m_stopped)
+                sqlite3_interrupt(handle);
+        });
+    });
     connect(m_thread, &QThread::finished, this, [this] {
         if (!m_finding.isEmpty())
             emit damaged(m_finding);
         emit finished();
     });
     m_thread->start(QThread::LowestPriority);
+}
+
+void WholeBookCheck::stop()
+{
+    const std::lock_guard<std::mutex> hold(m_lock);
+    m_stopped = true;
+    if (m_handle)
+        sqlite3_interrupt(m_handle);
 }
 
 void WholeBookCheck::wait()

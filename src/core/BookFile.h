@@ -6,6 +6,10 @@
 
 #include <QObject>
 #include <QString>
+#include <mutex>
+
+class QThread;
+struct sqlite3;
 
 enum class BookState {
     Ok,
@@ -57,6 +61,9 @@ public:
     explicit WholeBookCheck(const QString& path, QObject* parent = nullptr);
     ~WholeBookCheck() override;
     void start();
+    // Asks a running check to end early; it then finds nothing. The program
+    // does not wait for a whole check of a large book as it ends.
+    void stop();
     void wait();  // until the check has ended
 
 signals:
@@ -66,5 +73,8 @@ signals:
 private:
     QString m_path;
     QString m_finding;
-    class QThread* m_thread = nullptr;
+    QThread* m_thread = nullptr;
+    std::mutex m_lock;                  // guards the two below
+    sqlite3* m_handle = nullptr;  // the check's connection while it reads
+    bool m_stopped = false;
 };

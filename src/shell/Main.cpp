@@ -113,10 +113,11 @@ void TForm1::buildMenu()
     connect(N16, &QAction::triggered, this, Guard([this] {
         OpenModule(QStringLiteral("form26"), QStringLiteral("支票管理密码"), [] { return new TForm26; });
     }));
-    connect(N10, &QAction::triggered, this, Guard([this] { OpenDialog(QStringLiteral("结算密码"), [] {
-            if (!RefuseWrite(QStringLiteral("结帐")))
-                ShowModal(Form17);
-        }); }));
+    // Month closing writes and nothing else: a book that is only viewed refuses before the gate.
+    connect(N10, &QAction::triggered, this, Guard([this] {
+        if (!RefuseWrite(QStringLiteral("结帐")))
+            OpenDialog(QStringLiteral("结算密码"), [] { ShowModal(Form17); });
+    }));
     connect(N11, &QAction::triggered, this, Guard([this] { OpenDialog(QStringLiteral("操作日期密码"), [] { ShowModal(Form21); }); }));
     connect(N13, &QAction::triggered, this, Guard([this] {
         OpenModule(QStringLiteral("form22"), QStringLiteral("密码管理密码"), [] { return new TForm22; });

@@ -16,6 +16,7 @@
 #include "journal/DoZhangCe.h"
 #include "platform/Desktop.h"
 #include "platform/MsgBox.h"
+#include "shell/Main.h"
 #include "shell/Startup.h"
 
 #include "CreateDatabase.h"
@@ -313,6 +314,15 @@ void TestBookFile::readOnlyBooksRefuseEveryWriteAtOnce()
         person.clear();
         account->trigger();
         QCOMPARE(person.texts(), QStringList{notice});
+    }
+    {
+        // Month closing and the password change, from the main window's menu.
+        TForm1 frame;
+        for (QAction* item : {frame.N10, frame.N12}) {
+            person.clear();
+            item->trigger();
+            QCOMPARE(person.texts(), QStringList{notice});
+        }
     }
     QCOMPARE(dialogsShown, 0);
     QCOMPARE(books->vouchers(QStringLiteral("工行"), 2004, 3), QList<int>{1});
