@@ -748,7 +748,7 @@ void TestCheques::search()
     cheques->Button6->click();
     QCOMPARE(person.shown, QStringList{"Form28"});
     QCOMPARE(Form28->windowTitle(), QStringLiteral("支票查找"));
-    QCOMPARE(before.size(), 12);  // the columns, and no rows
+    QCOMPARE(before.size(), 13);  // the columns, and no rows
     QCOMPARE(before.first(), QStringLiteral("编号"));
     QCOMPARE(before.last(), QStringLiteral("0"));
     result.sort();
