@@ -203,6 +203,13 @@ void TestPosting::theRowCarriesTheChequeAndTheNames()
     Person person({{"工行", "3", "7"}, {"工行", "99", ""}});
 
     Form29->OpenFor(0);
+    // The name boxes tell screen readers the names they show.
+    const Spoken category = SpokenOf(Form29->NameBox1), method = SpokenOf(Form29->NameBox2);
+    QCOMPARE(category.name, QStringLiteral("凭证分类名称"));
+    QCOMPARE(category.value, QStringLiteral("收款凭证"));
+    QCOMPARE(category.description, QStringLiteral("收款凭证"));
+    QCOMPARE(method.name, QStringLiteral("结算方式名称"));
+    QCOMPARE(method.value, QStringLiteral("转帐支票"));
     const QVariantMap row = books.lastRow();
     const QVariantMap expected = {{"单位名称", kUnit}, {"科目名称", "工行"}, {"年", 2004}, {"月", 3}, {"日", 15},
                                   {"日期", "2004-03-15"}, {"凭证编号", 1}, {"摘要", "收到青石公司货款"},
