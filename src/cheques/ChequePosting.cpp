@@ -42,10 +42,27 @@ QString ListedBank(const QStringList& banks, const QString& typed)
     return found;
 }
 
+bool ChequePosted(qint64 cheque)
+{
+    Dataset& q = *DataModule1->Other2;
+    q.setSql(QStringLiteral("select 入帐行 from 支票管理 where rowid = :cheque"));
+    q.setParam(QStringLiteral("cheque"), cheque);
+    q.open();
+    const bool posted = !q.isEmpty() && !q.value(0).isNull();
+    q.close();
+    return posted;
+}
+
 PostingResult PostCheque(const ChequePosting& p)
 {
     const int year = p.date.year(), month = p.date.month();
     PostingResult result;
+    // Read and written in one transaction: a second posting cannot slip in between.
+    Transaction transaction(DataModule1->ADOC);
+    if (ChequePosted(p.cheque)) {
+        result.outcome = PostingOutcome::AlreadyPosted;
+        return result;
+    }
     if (MonthClosed(p.unit, p.account, year, month)) {
         result.outcome = PostingOutcome::MonthClosed;
         return result;
@@ -71,7 +88,14 @@ PostingResult PostCheque(const ChequePosting& p)
     row.category = p.category;
     row.method = p.method;
     row.operatorName = p.operatorName;
-    AppendJournalRow(row);
+    const qint64 posted = AppendJournalRow(row);
+    Dataset& mark = *DataModule1->SqlUpdate;
+    mark.setSql(QStringLiteral("update 支票管理 set 入帐行 = :row where rowid = :cheque and 入帐行 is null"));
+    mark.setParam(QStringLiteral("row"), posted);
+    mark.setParam(QStringLiteral("cheque"), p.cheque);
+    if (mark.execSql() != 1)
+        throw DbError(QStringLiteral("要入帐的支票已不存在"));
+    transaction.commit();
     result.voucher = row.voucher;
     return result;
 }

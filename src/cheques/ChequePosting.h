@@ -2,7 +2,9 @@
 // Posting a cheque into a bank journal: which accounts may take it, and the
 // one journal row it becomes, under the journal's rules (the next voucher
 // number of the month, no running balance below 0, no write into a closed
-// month, the row written by the journal's one row writer).
+// month, the row written by the journal's one row writer). The cheque keeps
+// the row it was posted as (支票管理.入帐行) and is posted once while that
+// row exists.
 
 #include <QDate>
 #include <QString>
@@ -19,7 +21,11 @@ QStringList BankAccounts();
 // one name that differs only in letter case; empty when none does.
 QString ListedBank(const QStringList& banks, const QString& typed);
 
+// Whether the cheque (its rowid in 支票管理) stands posted: its journal row exists.
+bool ChequePosted(qint64 cheque);
+
 struct ChequePosting {
+    qint64 cheque = -1;  // the cheque's rowid in 支票管理
     QString unit;
     QString account;     // a listed bank account
     QDate date;          // the operation date
@@ -31,7 +37,7 @@ struct ChequePosting {
     QString operatorName;
 };
 
-enum class PostingOutcome { Posted, MonthClosed, NegativeBalance };
+enum class PostingOutcome { Posted, AlreadyPosted, MonthClosed, NegativeBalance };
 
 struct PostingResult {
     PostingOutcome outcome = PostingOutcome::Posted;
@@ -39,6 +45,7 @@ struct PostingResult {
     int voucher = 0;          // the voucher number given (when posted)
 };
 
-// Checks and writes the entry; nothing is written unless Posted. A database
-// refusal is thrown (DbError) with nothing written.
+// Checks and writes the entry and the cheque's mark of it, in one
+// transaction; nothing is written unless Posted. A database refusal is
+// thrown (DbError) with nothing written.
 PostingResult PostCheque(const ChequePosting& posting);

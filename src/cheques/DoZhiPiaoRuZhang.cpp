@@ -52,6 +52,12 @@ TForm29::TForm29(QWidget* parent) : FormDialog(parent, QStringLiteral("Form29"),
 
 int TForm29::OpenFor(int tab)
 {
+    // A cheque posted already is not asked about again.
+    Dataset& cheque = *DataModule1->SetZhiPiao;
+    if (cheque.active() && cheque.recNo() >= 0 && ChequePosted(cheque.bookmark().rowid)) {
+        refusePosted();
+        return QDialog::Rejected;
+    }
     m_tab = tab;
     ComboBox1->clear();
     EditX1->clear();
@@ -79,6 +85,7 @@ void TForm29::Button1Click()
         return;
     }
     ChequePosting posting;
+    posting.cheque = cheque.bookmark().rowid;
     posting.unit = St.UnitName;
     posting.account = bank;
     posting.date = St.OperationDate;
@@ -95,6 +102,11 @@ void TForm29::Button1Click()
     } catch (const std::exception& e) {
         ReportError(e);  // the database's own text, unless shown already
         MessageBox(QStringLiteral("入帐失败！"), title, MB_ICONEXCLAMATION);
+        reject();
+        return;
+    }
+    if (result.outcome == PostingOutcome::AlreadyPosted) {
+        refusePosted();
         reject();
         return;
     }
@@ -118,4 +130,10 @@ void TForm29::Button1Click()
     }
     MessageBox(QStringLiteral("入帐成功！"), title, MB_ICONEXCLAMATION);
     accept();
+}
+
+void TForm29::refusePosted()
+{
+    Beep();
+    MessageBox(QStringLiteral("该支票已入帐！"), windowTitle(), MB_ICONEXCLAMATION);
 }

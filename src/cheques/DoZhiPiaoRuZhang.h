@@ -1,7 +1,7 @@
 #pragma once
 // The posting dialog: turns the register's current cheque into one entry of
 // a bank journal of the current unit, a receipt from the tabs of received
-// cheques and a payment from the others.
+// cheques and a payment from the others; once, while that entry exists.
 
 #include "platform/Dialogs.h"
 
@@ -25,12 +25,14 @@ public:
 
     // Shows the dialog for the current cheque of the register (the current
     // row of SetZhiPiao) on register tab `tab`, the bank list filled afresh
-    // and the fields empty.
+    // and the fields empty; a cheque posted already is refused instead.
     int OpenFor(int tab);
     // "确定".
     void Button1Click();
 
 private:
+    void refusePosted();
+
     int m_tab = 0;
 };
 

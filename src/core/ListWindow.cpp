@@ -4,6 +4,7 @@
 #include "core/Global.h"
 #include "platform/DbGrid.h"
 #include "platform/Desktop.h"
+#include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/Guard.h"
 #include "platform/MsgBox.h"
@@ -41,9 +42,12 @@ DbGrid* ListWindow::makeGrid(QWidget* on, Dataset* rows, const QString& widthKey
         if (!m_widthsApplied)
             return;
         for (int c = 0; c < m_widths.size() && c < m_grid->columnCount(); ++c)
-            if (!m_grid->isColumnHidden(c) && m_grid->columnWidth(c) > 0)
+            if (m_grid->columnWidth(c) > 0)
                 m_kept.insert(c, m_grid->columnWidth(c));
     });
+    // The fields beyond the designed columns are no part of the grid: not
+    // shown, and not offered to screen readers either (the stored passwords).
+    m_grid->setShownFields(int(designedWidths.size()));
     m_grid->setDataset(rows);
     // The count follows rows added and deleted, not only the cursor's moves.
     connect(rows, &Dataset::rowInserted, this, &ListWindow::ShowCount);
@@ -55,11 +59,9 @@ QLabel* ListWindow::makeCountBox(QWidget* on, const QPoint& captionAt, const QRe
 {
     auto* caption = new QLabel(QStringLiteral("总条数："), on);
     caption->setGeometry(captionAt.x(), captionAt.y(), boxAt.x() - captionAt.x(), 21);
-    m_countBox = new QLabel(on);
+    m_countBox = new ValueBox(QStringLiteral("总条数"), on);
     m_countBox->setObjectName(QStringLiteral("CountBox"));
-    m_countBox->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_countBox->setGeometry(boxAt);
-    m_countBox->setAccessibleName(QStringLiteral("总条数"));
     caption->setBuddy(m_countBox);
     return m_countBox;
 }
@@ -110,13 +112,9 @@ void ListWindow::ApplyColumnWidths()
 {
     if (!m_grid)
         return;
-    for (int c = 0; c < m_grid->columnCount(); ++c) {
-        const bool shown = c < m_widths.size();
-        m_grid->setColumnHidden(c, !shown);
-        if (shown)
-            m_grid->setColumnWidth(
-                c, m_kept.contains(c) ? m_kept.value(c) : DataModule1->GetColumnWidth(m_widthKey, c).value_or(m_widths[c]));
-    }
+    for (int c = 0; c < m_grid->columnCount() && c < m_widths.size(); ++c)
+        m_grid->setColumnWidth(
+            c, m_kept.contains(c) ? m_kept.value(c) : DataModule1->GetColumnWidth(m_widthKey, c).value_or(m_widths[c]));
     m_widthsApplied = true;
 }
 

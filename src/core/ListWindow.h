@@ -28,7 +28,7 @@ public:
 
     // The grid on `on` over `rows`, in the lists' fonts. Its first designedWidths.size() columns
     // show, at the widths stored in 网格 under widthKey (or the designed
-    // ones); any further columns are hidden.
+    // ones); the further fields are no part of the grid.
     DbGrid* makeGrid(QWidget* on, Dataset* rows, const QString& widthKey, const QVector<int>& designedWidths);
     // "总条数：" and the sunken box beside it, which the data module keeps
     // up to date as the dataset moves.

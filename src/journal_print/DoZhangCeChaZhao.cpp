@@ -29,14 +29,6 @@ const char* const kBookAmountPattern = "#,###,###,###0.00";
 
 namespace {
 
-// A stored amount in whole cents inside a statement, as the month totals
-// count it: an empty amount is 0. Every amount the program writes is whole
-// cents already, so this and ToCents agree on them.
-QString centsOf(const char* column)
-{
-    return QStringLiteral("cast(round(coalesce(%1, 0) * 100) as integer)").arg(QString::fromUtf8(column));
-}
-
 [[noreturn]] void fail(const QSqlQuery& q)
 {
     const QSqlError e = q.lastError();
@@ -303,14 +295,18 @@ SearchStatement SearchStatementFor(const SearchCriteria& c)
         sql += QStringLiteral(" and 凭证编号 = :voucher");
         s.params.insert(QStringLiteral("voucher"), *c.voucher);
     }
-    if (c.debitCents) {
-        sql += QStringLiteral(" and %1 = :debit").arg(centsOf("借方"));
-        s.params.insert(QStringLiteral("debit"), *c.debitCents);
-    }
-    if (c.creditCents) {
-        sql += QStringLiteral(" and %1 = :credit").arg(centsOf("贷方"));
-        s.params.insert(QStringLiteral("credit"), *c.creditCents);
-    }
+    // An amount is found by the cents the report prints for it, which
+    // ToCents gives: the stored values between the two bounds, and only those.
+    auto amount = [&](const QString& column, const QString& key, const std::optional<qint64>& cents) {
+        if (!cents)
+            return;
+        const CentsRange range = AmountsOfCents(*cents);
+        sql += QStringLiteral(" and coalesce(%1, 0) between :%2First and :%2Last").arg(column, key);
+        s.params.insert(key + QStringLiteral("First"), range.first);
+        s.params.insert(key + QStringLiteral("Last"), range.last);
+    };
+    amount(QStringLiteral("借方"), QStringLiteral("debit"), c.debitCents);
+    amount(QStringLiteral("贷方"), QStringLiteral("credit"), c.creditCents);
     sql += QStringLiteral(" and 日期 between :from and :to order by 科目名称, 日期, 凭证编号, rowid");
     s.params.insert(QStringLiteral("from"), c.from.toString(QStringLiteral("yyyy-MM-dd")));
     s.params.insert(QStringLiteral("to"), c.to.toString(QStringLiteral("yyyy-MM-dd")));

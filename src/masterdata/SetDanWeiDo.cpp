@@ -15,8 +15,14 @@ TForm3::TForm3(QWidget* parent) : MasterEditor(parent, QStringLiteral("Form3"), 
 
 bool TForm3::Refused()
 {
+    const QString name = Edits[1]->text();
+    // A unit without a name would be a blank line in the sign-in's list.
+    if (name.trimmed().isEmpty()) {
+        refuse(QStringLiteral("单位名称不能为空，请重新输入！"));
+        return true;
+    }
     const qint64 self = AddMode ? -1 : TextBuf.toLongLong();
-    if (!UnitNameTaken(Edits[1]->text(), self))
+    if (!UnitNameTaken(name, self))
         return false;
     refuse(QStringLiteral("单位名称已存在，请重新输入！"));
     return true;

@@ -50,6 +50,9 @@ TForm31::TForm31(QWidget* parent) : FormDialog(parent, QStringLiteral("Form31"),
 // The texts are typed anew for each cover; the date stays as last chosen.
 int TForm31::Show()
 {
+    // The list goes back to its first row after each preview; the cover stays with the unit chosen.
+    const Dataset& units = *DataModule1->SetDanWei;
+    m_unit = units.recNo() >= 0 ? units.value(QStringLiteral("单位名称")).toString() : QString();
     for (EditX* e : Edits)
         e->clear();
     return Open();
@@ -59,7 +62,7 @@ void TForm31::Button1Click()
 {
     Dataset& units = *DataModule1->SetDanWei;
     TForm30& cover = *Form30;
-    cover.UnitName->setText(units.recNo() >= 0 ? units.value(QStringLiteral("单位名称")).toString() : QString());
+    cover.UnitName->setText(m_unit);
     cover.BookName->setText(Edits[0]->text());
     for (int i = 0; i < 6; ++i)
         cover.Persons[i]->setText(Edits[1 + i]->text());

@@ -17,10 +17,15 @@ public:
     QPushButton* Button1;        // 确定
     QPushButton* Button2;        // 取消
 
-    // Shows the dialog with empty text fields; the date stays as last chosen.
+    // Shows the dialog with empty text fields for the unit selected in the
+    // unit list now; the date stays as last chosen.
     int Show();
-    // "确定": the cover in the preview; then the unit list is back on its first row.
+    // "确定": the cover in the preview; then the unit list is back on its
+    // first row. Every 确定 of one opening prints the same unit.
     void Button1Click();
+
+private:
+    QString m_unit;  // taken when the dialog opens
 };
 
 extern TForm31* Form31;

@@ -1,9 +1,12 @@
 #include "Operators.h"
 
 #include "core/Data_base.h"
+#include "core/Global.h"
 #include "platform/Dataset.h"
+#include "platform/Forms.h"
 
 #include <QAction>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QWidget>
 
@@ -48,6 +51,18 @@ QStringList FlagColumns()
 
 bool OperatorNameEmpty(const QString& name) { return name.trimmed().isEmpty(); }
 
+bool OperatorNameTaken(const QString& name, qint64 except)
+{
+    Dataset& q = *DataModule1->Other2;
+    q.setSql(QStringLiteral("select count(*) from 密码管理 where 操作员 = :name and rowid <> :except"));
+    q.setParam(QStringLiteral("name"), name);
+    q.setParam(QStringLiteral("except"), except);
+    q.open();
+    const bool taken = q.value(0).toInt() > 0;
+    q.close();
+    return taken;
+}
+
 bool LeavesAManager(qint64 without, std::optional<bool> with)
 {
     Dataset& q = *DataModule1->Other2;
@@ -64,6 +79,57 @@ bool LeavesAManager(qint64 without, std::optional<bool> with)
         managers += *with;
     }
     return rows == 0 || managers > 0;
+}
+
+bool OperatorListed(const QString& op)
+{
+    return DataModule1->SetPassword->lookup({QStringLiteral("操作员")}, {op}, QStringLiteral("操作员")).isValid();
+}
+
+const ModuleRights* ModuleOfGate(const QString& gateColumn)
+{
+    for (const ModuleRights& m : Modules())
+        if (m.password == gateColumn)
+            return &m;
+    return nullptr;
+}
+
+QSet<QWidget*> CloseWindowsBeyondRights(const QString& op, bool gated)
+{
+    Dataset& passwords = *DataModule1->SetPassword;
+    QSet<QWidget*> closing;
+    if (passwords.isEmpty())
+        return closing;
+    const bool listed = OperatorListed(op);
+    for (const ModuleRights& m : Modules()) {
+        QWidget* w = m.window.isEmpty() ? nullptr : FindForm(m.window);
+        if (!w)
+            continue;
+        const QStringList key{QStringLiteral("操作员")};
+        const bool keep = listed && passwords.lookup(key, {op}, m.use).toBool()
+                          && !(gated && passwords.lookup(key, {op}, m.password).toBool());
+        if (keep)
+            continue;
+        closing << w;
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+            sub->close();
+        else
+            w->close();
+    }
+    return closing;
+}
+
+void FollowCurrentRights()
+{
+    if (DataModule1->SetPassword->isEmpty()) {
+        EnableEveryModule();
+        return;
+    }
+    if (OperatorListed(St.Operator))
+        FollowUseFlags(St.Operator);
+    else
+        EnableEveryModule();
+    CloseWindowsBeyondRights(St.Operator, false);
 }
 
 void SetOperatorFrame(QWidget* window, const QList<QAction*>& items, std::function<void()> showOperator)

@@ -4,6 +4,7 @@
 // operators' windows reach the main window, which sits above them.
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVector>
 #include <functional>
@@ -27,12 +28,35 @@ QStringList FlagColumns();
 
 // A name of nothing but blanks is no name.
 bool OperatorNameEmpty(const QString& name);
+// Whether another row (not the rowid `except`; -1 for none) has exactly this
+// name, as the sign-in matches names: a second one could never sign in.
+bool OperatorNameTaken(const QString& name, qint64 except);
 
 // Whether 密码管理 still holds someone who may open it once a write is done:
 // the row `without` (a rowid; -1 for none) taken out and, when `with` has a
 // value, one row put in that may open it when *with is true. A table left
 // empty counts as kept: it is a program without operators.
 bool LeavesAManager(qint64 without, std::optional<bool> with);
+
+// Whether the operator has a row in 密码管理.
+bool OperatorListed(const QString& op);
+
+// The module whose gate is that password flag column, or nullptr.
+const ModuleRights* ModuleOfGate(const QString& gateColumn);
+
+// Closes the open module windows that `op` may not keep open: those of
+// modules he may not use and, with `gated`, those whose gate would ask him
+// first (windows opened under another operator). In a table with operators,
+// someone without a row may keep none. Returns the windows closed; they go
+// once control is back in the event loop.
+QSet<QWidget*> CloseWindowsBeyondRights(const QString& op, bool gated);
+
+// 密码管理 changed: the rights of the operator signed in (St.Operator) hold
+// at once, as after a sign-in. The menu follows his use flags and the
+// windows he may no longer use close. Without operators every module opens;
+// someone without a row in a table with rows keeps the items, whose gate
+// asks for a sign-in first, and no window.
+void FollowCurrentRights();
 
 // The main window hands in the menu items that follow the use flags, in the
 // order of Modules(), and how it shows St.Operator and St.UnitName in its

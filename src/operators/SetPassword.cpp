@@ -94,8 +94,8 @@ void TForm22::remove()
         return;
     rows.remove();
     ShowCount();
-    if (rows.isEmpty())
-        EnableEveryModule();
+    // Without his row the operator signed in keeps no right; without any row every module opens.
+    FollowCurrentRights();
 }
 
 // The grid follows the window's outer size, frame included.

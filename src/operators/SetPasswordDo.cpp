@@ -26,8 +26,8 @@ TForm23::TForm23(QWidget* parent) : FormDialog(parent, QStringLiteral("Form23"),
     Edit1 = addField(QStringLiteral("操作员"), 16, {88, 16, 193, 23}, 1, EditX::Text, 20);
     Edit2 = addField(QStringLiteral("密码"), 16, {88, 48, 193, 23}, 2, EditX::Text, 20);
     Edit3 = addField(QStringLiteral("密码确认"), 16, {88, 80, 193, 23}, 3, EditX::Text, 20);
-    Edit2->setEchoMode(QLineEdit::Password);
-    Edit3->setEchoMode(QLineEdit::Password);
+    MaskPassword(Edit2);
+    MaskPassword(Edit3);
     setFirstField(Edit1);
 
     // Modules 1 to 5 and 6 to 8 side by side; password flags above, use flags below.
@@ -95,11 +95,15 @@ void TForm23::Button1Click()
         refuse(QStringLiteral("操作员不能为空，请重新输入！"));
         return;
     }
+    const qint64 self = AddMode ? -1 : TextBuf.toLongLong();
+    if (OperatorNameTaken(name, self)) {
+        refuse(QStringLiteral("操作员名称已存在，请重新输入！"));
+        return;
+    }
     if (Edit2->text() != Edit3->text()) {
         refuse(QStringLiteral("密码确认错误！请重输！"));
         return;
     }
-    const qint64 self = AddMode ? -1 : TextBuf.toLongLong();
     if (!LeavesAManager(self, CheckBoxes[9]->isChecked())) {  // CheckBox10: 密码管理使用
         refuse(QStringLiteral("至少要保留一个可以使用密码管理的操作员！"));
         return;
@@ -130,6 +134,8 @@ void TForm23::add(const QString& name)
     rows.post();
     if (TForm22* list = OperatorList())
         list->ShowCount();
+    // The first operator ends the program without operators: from now on each module asks for a sign-in.
+    FollowCurrentRights();
     Clear();
     focusFirstField();
 }
@@ -148,6 +154,8 @@ void TForm23::change(const QString& name)
         St.Operator = name;
         ShowOperatorInFrame();
     }
+    // His rights as saved hold at once, not from his next sign-in.
+    FollowCurrentRights();
     accept();
 }
 

@@ -20,7 +20,7 @@ TForm24::TForm24(QWidget* parent) : FormDialog(parent, QStringLiteral("Form24"),
     Edit1 = addField(QStringLiteral("密码"), 16, {96, 48, 193, 23}, 2, EditX::Text, 20);
     Edit2 = addField(QStringLiteral("密码确认"), 16, {96, 80, 193, 23}, 3, EditX::Text, 20);
     for (EditX* e : {Edit3, Edit1, Edit2})
-        e->setEchoMode(QLineEdit::Password);
+        MaskPassword(e);
     setFirstField(Edit3);
 
     Button1 = addButton(QStringLiteral("确定"), {48, 120, 81, 33}, true);

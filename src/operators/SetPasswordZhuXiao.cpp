@@ -9,13 +9,13 @@
 #include "journal/DoZhangCe.h"
 #include "platform/Dataset.h"
 #include "platform/Desktop.h"
+#include "platform/EditX.h"
 #include "platform/Forms.h"
 #include "platform/Guard.h"
 #include "platform/MsgBox.h"
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSet>
 
@@ -48,21 +48,13 @@ void fill(QComboBox* list, const Dataset& rows, const QString& column)
     list->setCurrentIndex(chosen.isNull() ? -1 : list->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
-void closeWindow(QWidget* w)
-{
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
-        sub->close();
-    else
-        w->close();
-}
-
 }  // namespace
 
 TForm25::TForm25(QWidget* parent) : FormDialog(parent, QStringLiteral("Form25"), QStringLiteral("注销"), {364, 169})
 {
     Edit1 = new QLineEdit(this);
     Edit1->setGeometry(94, 80, 251, 23);
-    Edit1->setEchoMode(QLineEdit::Password);
+    MaskPassword(Edit1);
     ComboBox1 = new DropDownList(this, Edit1);
     ComboBox1->setGeometry(94, 16, 251, 23);
     ComboBox2 = new DropDownList(this, Edit1);
@@ -116,20 +108,14 @@ void TForm25::signIn(const QString& op, const QString& unit)
 {
     FollowUseFlags(op);
     const bool otherUnit = unit != St.UnitName;
+    const bool otherOperator = op != St.Operator;
     St.Operator = op;
     St.UnitName = unit;
     ShowOperatorInFrame();
 
-    // A right taken away is not kept through a window left open.
-    Dataset& passwords = *DataModule1->SetPassword;
-    QSet<QWidget*> closing;
-    for (const ModuleRights& m : Modules()) {
-        QWidget* w = m.window.isEmpty() ? nullptr : FindForm(m.window);
-        if (w && !passwords.lookup({QStringLiteral("操作员")}, {op}, m.use).toBool()) {
-            closing << w;
-            closeWindow(w);
-        }
-    }
+    // A right taken away is not kept through a window left open, nor does a
+    // window another operator opened spare this one the gate of a fresh opening.
+    const QSet<QWidget*> closing = CloseWindowsBeyondRights(op, otherOperator);
     // The windows left open show the new unit; the operator is signed in whatever they meet.
     Guarded([&] {
         if (TForm10* journal = JournalWindow(); journal && !closing.contains(journal)) {

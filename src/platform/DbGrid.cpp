@@ -57,9 +57,18 @@ int DatasetModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() || !m_ds ? 0 : m_ds->recordCount();
 }
 
+void DatasetModel::setShownFields(int count)
+{
+    beginResetModel();
+    m_shownFields = count;
+    endResetModel();
+}
+
 int DatasetModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() || !m_ds ? 0 : m_ds->fieldCount();
+    if (parent.isValid() || !m_ds)
+        return 0;
+    return m_shownFields < 0 ? m_ds->fieldCount() : qMin(m_shownFields, m_ds->fieldCount());
 }
 
 QVariant DatasetModel::data(const QModelIndex& index, int role) const

@@ -1,7 +1,8 @@
 #pragma once
 // A grid over a Dataset: one column per field, titled with the field's name,
 // with per-column width, visibility and read-only. The selected row and the
-// dataset's cursor follow each other.
+// dataset's cursor follow each other. Fields beyond those the grid shows may
+// be left out of it altogether.
 
 #include <QAbstractTableModel>
 #include <QTableView>
@@ -19,6 +20,9 @@ public:
     // Numbers stand right and texts left, unless a column is told otherwise
     // (amounts kept as formatted text).
     void setColumnAlignment(int column, Qt::Alignment horizontal) { m_align.insert(column, horizontal); }
+    // Only the first `count` fields are columns (-1: every field). A hidden
+    // column would still be read out by screen readers; a field left out is not.
+    void setShownFields(int count);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -35,6 +39,7 @@ private:
     Dataset* m_ds = nullptr;
     QHash<int, bool> m_writable;
     QHash<int, Qt::Alignment> m_align;
+    int m_shownFields = -1;
     bool m_changing = false;
 };
 
@@ -49,6 +54,7 @@ public:
     void setColumnReadOnly(int column, bool readOnly) { m_model->setColumnReadOnly(column, readOnly); }
     bool columnReadOnly(int column) const { return m_model->columnReadOnly(column); }
     void setColumnAlignment(int column, Qt::Alignment horizontal) { m_model->setColumnAlignment(column, horizontal); }
+    void setShownFields(int count) { m_model->setShownFields(count); }
 
 private:
     void followCursor(int row);

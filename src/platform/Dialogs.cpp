@@ -4,10 +4,44 @@
 #include "EditX.h"
 #include "MsgBox.h"
 
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+namespace {
+
+class ValueBoxAccessible : public QAccessibleWidget {
+public:
+    explicit ValueBoxAccessible(QWidget* box) : QAccessibleWidget(box, QAccessible::StaticText) {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value || t == QAccessible::Description)
+            return static_cast<const QLabel*>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* valueBoxAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("ValueBox") && object && object->isWidgetType())
+        return new ValueBoxAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+}  // namespace
+
+ValueBox::ValueBox(const QString& accessibleName, QWidget* parent) : QLabel(parent)
+{
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(valueBoxAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setAccessibleName(accessibleName);
+}
 
 FormDialog::FormDialog(QWidget* parent, const QString& name, const QString& caption, const QSize& client)
     : QDialog(parent)
@@ -36,10 +70,8 @@ EditX* FormDialog::addField(const QString& caption, int captionX, const QRect& a
 
 QLabel* FormDialog::addBox(const QRect& at, const QString& accessibleName)
 {
-    auto* box = new QLabel(this);
-    box->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    auto* box = new ValueBox(accessibleName, this);
     box->setGeometry(at);
-    box->setAccessibleName(accessibleName);
     return box;
 }
 

@@ -6,10 +6,20 @@
 // a dialog hears that it was shown or closed, whichever way it was closed.
 
 #include <QDialog>
+#include <QLabel>
 
 class EditX;
-class QLabel;
 class QPushButton;
+
+// A sunken box showing a value the user does not type: a count, a number the
+// program gives, a looked-up name. Screen readers get its name and, as its
+// value and its description, the text it shows; a plain label named for
+// them would offer the name alone.
+class ValueBox : public QLabel {
+    Q_OBJECT
+public:
+    ValueBox(const QString& accessibleName, QWidget* parent);
+};
 
 class FormDialog : public QDialog {
     Q_OBJECT

@@ -328,3 +328,9 @@ void EditX::moveFocus(int step)
     fields[at]->setFocus(Qt::OtherFocusReason);
     fields[at]->selectAll();
 }
+
+void MaskPassword(QLineEdit* field)
+{
+    field->setEchoMode(QLineEdit::Password);
+    field->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // '*'
+}

@@ -69,3 +69,7 @@ private:
     bool m_byPerson = false;
     QString m_before;  // the text before the change being checked
 };
+
+// Makes a field a password field that shows "*" for each character typed,
+// whatever mask the platform's style would draw (often a bullet).
+void MaskPassword(QLineEdit* field);

@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
@@ -153,6 +155,49 @@ qint64 ScaledRound(double value, int places)
 }
 
 qint64 ToCents(double value) { return ScaledRound(value, 2); }
+
+namespace {
+// Doubles in their order as 64-bit integers: next to each other, one apart
+// (+0 and -0 both 0).
+qint64 orderOf(double value)
+{
+    qint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits < 0 ? std::numeric_limits<qint64>::min() - bits : bits;
+}
+
+double valueOf(qint64 order)
+{
+    const qint64 bits = order < 0 ? std::numeric_limits<qint64>::min() - order : order;
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// The first double from `below` (counting less) up to `atOrAbove` (counting
+// enough) that counts enough: a bisection over the doubles between them.
+template <class Enough>
+double firstEnough(double below, double atOrAbove, Enough enough)
+{
+    qint64 lo = orderOf(below), hi = orderOf(atOrAbove);
+    // The distance may exceed qint64 when the two lie either side of 0.
+    while (quint64(hi) - quint64(lo) > 1) {
+        const qint64 mid = qint64(quint64(lo) + (quint64(hi) - quint64(lo)) / 2);
+        (enough(valueOf(mid)) ? hi : lo) = mid;
+    }
+    return valueOf(hi);
+}
+}  // namespace
+
+CentsRange AmountsOfCents(qint64 cents)
+{
+    // One yuan either side lies well outside the cents' values at every
+    // magnitude an amount may have, and well inside what ToCents takes.
+    const double exact = FromCents(cents);
+    const double first = firstEnough(exact - 1.0, exact, [cents](double v) { return ToCents(v) >= cents; });
+    const double above = firstEnough(exact, exact + 1.0, [cents](double v) { return ToCents(v) > cents; });
+    return {first, std::nextafter(above, -std::numeric_limits<double>::infinity())};
+}
 
 qint64 ToCents(const QVariant& stored)
 {

@@ -27,6 +27,17 @@ qint64 ToCents(double value);
 qint64 ToCents(const QVariant& stored);
 inline double FromCents(qint64 cents) { return double(cents) / 100.0; }
 
+// The stored values that ToCents takes to `cents`: every double from first
+// to last, both included, and no other (ToCents never falls as the value
+// rises). A statement that asks for a column between the two finds exactly
+// the amounts that count and print as those cents. |cents| must stay within
+// kAmountLimitCents.
+struct CentsRange {
+    double first;
+    double last;
+};
+CentsRange AmountsOfCents(qint64 cents);
+
 // The largest amount a field or the books take: 13 digits before the point.
 constexpr qint64 kAmountLimitCents = 1000000000000000LL;  // 10^13 in cents
 

@@ -1,5 +1,6 @@
 #include "MsgBox.h"
 
+#include "EditX.h"
 #include "FileDialogs.h"
 #include "ReportPreview.h"
 
@@ -73,8 +74,11 @@ bool InputQuery(const QString& caption, const QString& prompt, QString& value, b
     dlg.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
     dlg.setOkButtonText(QStringLiteral("确定"));
     dlg.setCancelButtonText(QStringLiteral("取消"));
-    if (auto* edit = dlg.findChild<QLineEdit*>())
+    if (auto* edit = dlg.findChild<QLineEdit*>()) {
         edit->setAccessibleName(prompt);
+        if (masked)
+            MaskPassword(edit);
+    }
     if (dlg.exec() != QDialog::Accepted)
         return false;
     value = dlg.textValue();

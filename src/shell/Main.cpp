@@ -254,6 +254,15 @@ bool AskModulePassword(const QString& gateColumn)
     Dataset* passwords = DataModule1->SetPassword;
     if (passwords->isEmpty())
         return false;
+    // Someone whose row is gone (or who never had one) has no rights: he
+    // signs in first, and the module must then be one the new operator may use.
+    if (!OperatorListed(St.Operator)) {
+        if (!Form25->SignIn())
+            return true;
+        const ModuleRights* module = ModuleOfGate(gateColumn);
+        if (!module || !passwords->lookup({QStringLiteral("操作员")}, {St.Operator}, module->use).toBool())
+            return true;
+    }
     const QVariant flag = passwords->lookup({QStringLiteral("操作员")}, {St.Operator}, gateColumn);
     if (!flag.toBool())
         return false;

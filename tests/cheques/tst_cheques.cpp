@@ -223,8 +223,9 @@ void TestCheques::tabsListTheirStatusNewestFirst()
     cheques->TabControl1->setCurrentIndex(NotCredited);
     QCOMPARE(ChequeBooks::listed(), QList<qint64>({newer, older}));
     QCOMPARE(cheques->CountBox->text(), QStringLiteral("2"));
-    for (int c = 0; c < 11; ++c)
-        QCOMPARE(cheques->DBGrid1->isColumnHidden(c), c >= 9);
+    QCOMPARE(cheques->DBGrid1->columnCount(), 9);
+    for (int c = 0; c < 9; ++c)
+        QVERIFY(!cheques->DBGrid1->isColumnHidden(c));
     for (int c = 0; c < 9; ++c)
         QVERIFY(cheques->DBGrid1->columnReadOnly(c));
     QCOMPARE(cheques->DBGrid1->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("摘要"));
@@ -366,7 +367,7 @@ void TestCheques::failedMoveKeepsTheStatus()
     QCOMPARE(DataModule1->SetZhiPiao->value("分类").toString(), QStringLiteral("未到帐"));
     QCOMPARE(DataModule1->SetZhiPiao->bookmark().rowid, second);
     QCOMPARE(DataModule1->SetZhiPiao->state(), Dataset::State::Browse);
-    QVERIFY(cheques->DBGrid1->isColumnHidden(9) && cheques->DBGrid1->isColumnHidden(10));
+    QCOMPARE(cheques->DBGrid1->columnCount(), 9);
     QVERIFY(cheques->DBGrid1->columnReadOnly(0));
     QCOMPARE(cheques->CountBox->text(), QStringLiteral("2"));
 
@@ -748,15 +749,16 @@ void TestCheques::search()
     cheques->Button6->click();
     QCOMPARE(person.shown, QStringList{"Form28"});
     QCOMPARE(Form28->windowTitle(), QStringLiteral("支票查找"));
-    QCOMPARE(before.size(), 12);  // the columns, and no rows
+    QCOMPARE(before.size(), 13);  // the columns, and no rows
     QCOMPARE(before.first(), QStringLiteral("编号"));
     QCOMPARE(before.last(), QStringLiteral("0"));
     result.sort();
     found.sort();
     QCOMPARE(result, found);
     QCOMPARE(person.messages.size(), 0);
-    for (int c = 0; c < 11; ++c)
-        QCOMPARE(Form28->DBGrid1->isColumnHidden(c), c >= 9);
+    QCOMPARE(Form28->DBGrid1->columnCount(), 9);
+    for (int c = 0; c < 9; ++c)
+        QVERIFY(!Form28->DBGrid1->isColumnHidden(c));
     QVERIFY(Form28->DBGrid1->columnReadOnly(2));
 }
 

@@ -54,6 +54,15 @@ public:
         rows.last();
     }
     int journalRows() { return scalar("select count(*) from 日记帐").toInt(); }
+    int postedCheques() { return scalar("select count(*) from 支票管理 where 入帐行 is not null").toInt(); }
+    // Exactly one journal row per posted cheque: every mark names a row of
+    // its own that exists, and the journal holds the rows written before
+    // (`others`) and one per posted cheque, no more.
+    bool onePostingPerCheque(int others)
+    {
+        const int named = scalar("select count(*) from 日记帐 where rowid in (select 入帐行 from 支票管理)").toInt();
+        return named == postedCheques() && journalRows() == others + postedCheques();
+    }
     QVariantMap lastRow()
     {
         QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC));
@@ -120,7 +129,11 @@ private slots:
     void aLongNameWithARareCharacterIsPostedWhole();
     void aClosedMonthIsRefused();
     void theJournalWindowShowsThePosting();
+    void aChequeIsPostedOnceWhileItsRowExists();
+    void pressingTwiceWritesOnce();
+    void aRefusedWriteLeavesNothing_data();
     void aRefusedWriteLeavesNothing();
+    void aBookOfTheLastVersionPostsOnce();
 };
 
 // ---------------------------------------------------------------------------
@@ -190,6 +203,13 @@ void TestPosting::theRowCarriesTheChequeAndTheNames()
     Person person({{"工行", "3", "7"}, {"工行", "99", ""}});
 
     Form29->OpenFor(0);
+    // The name boxes tell screen readers the names they show.
+    const Spoken category = SpokenOf(Form29->NameBox1), method = SpokenOf(Form29->NameBox2);
+    QCOMPARE(category.name, QStringLiteral("凭证分类名称"));
+    QCOMPARE(category.value, QStringLiteral("收款凭证"));
+    QCOMPARE(category.description, QStringLiteral("收款凭证"));
+    QCOMPARE(method.name, QStringLiteral("结算方式名称"));
+    QCOMPARE(method.value, QStringLiteral("转帐支票"));
     const QVariantMap row = books.lastRow();
     const QVariantMap expected = {{"单位名称", kUnit}, {"科目名称", "工行"}, {"年", 2004}, {"月", 3}, {"日", 15},
                                   {"日期", "2004-03-15"}, {"凭证编号", 1}, {"摘要", "收到青石公司货款"},
@@ -200,13 +220,16 @@ void TestPosting::theRowCarriesTheChequeAndTheNames()
     QCOMPARE(St.Counter, 1);
     QCOMPARE(St.Balance, 1234.5);
 
-    // A number that names no category leaves the name empty; the cheque stays and posts again.
+    // The cheque stays as it was, on its tab.
+    QCOMPARE(books.scalar("select count(*) from 支票管理").toInt(), 1);
+    QCOMPARE(books.scalar("select 分类 from 支票管理").toString(), QStringLiteral("未到帐"));
+
+    // A number that names no category leaves the name empty.
+    books.cheque(0, 10);
     Form29->OpenFor(0);
     QCOMPARE(books.lastRow()["凭证分类"].toString(), QString(""));
     QCOMPARE(books.lastRow()["结算方式"].toString(), QString(""));
     QCOMPARE(books.lastRow()["凭证编号"].toInt(), 2);
-    QCOMPARE(books.scalar("select count(*) from 支票管理").toInt(), 1);
-    QCOMPARE(books.scalar("select 分类 from 支票管理").toString(), QStringLiteral("未到帐"));
 }
 
 void TestPosting::vouchersCountWithinTheMonth()
@@ -215,11 +238,12 @@ void TestPosting::vouchersCountWithinTheMonth()
     books.addEntry("工行", 2004, 2, 27, 1, 100, 0);
     books.addEntry("工行", 2004, 2, 28, 2, 100, 0);
     books.addEntry("Boc", 2004, 3, 1, 1, 100, 0);
-    books.cheque(1, 10);
     Person person({{"工行", "", ""}, {"工行", "", ""}});
 
+    books.cheque(1, 10);
     Form29->OpenFor(1);
     SetOperationDate(QDate(2004, 3, 2));
+    books.cheque(1, 20);
     Form29->OpenFor(1);
     QCOMPARE(books.vouchers("工行", 2004, 3), (QList<int>{1, 2}));
     QCOMPARE(books.scalar("select group_concat(日, ',') from 日记帐 where 科目名称 = '工行' and 月 = 3").toString(),
@@ -319,12 +343,86 @@ void TestPosting::theJournalWindowShowsThePosting()
     QCOMPARE(journal->CountBox->text(), QStringLiteral("2"));
 }
 
-void TestPosting::aRefusedWriteLeavesNothing()
+void TestPosting::aChequeIsPostedOnceWhileItsRowExists()
 {
     PostingBooks books;
+    books.addEntry("工行", 2004, 3, 1, 1, 100, 0);
+    TForm10* journal = books.openJournal();
+    journal->TabControl1->setCurrentIndex(1);  // 工行
+    books.cheque(0, 40, QStringLiteral("收货款"));
+    Person person({{"工行", "", ""}, {"工行", "", ""}});
+
+    Form29->OpenFor(0);
+    QCOMPARE(person.texts(), QStringList{"入帐成功！"});
+    QCOMPARE(books.postedCheques(), 1);
+    QVERIFY(books.onePostingPerCheque(1));
+
+    // 入帐 again: refused before anything is asked.
+    person.clear();
+    QCOMPARE(Form29->OpenFor(0), int(QDialog::Rejected));
+    QCOMPARE(person.texts(), QStringList{"该支票已入帐！"});
+    QCOMPARE(person.messages[0].title, QStringLiteral("入帐"));
+    QCOMPARE(person.messages[0].flags, int(MB_ICONEXCLAMATION));
+    QCOMPARE(person.beeps, 1);
+    QVERIFY(books.onePostingPerCheque(1));
+
+    // The cashier deletes the posted entry in the journal: the cheque may be posted again.
+    Dataset& shown = *DataModule1->ZhangCe;
+    QVERIFY(shown.locate({"摘要"}, {QStringLiteral("收货款")}));
+    person.clear();
+    journal->Button1Click(QStringLiteral("删除"));
+    QCOMPARE(person.texts(), QStringList{"请问是否要删除？"});
+    QCOMPARE(books.journalRows(), 1);
+    QCOMPARE(books.postedCheques(), 0);
+
+    person.clear();
+    Form29->OpenFor(0);
+    QCOMPARE(person.texts(), QStringList{"入帐成功！"});
+    QVERIFY(books.onePostingPerCheque(1));
+
+    // Another entry takes the freed place in the book; it is no cheque's.
+    const qint64 posted = books.scalar("select 入帐行 from 支票管理").toLongLong();
+    books.exec("delete from 日记帐 where rowid = ?", {posted});
+    QCOMPARE(books.addEntry("工行", 2004, 3, 20, 9, 1, 0), posted);
+    QCOMPARE(books.postedCheques(), 0);
+}
+
+// Enter pressed again before the dialog is gone: the second 确定 finds the cheque posted.
+void TestPosting::pressingTwiceWritesOnce()
+{
+    PostingBooks books;
+    books.cheque(0, 40);
+    MessageRecorder person;
+    SetShowModalHandler([](QDialog* d) {
+        Form29->ComboBox1->setCurrentIndex(Form29->ComboBox1->findText("工行"));
+        Form29->Button1->click();
+        Form29->Button1->click();
+        return d->result();
+    });
+    Form29->OpenFor(0);
+    SetShowModalHandler({});
+    QCOMPARE(person.texts(), (QStringList{"入帐成功！", "该支票已入帐！"}));
+    QCOMPARE(person.beeps, 1);
+    QVERIFY(books.onePostingPerCheque(0));
+    QCOMPARE(books.journalRows(), 1);
+}
+
+void TestPosting::aRefusedWriteLeavesNothing_data()
+{
+    QTest::addColumn<QString>("refusal");  // a trigger that makes one of the two writes fail
+    QTest::newRow("the journal row") << "create trigger refuse before insert on 日记帐"
+                                        " begin select raise(abort, '磁盘已满'); end";
+    QTest::newRow("the cheque's mark") << "create trigger refuse before update of 入帐行 on 支票管理"
+                                          " begin select raise(abort, '磁盘已满'); end";
+}
+
+void TestPosting::aRefusedWriteLeavesNothing()
+{
+    QFETCH(QString, refusal);
+    PostingBooks books;
     books.cheque(0, 50);
-    books.exec("create trigger refuse before insert on 日记帐 begin select raise(abort, '磁盘已满'); end");
-    Person person({{"工行", "", ""}});
+    books.exec(refusal);
+    Person person({{"工行", "", ""}, {"工行", "", ""}});
 
     Form29->OpenFor(0);
     QCOMPARE(person.messages.size(), 2);
@@ -333,7 +431,51 @@ void TestPosting::aRefusedWriteLeavesNothing()
     QCOMPARE(person.messages[1].title, QStringLiteral("入帐"));
     QVERIFY(!person.stayedOpen);
     QCOMPARE(books.journalRows(), 0);
+    QCOMPARE(books.postedCheques(), 0);
     QCOMPARE(books.scalar("select count(*) from 日记帐月计").toInt(), 0);
+
+    // Once the books take writes again, the cheque posts as one row.
+    books.exec("drop trigger refuse");
+    person.clear();
+    Form29->OpenFor(0);
+    QCOMPARE(person.texts(), QStringList{"入帐成功！"});
+    QVERIFY(books.onePostingPerCheque(0));
+    QCOMPARE(books.postedCheques(), 1);
+}
+
+// A book of the version before cheques kept their posting: opened, it is
+// upgraded, its cheques are unposted, and each posts once.
+void TestPosting::aBookOfTheLastVersionPostsOnce()
+{
+    PostingBooks books;
+    books.cheque(0, 50);
+    books.addEntry("工行", 2004, 3, 1, 1, 100, 0);
+    delete DataModule1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "v1");
+        db.setDatabaseName(books.dbPath());
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const char* sql : {"drop trigger 支票管理_入帐行_删除", "drop index ix_支票管理_入帐行",
+                                "alter table 支票管理 drop column 入帐行", "pragma user_version = 1"})
+            QVERIFY2(q.exec(QString::fromUtf8(sql)), sql);
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("v1");
+    MessageRecorder quiet;
+    books.openDataModule();
+    QCOMPARE(quiet.messages.size(), 0);
+    QCOMPARE(books.scalar("pragma user_version").toInt(), 2);
+    QCOMPARE(books.postedCheques(), 0);
+
+    DataModule1->SetZhiPiao->setSql("select * from 支票管理");
+    DataModule1->SetZhiPiao->open();
+    Person person({{"工行", "", ""}, {"工行", "", ""}});
+    Form29->OpenFor(0);
+    Form29->OpenFor(0);
+    QCOMPARE(person.texts(), (QStringList{"入帐成功！", "该支票已入帐！"}));
+    QVERIFY(books.onePostingPerCheque(1));
 }
 
 QTEST_MAIN(TestPosting)

@@ -117,8 +117,10 @@ void TestJournal::monthViewShowsTheOperationMonth()
     QCOMPARE(view.valueAt(0, 2).toInt(), 1);
     QCOMPARE(view.valueAt(1, 2).toInt(), 2);
     QCOMPARE(journal->CountBox->text(), QStringLiteral("2"));
-    for (int c = 0; c < 16; ++c)
-        QCOMPARE(journal->DBGrid1->isColumnHidden(c), c >= 11);
+    // The eleven designed columns show; the further fields are no part of the grid.
+    QCOMPARE(journal->DBGrid1->columnCount(), 11);
+    for (int c = 0; c < 11; ++c)
+        QVERIFY(!journal->DBGrid1->isColumnHidden(c));
     QVERIFY(journal->DBGrid1->columnReadOnly(3));
 
     journal->TabControl1->setCurrentIndex(1);  // the user picks another tab

@@ -160,6 +160,8 @@ private slots:
     void dialogOpensReady();
     void switchesGreyTheirInputs();
     void reportOnPaper();
+    void amountsAreFoundAsPrinted_data();
+    void amountsAreFoundAsPrinted();
 
 private:
     QTemporaryDir m_dir;
@@ -400,6 +402,54 @@ void TestSearch::reportOnPaper()
             QCOMPARE(page.line(top, top + 10.58), (QStringList{"合计", "10,000,011,100,024.62", "0.45"}));
         }
     }
+}
+
+void TestSearch::amountsAreFoundAsPrinted_data()
+{
+    QTest::addColumn<QString>("side");  // the criterion: 借方 or 贷方
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("printed");  // empty: not found
+    // Amounts with a third decimal, as older books may hold them: the report
+    // rounds half away from zero on the decimal value; so does the search.
+    QTest::newRow("1.005 is 1.01") << "借方" << 1.005 << "1.01" << "1.01";
+    QTest::newRow("1.005 is not 1.00") << "借方" << 1.005 << "1.00" << "";
+    QTest::newRow("2.675 is 2.68") << "贷方" << 2.675 << "2.68" << "2.68";
+    QTest::newRow("2.675 is not 2.67") << "贷方" << 2.675 << "2.67" << "";
+    QTest::newRow("1.0049 is 1.00") << "借方" << 1.0049 << "1" << "1.00";
+    QTest::newRow("1.015 is 1.02") << "贷方" << 1.015 << "1.02" << "1.02";
+    QTest::newRow("the widest amount") << "贷方" << 9999999999999.99 << "9999999999999.99" << "9,999,999,999,999.99";
+    QTest::newRow("one cent below the widest") << "贷方" << 9999999999999.99 << "9999999999999.98" << "";
+}
+
+void TestSearch::amountsAreFoundAsPrinted()
+{
+    REQUIRE_PDFTOTEXT();
+    QFETCH(QString, side);
+    QFETCH(double, stored);
+    QFETCH(QString, typed);
+    QFETCH(QString, printed);
+    JournalBooks books;
+    books.addAccount(kCash, kCash);
+    const bool debit = side == "借方";
+    write(books, {kCash, QDate(2004, 1, 5), 1, "", "", debit ? QVariant(stored) : QVariant(),
+                  debit ? QVariant() : QVariant(stored), "旧帐"});
+    MessageRecorder person;
+    Typed t;
+    t.off = QStringList{"凭证分类", "结算方式", "凭证编号", debit ? "贷方" : "借方"};
+    (debit ? t.debit : t.credit) = typed;
+    const Found f = search(books, t, m_dir.filePath("amount.pdf"));
+    if (printed.isEmpty()) {
+        QCOMPARE(f.previews, 0);
+        QCOMPARE(person.texts(), QStringList{"没有资料，不能打印！"});
+        return;
+    }
+    QCOMPARE(f.rows, QStringList{"现金:旧帐"});
+    QCOMPARE(f.pages.size(), 1);
+    // The row under the title and the column titles.
+    const QStringList line = f.pages[0].line(10 + 10.58 + 8.93, 10 + 10.58 + 2 * 8.93);
+    QCOMPARE(line.value(5), debit ? printed : QStringLiteral("0.00"));
+    QCOMPARE(line.value(6), debit ? QStringLiteral("0.00") : printed);
 }
 
 QTEST_MAIN(TestSearch)

@@ -136,8 +136,8 @@ private slots:
     void emptyList_data();
     void emptyList();
 
-    void unitNameTaken_data();
-    void unitNameTaken();
+    void unitNames_data();
+    void unitNames();
     void renameCarriesTheBooks();
     void unitWithBooksIsKept_data();
     void unitWithBooksIsKept();
@@ -271,22 +271,27 @@ void TestMasterData::emptyList()
 
 // ---------------------------------------------------------------------------
 
-void TestMasterData::unitNameTaken_data()
+void TestMasterData::unitNames_data()
 {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("refused");
-    QTest::newRow("new, another unit's name") << "新增" << "二部" << true;
-    QTest::newRow("new, a free name") << "新增" << "三部" << false;
-    QTest::newRow("rename to another unit's name") << "更改" << "二部" << true;
-    QTest::newRow("change keeping its own name") << "更改" << "一部" << false;
+    QTest::addColumn<QString>("refusal");  // empty: stored
+    const QString taken = "单位名称已存在，请重新输入！", empty = "单位名称不能为空，请重新输入！";
+    QTest::newRow("new, another unit's name") << "新增" << "二部" << taken;
+    QTest::newRow("new, a free name") << "新增" << "三部" << "";
+    QTest::newRow("rename to another unit's name") << "更改" << "二部" << taken;
+    QTest::newRow("change keeping its own name") << "更改" << "一部" << "";
+    // A unit without a name would stand as a blank line in the sign-in's list.
+    QTest::newRow("new, no name") << "新增" << "" << empty;
+    QTest::newRow("new, blanks") << "新增" << "  " << empty;
+    QTest::newRow("rename to no name") << "更改" << "" << empty;
 }
 
-void TestMasterData::unitNameTaken()
+void TestMasterData::unitNames()
 {
     QFETCH(QString, mode);
     QFETCH(QString, name);
-    QFETCH(bool, refused);
+    QFETCH(QString, refusal);
     Office office;
     addUnit(office, "一部");
     addUnit(office, "二部");
@@ -297,8 +302,8 @@ void TestMasterData::unitNameTaken()
     list->rows()->moveTo(0);
     list->Buttons[mode == "新增" ? 0 : 1]->click();
     const QString units = table(office, "单位设置", "单位名称 || ',' || 地址");
-    if (refused) {
-        QCOMPARE(person.texts(), QStringList{"单位名称已存在，请重新输入！"});
+    if (!refusal.isEmpty()) {
+        QCOMPARE(person.texts(), QStringList{refusal});
         QCOMPARE(person.messages[0].flags, 48);
         QCOMPARE(person.messages[0].title, mode);
         QCOMPARE(person.beeps, 1);
@@ -469,9 +474,9 @@ void TestMasterData::cover()
         addUnit(office, u);
     Person person;
     QTemporaryDir dir;
-    QList<PrintedPage> printed;
+    QList<QList<PrintedPage>> printed;  // each preview's pages
     SetPreviewHandler([&](Report& r) {
-        printed = PrintToPdf(r, dir.filePath("cover.pdf"));
+        printed << PrintToPdf(r, dir.filePath(QStringLiteral("cover%1.pdf").arg(printed.size())));
         return 0;
     });
     MasterList* list = openList(office, "form2");
@@ -482,12 +487,17 @@ void TestMasterData::cover()
             Form31->Edits[i]->setText(texts[i]);
         Form31->DateTimePicker1->setDate(QDate(2026, 1, 5));
         Form31->Button1->click();
+        // The dialog stays open after the preview: 确定 once more prints the same cover.
+        Form31->Button1->click();
     };
     list->rows()->moveTo(selected);
     list->Buttons[3]->click();
     QCOMPARE(person.shown, QStringList{"Form31"});
-    QCOMPARE(printed.size(), 1);
-    const PrintedPage& page = printed[0];
+    QCOMPARE(printed.size(), 2);
+    QCOMPARE(printed[0].size(), 1);
+    QCOMPARE(printed[1].size(), 1);
+    QCOMPARE(printed[1][0].text, printed[0][0].text);
+    const PrintedPage& page = printed[0][0];
     QVERIFY2(page.text.contains("帐簿启用表") && page.text.contains("经管本帐簿人员一览表") && page.text.contains("贴印花处"),
              qPrintable(page.text));
     // Row 1 of the start-up table (24 mm below the band, which starts at the 10 mm margin).

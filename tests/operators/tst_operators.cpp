@@ -21,9 +21,11 @@
 #include "shell/Main.h"
 #include "shell/Startup.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHash>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -37,6 +39,16 @@
 #include <memory>
 
 namespace {
+
+// The stored form of a password, hashed once per run: hashing is slow on purpose.
+QString hashOf(const QString& password)
+{
+    static QHash<QString, QString> hashed;
+    auto it = hashed.find(password);
+    if (it == hashed.end())
+        it = hashed.insert(password, HashPassword(password));
+    return *it;
+}
 
 // An operator with every flag set but those named in `off`.
 void addOperator(TestBooks& books, const QString& name, const QString& stored, const QStringList& off = {})
@@ -113,10 +125,16 @@ class Person : public MessageRecorder {
 public:
     Person()
     {
-        // A password prompt nobody expected is cancelled and counted.
-        SetInputQueryHandler([this](const QString&, const QString&, QString&, bool) {
+        // The gate's password prompts are answered from a queue ("<cancel>", or
+        // nothing left, cancels) and counted.
+        SetInputQueryHandler([this](const QString&, const QString&, QString& value, bool masked) {
             ++prompts;
-            return false;
+            allMasked = allMasked && masked;
+            const QString a = gateAnswers.isEmpty() ? QStringLiteral("<cancel>") : gateAnswers.takeFirst();
+            if (a == "<cancel>")
+                return false;
+            value = a;
+            return true;
         });
         SetShowModalHandler([this](QDialog* d) {
             shown << d->objectName();
@@ -132,8 +150,13 @@ public:
     }
     QList<std::function<void()>> steps;
     QStringList shown;
+    QStringList gateAnswers;
     int prompts = 0;
+    bool allMasked = true;
 };
+
+// Windows closed go once control is back in the event loop, before the person's next click.
+void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 // At the sign-in: picks the unit and the operator (empty: none), types the password and presses 确定.
 std::function<void()> signInStep(const QString& unit, const QString& op, const QString& typed)
@@ -151,6 +174,16 @@ void signInFromTheMenu(Office& office, Person& person, const QString& unit, cons
 {
     person.steps << signInStep(unit, op, typed);
     office.frame->N14->trigger();
+}
+
+// Signs in from the menu and opens 密码管理, typing the password at its gate when it asks.
+TForm22* openListAs(Office& office, Person& person, const QString& op, const QString& password)
+{
+    signInFromTheMenu(office, person, "", op, password);
+    person.gateAnswers << password;
+    TForm22* list = office.openList();
+    person.gateAnswers.clear();
+    return list;
 }
 
 // In the operator editor: types name and passwords and presses 确定.
@@ -206,6 +239,9 @@ private slots:
     void deletionKeepsSomeoneWhoManagesOperators_data();
     void deletionKeepsSomeoneWhoManagesOperators();
     void deletingTheLastOperatorTurnsSignInAndTheGateOff();
+    void namesAreToldApartExactly();
+    void theListShowsNoStoredPassword();
+    void passwordsShowStars();
 
     void signIn_data();
     void signIn();
@@ -215,6 +251,11 @@ private slots:
     void cancellingFromTheMenuKeepsEverything();
     void switchingUnitsReloadsTheOpenWindows_data();
     void switchingUnitsReloadsTheOpenWindows();
+    void aWindowLeftOpenMeetsTheNextOperatorsGate_data();
+    void aWindowLeftOpenMeetsTheNextOperatorsGate();
+    void savingTheSignedInOperatorAppliesHisRightsAtOnce();
+    void withoutHisRowTheOperatorSignsInFirst_data();
+    void withoutHisRowTheOperatorSignsInFirst();
 
     void passwordChange_data();
     void passwordChange();
@@ -226,14 +267,16 @@ void TestOperators::addingKeepsTheEditorOpenWithEveryBoxTicked()
 {
     Office office;
     Person person;
-    TForm22* list = office.openList();
+    QPointer<TForm22> list = office.openList();
     QVERIFY(list);
     bool openedEmptyAndTicked = false, readyForTheNext = false;
+    QString countAfterTheFirst;
     person.steps << [&] {
         openedEmptyAndTicked = Form23->Edit1->text().isEmpty() && Form23->Edit2->text().isEmpty() && allTicked();
         Form23->CheckBoxes[11]->setChecked(false);  // 日记帐 may not be used
         typeOperator("甲", "pw1", "pw1");
         readyForTheNext = Form23->Edit1->text().isEmpty() && Form23->Edit2->text().isEmpty() && allTicked();
+        countAfterTheFirst = list->CountBox->text();
         typeOperator("乙", "", "");  // an empty password is a password too
         typeOperator("", "", "");    // Enter once more on the emptied editor
     };
@@ -260,18 +303,19 @@ void TestOperators::addingKeepsTheEditorOpenWithEveryBoxTicked()
     for (const QString& flag : FlagColumns())
         QCOMPARE(office.scalar(QStringLiteral("select %1 from 密码管理 where 操作员 = '甲'").arg(flag)).toInt(),
                  flag == "日记帐使用" ? 0 : 1);
-    QCOMPARE(list->CountBox->text(), QStringLiteral("2"));
-    for (int c = 0; c < 18; ++c)  // only 操作员 shows
-        QCOMPARE(list->DBGrid1->isColumnHidden(c), c > 0);
+    QCOMPARE(countAfterTheFirst, QStringLiteral("1"));
+    // With operators in the books, 石头人 (no operator) keeps no window: each module asks for a sign-in.
+    settle();
+    QVERIFY(!list);
 }
 
 void TestOperators::changingKeepsThePasswordOfEmptyFields()
 {
     Office office;
     Person person;
-    addOperator(office, "乙", HashPassword("pw2"));
+    addOperator(office, "乙", hashOf("pw2"));
     const QStringList off{"日记帐使用", "支票管理密码", "密码管理密码"};
-    addOperator(office, "甲", HashPassword("pw1"), off);
+    addOperator(office, "甲", hashOf("pw1"), off);
     signInFromTheMenu(office, person, "", "甲", "pw1");
     QCOMPARE(St.Operator, QStringLiteral("甲"));
     const QString before = office.stored("甲");
@@ -327,12 +371,15 @@ void TestOperators::editorRefusals_data()
     QTest::addColumn<bool>("manages");  // 密码管理使用 ticked
     QTest::addColumn<QString>("message");
     const QString empty = "操作员不能为空，请重新输入！", mismatch = "密码确认错误！请重输！",
-                  keep = "至少要保留一个可以使用密码管理的操作员！";
+                  keep = "至少要保留一个可以使用密码管理的操作员！", taken = "操作员名称已存在，请重新输入！";
     QTest::newRow("new, no name") << "新增" << true << "" << "x" << "x" << true << empty;
     QTest::newRow("new, blanks") << "新增" << true << "  " << "" << "" << true << empty;
     QTest::newRow("change to no name") << "更改" << true << "" << "" << "" << true << empty;
     QTest::newRow("new, mismatch") << "新增" << true << "丙" << "abc" << "abd" << true << mismatch;
     QTest::newRow("change, mismatch") << "更改" << true << "甲" << "abc" << "" << true << mismatch;
+    // A second 乙 could never sign in: the sign-in finds the first.
+    QTest::newRow("new, a name taken") << "新增" << true << "乙" << "pw3" << "pw3" << true << taken;
+    QTest::newRow("change to another's name") << "更改" << true << "乙" << "" << "" << true << taken;
     QTest::newRow("first operator without the right") << "新增" << false << "丙" << "" << "" << false << keep;
     QTest::newRow("the right taken from the last who has it") << "更改" << true << "甲" << "" << "" << false << keep;
 }
@@ -348,12 +395,12 @@ void TestOperators::editorRefusals()
     QFETCH(QString, message);
     Office office;
     if (books) {
-        addOperator(office, "甲", HashPassword("pw1"));
-        addOperator(office, "乙", HashPassword("pw2"), {"密码管理使用"});
+        addOperator(office, "甲", hashOf("pw1"), {"密码管理密码"});
+        addOperator(office, "乙", hashOf("pw2"), {"密码管理使用"});
     }
     const QString table = operatorTable();
     Person person;
-    TForm22* list = office.openList();
+    TForm22* list = books ? openListAs(office, person, "甲", "pw1") : office.openList();
     QVERIFY(list);
     person.steps << [&] {
         Form23->CheckBoxes[9]->setChecked(manages);  // CheckBox10: 密码管理使用
@@ -386,10 +433,11 @@ void TestOperators::deletionKeepsSomeoneWhoManagesOperators()
     QFETCH(QStringList, messages);
     QFETCH(QString, left);
     Office office;
-    addOperator(office, "甲", HashPassword("pw1"));
-    addOperator(office, "乙", HashPassword("pw2"), {"密码管理使用"});
+    addOperator(office, "甲", hashOf("pw1"), {"密码管理密码"});
+    addOperator(office, "乙", hashOf("pw2"), {"密码管理使用"});
     Person person;
-    TForm22* list = office.openList();
+    TForm22* list = openListAs(office, person, "甲", "pw1");
+    QVERIFY(list);
     QVERIFY(DataModule1->SetPassword->locate({"操作员"}, {name}));
     list->Buttons[2]->click();  // 删除
     QCOMPARE(person.texts(), messages);
@@ -401,7 +449,7 @@ void TestOperators::deletionKeepsSomeoneWhoManagesOperators()
 void TestOperators::deletingTheLastOperatorTurnsSignInAndTheGateOff()
 {
     Office office;
-    addOperator(office, "甲", HashPassword("pw1"), {"日记帐使用"});  // every gate set
+    addOperator(office, "甲", hashOf("pw1"), {"日记帐使用"});  // every gate set
     Person person;
     signInFromTheMenu(office, person, "", "甲", "pw1");
     QVERIFY(!office.frame->N8->isEnabled());
@@ -432,6 +480,74 @@ void TestOperators::deletingTheLastOperatorTurnsSignInAndTheGateOff()
     // The next start goes straight to work: see signInAtStart("no operators").
 }
 
+
+void TestOperators::namesAreToldApartExactly()
+{
+    Office office;
+    addOperator(office, "tom", hashOf("t1"));
+    Person person;
+    TForm22* list = openListAs(office, person, "tom", "t1");
+    QVERIFY(list);
+    person.steps << [] {
+        typeOperator("Tom", "T2", "T2");
+        Form23->reject();
+    };
+    list->Buttons[0]->click();  // 新增
+    QCOMPARE(person.texts(), QStringList());
+    // Each signs in with his own password.
+    signInFromTheMenu(office, person, "", "Tom", "T2");
+    QCOMPARE(St.Operator, QStringLiteral("Tom"));
+    signInFromTheMenu(office, person, "", "tom", "t1");
+    QCOMPARE(St.Operator, QStringLiteral("tom"));
+    QCOMPARE(person.texts(), QStringList());
+}
+
+// Only 操作员 is in the list; the stored passwords and the flags reach no screen reader.
+void TestOperators::theListShowsNoStoredPassword()
+{
+    Office office;
+    addOperator(office, "甲", hashOf("pw1"));
+    addOperator(office, "乙", "plain");  // stored as typed by earlier data
+    Person person;
+    TForm22* list = openListAs(office, person, "甲", "pw1");
+    QVERIFY(list);
+    QCOMPARE(list->DBGrid1->columnCount(), 1);
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(list->DBGrid1);
+    QVERIFY(grid && grid->tableInterface());
+    QAccessibleTableInterface* table = grid->tableInterface();
+    QCOMPARE(table->columnCount(), 1);
+    QCOMPARE(table->rowCount(), 2);
+    QStringList said;
+    for (int i = 0; i < grid->childCount(); ++i)
+        said << grid->child(i)->text(QAccessible::Name);
+    for (const QString& text : said) {
+        QVERIFY2(!text.contains("argon2") && !text.contains("plain") && !text.contains("密码"), qPrintable(text));
+    }
+    QVERIFY(said.contains("甲") && said.contains("乙"));
+    // The count box tells its value, not only its name.
+    const Spoken count = SpokenOf(list->CountBox);
+    QCOMPARE(count.name, QStringLiteral("总条数"));
+    QCOMPARE(count.value, QStringLiteral("2"));
+    QCOMPARE(count.description, QStringLiteral("2"));
+}
+
+void TestOperators::passwordsShowStars()
+{
+    Office office;
+    const QList<QLineEdit*> fields = {Form23->Edit2, Form23->Edit3, Form24->Edit1, Form24->Edit2, Form24->Edit3, Form25->Edit1};
+    for (QLineEdit* field : fields) {
+        field->setText("pw1密");
+        QCOMPARE(field->displayText(), QStringLiteral("****"));
+        QCOMPARE(field->text(), QStringLiteral("pw1密"));
+    }
+    // The gate's prompt asks for a masked field.
+    addOperator(office, "甲", hashOf("pw1"));
+    St.Operator = "甲";
+    Person person;
+    QVERIFY(AskModulePassword("日记帐密码"));
+    QCOMPARE(person.prompts, 1);
+    QVERIFY(person.allMasked);
+}
 // ---------------------------------------------------------------------------
 
 void TestOperators::signIn_data()
@@ -458,8 +574,8 @@ void TestOperators::signIn()
     addUnit(office, "一部");
     addUnit(office, "二部");
     const QStringList off{"凭证分类使用", "日记帐使用", "结算使用"};
-    addOperator(office, "乙", HashPassword("pw乙"));
-    addOperator(office, "甲", asTyped ? QString("松果pw1") : HashPassword("松果pw1"), off);
+    addOperator(office, "乙", hashOf("pw乙"));
+    addOperator(office, "甲", asTyped ? QString("松果pw1") : hashOf("松果pw1"), off);
     const QString before = office.stored("甲");
     const QList<bool> atStart = office.enabled();
     Person person;
@@ -502,9 +618,10 @@ void TestOperators::signIn()
 void TestOperators::signingInClosesTheWindowsOfRightsTakenAway()
 {
     Office office;
-    addOperator(office, "甲", HashPassword("pw1"), {"日记帐密码", "密码管理密码"});
-    addOperator(office, "乙", HashPassword("pw2"), {"日记帐使用", "密码管理使用"});
+    addOperator(office, "甲", hashOf("pw1"), {"日记帐密码", "密码管理密码"});
+    addOperator(office, "乙", hashOf("pw2"), {"日记帐使用", "密码管理使用"});
     Person person;
+    signInFromTheMenu(office, person, "", "甲", "pw1");
     office.frame->N8->trigger();
     office.frame->N13->trigger();
     QPointer<QWidget> journal = FindForm("form10"), list = FindForm("form22");
@@ -546,7 +663,7 @@ void TestOperators::signInAtStart()
     TestBooks books;
     books.openDataModule();
     if (operators)
-        addOperator(books, "甲", HashPassword("pw1"));
+        addOperator(books, "甲", hashOf("pw1"));
     delete DataModule1;  // the program opens the books itself
     Person person;
     person.steps << [&] {
@@ -570,8 +687,8 @@ void TestOperators::cancellingFromTheMenuKeepsEverything()
     Office office;
     addUnit(office, "一部");
     addUnit(office, "二部");
-    addOperator(office, "甲", HashPassword("pw1"), {"日记帐使用"});
-    addOperator(office, "乙", HashPassword("pw2"));
+    addOperator(office, "甲", hashOf("pw1"), {"日记帐使用"});
+    addOperator(office, "乙", hashOf("pw2"));
     Person person;
     signInFromTheMenu(office, person, "一部", "甲", "pw1");
     const QList<bool> menu = office.enabled();
@@ -621,7 +738,7 @@ void TestOperators::switchingUnitsReloadsTheOpenWindows()
     Office office;
     addUnit(office, "一部");
     addUnit(office, "二部");
-    addOperator(office, "甲", HashPassword("pw1"), {"日记帐密码"});
+    addOperator(office, "甲", hashOf("pw1"), {"日记帐密码"});
     for (const auto& [u, account] : {std::pair{"一部", "工行"}, {"二部", "现金"}, {"二部", "农行"}, {"", "旧帐"}})
         office.exec("insert into 日记帐菜单 (单位名称, 科目名称, 币种, 备注, 分类) values (?, ?, '人民币', '', '银行')",
                     {QString(u), QString(account)});
@@ -652,6 +769,163 @@ void TestOperators::switchingUnitsReloadsTheOpenWindows()
     QCOMPARE(person.texts(), QStringList());
 }
 
+
+void TestOperators::aWindowLeftOpenMeetsTheNextOperatorsGate_data()
+{
+    QTest::addColumn<QString>("first");  // opens 日记帐
+    QTest::addColumn<QString>("next");   // signs in while it stays open, then chooses 日记帐
+    QTest::addColumn<QString>("typed");  // at the next operator's gate
+    QTest::addColumn<bool>("kept");      // the window left open stays his
+    QTest::addColumn<bool>("opened");    // 日记帐 is open after his choice
+    QTest::addColumn<QStringList>("messages");
+    // 戊 and 丁 open 日记帐 without a password, 乙 with one.
+    QTest::newRow("to a gate, right password") << "戊" << "乙" << "pw乙" << false << true << QStringList();
+    QTest::newRow("to a gate, wrong password") << "戊" << "乙" << "x" << false << false
+                                               << QStringList{"密码错误！不能打开窗口！"};
+    QTest::newRow("to a gate, cancelled") << "戊" << "乙" << "<cancel>" << false << false << QStringList();
+    QTest::newRow("to no gate") << "戊" << "丁" << "" << true << true << QStringList();
+    QTest::newRow("the same operator again") << "乙" << "乙" << "" << true << true << QStringList();
+}
+
+void TestOperators::aWindowLeftOpenMeetsTheNextOperatorsGate()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, next);
+    QFETCH(QString, typed);
+    QFETCH(bool, kept);
+    QFETCH(bool, opened);
+    QFETCH(QStringList, messages);
+    Office office;
+    addOperator(office, "戊", hashOf("pw戊"), {"日记帐密码"});
+    addOperator(office, "乙", hashOf("pw乙"));
+    addOperator(office, "丁", hashOf("pw丁"), {"日记帐密码"});
+    Person person;
+    signInFromTheMenu(office, person, "", first, "pw" + first);
+    person.gateAnswers = {"pw" + first};
+    office.frame->N8->trigger();
+    QPointer<QWidget> leftOpen = FindForm("form10");
+    QVERIFY(leftOpen);
+
+    signInFromTheMenu(office, person, "", next, "pw" + next);
+    QCOMPARE(St.Operator, next);
+    settle();
+    QCOMPARE(bool(leftOpen), kept);
+
+    person.prompts = 0;
+    person.gateAnswers = {typed};
+    office.frame->N8->trigger();
+    settle();
+    QCOMPARE(person.prompts, kept ? 0 : 1);
+    QCOMPARE(bool(FindForm("form10")), opened);
+    if (kept)
+        QCOMPARE(FindForm("form10"), leftOpen.data());
+    QCOMPARE(person.texts(), messages);
+}
+
+void TestOperators::savingTheSignedInOperatorAppliesHisRightsAtOnce()
+{
+    Office office;
+    const QStringList noGates{"单位资料密码", "凭证分类密码", "结算方式密码", "操作日期密码", "密码管理密码", "日记帐密码", "结算密码", "支票管理密码"};
+    addOperator(office, "管理员", hashOf("pw1"), noGates);
+    addOperator(office, "乙", hashOf("pw2"), noGates);
+    Person person;
+    signInFromTheMenu(office, person, "", "管理员", "pw1");
+    office.frame->N8->trigger();
+    QPointer<QWidget> journal = FindForm("form10");
+    QPointer<TForm22> list = office.openList();
+    QVERIFY(journal && list);
+
+    // 管理员 takes 日记帐使用 from himself.
+    auto change = [&](const QString& name, bool journalUse) {
+        QVERIFY(DataModule1->SetPassword->locate({"操作员"}, {name}));
+        person.steps << [journalUse] {
+            Form23->CheckBoxes[11]->setChecked(journalUse);  // CheckBox12: 日记帐使用
+            Form23->Button1->click();
+        };
+        list->Buttons[1]->click();  // 更改
+        settle();
+    };
+    change("管理员", false);
+    QVERIFY(!office.frame->N8->isEnabled());
+    QVERIFY(!journal);  // gone with the right
+    QVERIFY(list);      // 密码管理 he still may use
+
+    // Another operator's row leaves his rights as they are.
+    change("乙", true);
+    QVERIFY(!office.frame->N8->isEnabled());
+
+    change("管理员", true);
+    QVERIFY(office.frame->N8->isEnabled());
+    office.frame->N8->trigger();
+    QVERIFY(FindForm("form10"));
+    QCOMPARE(person.texts(), QStringList());
+}
+
+void TestOperators::withoutHisRowTheOperatorSignsInFirst_data()
+{
+    QTest::addColumn<bool>("operators");  // 甲 (signed in) and 乙 in the books; else none
+    QTest::newRow("his own row deleted") << true;
+    QTest::newRow("the first operator added") << false;
+}
+
+void TestOperators::withoutHisRowTheOperatorSignsInFirst()
+{
+    QFETCH(bool, operators);
+    Office office;
+    Person person;
+    if (operators) {
+        addOperator(office, "甲", hashOf("pw1"), {"日记帐密码", "密码管理密码"});
+        addOperator(office, "乙", hashOf("pw2"), {"日记帐使用"});
+        signInFromTheMenu(office, person, "", "甲", "pw1");
+    }
+    office.frame->N8->trigger();
+    QPointer<QWidget> journal = FindForm("form10");
+    QPointer<TForm22> list = office.openList();
+    QVERIFY(journal && list);
+    if (operators) {
+        QVERIFY(DataModule1->SetPassword->locate({"操作员"}, {"甲"}));
+        list->Buttons[2]->click();  // 删除, and yes
+        QCOMPARE(person.texts(), QStringList{"请问是否要删除？"});
+        person.clear();
+    } else {
+        person.steps << [] {
+            Form23->CheckBoxes[11]->setChecked(false);  // 日记帐使用
+            typeOperator("乙", "pw2", "pw2");
+            Form23->reject();
+        };
+        list->Buttons[0]->click();  // 新增
+    }
+    settle();
+    // No window stays open on rights nobody has now; every item leads to the sign-in.
+    QVERIFY(!journal);
+    QVERIFY(!list);
+    QCOMPARE(office.enabled(), QList<bool>(8, true));
+
+    // Each module asks for the sign-in first; leaving it opens nothing.
+    person.prompts = 0;
+    person.gateAnswers = {"pw2"};
+    person.shown.clear();
+    office.frame->N8->trigger();
+    office.frame->N10->trigger();  // 结帐, a modal dialog
+    QCOMPARE(person.shown, (QStringList{"Form25", "Form25"}));
+    QVERIFY(!FindForm("form10"));
+    QCOMPARE(person.prompts, 0);
+
+    // Signed in through it, the module must be the new operator's: 乙 may not use 日记帐.
+    person.shown.clear();
+    person.steps << signInStep("", "乙", "pw2");
+    office.frame->N8->trigger();
+    QCOMPARE(person.shown, QStringList{"Form25"});
+    QCOMPARE(St.Operator, QStringLiteral("乙"));
+    QVERIFY(!office.frame->N8->isEnabled());
+    QVERIFY(!FindForm("form10"));
+    // 结帐 is his, behind his gate.
+    office.frame->N10->trigger();
+    QCOMPARE(person.prompts, 1);
+    QCOMPARE(person.shown, (QStringList{"Form25", "Form17"}));
+    QCOMPARE(person.texts(), QStringList());
+}
+
 // ---------------------------------------------------------------------------
 
 void TestOperators::passwordChange_data()
@@ -679,8 +953,8 @@ void TestOperators::passwordChange()
     QFETCH(QString, message);
     Office office;
     if (books != "none") {
-        addOperator(office, "tom", HashPassword("t1"));
-        addOperator(office, "Tom", books == "as typed" ? QString("T2") : HashPassword("T2"));
+        addOperator(office, "tom", hashOf("t1"));
+        addOperator(office, "Tom", books == "as typed" ? QString("T2") : hashOf("T2"));
         St.Operator = "Tom";
     }
     const QString table = operatorTable();

@@ -14,11 +14,14 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QInputDialog>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 #include <limits>
 
@@ -28,6 +31,8 @@ private slots:
     void formatFloat_data();
     void formatFloat();
     void centsAreExact();
+    void amountsOfCentsAreThoseCentsAndNoOthers_data();
+    void amountsOfCentsAreThoseCentsAndNoOthers();
     void amountsAreStoredInWholeCents_data();
     void amountsAreStoredInWholeCents();
     void amountsOutOfRangeAreRefused_data();
@@ -52,6 +57,7 @@ private slots:
     void amountFromFieldToBook();
     void arrowsMoveThroughPlacesAndWrap();
     void escapeClosesTheDialog();
+    void passwordPromptShowsStars();
 };
 
 namespace {
@@ -189,6 +195,32 @@ void TestPlatform::centsAreExact()
     QVERIFY_THROWS_EXCEPTION(DbError, ToCents(1e17));  // 10^19 cents do not fit in 64 bits
     QVERIFY_THROWS_EXCEPTION(DbError, ToCents(QVariant(QStringLiteral("abc"))));
     QVERIFY_THROWS_EXCEPTION(DbError, ScaledRound(1.0, 19));
+}
+
+void TestPlatform::amountsOfCentsAreThoseCentsAndNoOthers_data()
+{
+    QTest::addColumn<qint64>("cents");
+    QTest::newRow("0") << qint64(0);
+    QTest::newRow("0.01") << qint64(1);
+    QTest::newRow("-0.01") << qint64(-1);
+    QTest::newRow("1.01, also 1.005") << qint64(101);
+    QTest::newRow("2.68, also 2.675") << qint64(268);
+    QTest::newRow("the widest amount") << kAmountLimitCents - 1;
+    QTest::newRow("the widest debt") << -(kAmountLimitCents - 1);
+}
+
+// The two limits are the first and the last double of the cents: one step
+// further either way is the next cent.
+void TestPlatform::amountsOfCentsAreThoseCentsAndNoOthers()
+{
+    QFETCH(qint64, cents);
+    const CentsRange range = AmountsOfCents(cents);
+    const double inf = std::numeric_limits<double>::infinity();
+    QVERIFY(range.first <= FromCents(cents) && FromCents(cents) <= range.last);
+    QCOMPARE(ToCents(range.first), cents);
+    QCOMPARE(ToCents(range.last), cents);
+    QCOMPARE(ToCents(std::nextafter(range.first, -inf)), cents - 1);
+    QCOMPARE(ToCents(std::nextafter(range.last, inf)), cents + 1);
 }
 
 void TestPlatform::amountsAreStoredInWholeCents_data()
@@ -783,6 +815,29 @@ void TestPlatform::escapeClosesTheDialog()
     QTest::keyClick(field, Qt::Key_Escape);
     QCOMPARE(rejected.count(), 1);
     QVERIFY(!dlg.isVisible());
+}
+
+// The prompt of a password, as the program shows it without a test's stand-in.
+void TestPlatform::passwordPromptShowsStars()
+{
+    QString shown;
+    QTimer poll;
+    poll.setInterval(0);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* dlg = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        poll.stop();
+        auto* field = dlg->findChild<QLineEdit*>();
+        field->setText(QStringLiteral("pw密"));
+        shown = field->displayText();
+        dlg->accept();
+    });
+    poll.start();
+    QString typed;
+    QVERIFY(InputQuery(QStringLiteral("密码"), QStringLiteral("请输入密码！"), typed, true));
+    QCOMPARE(shown, QStringLiteral("***"));
+    QCOMPARE(typed, QStringLiteral("pw密"));
 }
 
 QTEST_MAIN(TestPlatform)

@@ -174,8 +174,9 @@ void TestReconciliation::theJournalOpensTheStatementOfItsAccountAndMonth()
     QCOMPARE(TabText, QStringLiteral("工行"));
     QCOMPARE(seen, (QList<int>{1, 2}));
     QCOMPARE(count, QStringLiteral("2"));
-    for (int c = 0; c < 13; ++c)
-        QCOMPARE(Form18->DBGrid1->isColumnHidden(c), c >= 5);
+    QCOMPARE(Form18->DBGrid1->columnCount(), 5);
+    for (int c = 0; c < 5; ++c)
+        QVERIFY(!Form18->DBGrid1->isColumnHidden(c));
 
     // Another operation month shows that month's statement.
     SetOperationDate(QDate(2004, 4, 2));
@@ -189,13 +190,18 @@ void TestReconciliation::itemsAreNumberedOnAndGapsStay()
 {
     Statement books;
     Cashier cashier;
-    QStringList numbersShown;
+    QStringList numbersShown, numbersSpoken;
     cashier.add();
-    cashier.keys({{0, "100", 3, ""}, {1, "20", 3, ""}, {3, "", 0, "120"}},
-                 [&] { numbersShown << Form19->NumberBox->text(); });
+    cashier.keys({{0, "100", 3, ""}, {1, "20", 3, ""}, {3, "", 0, "120"}}, [&] {
+        numbersShown << Form19->NumberBox->text();
+        // A screen reader hears the number too, not only the box's name.
+        const Spoken spoken = SpokenOf(Form19->NumberBox);
+        numbersSpoken << spoken.name + ':' + spoken.value + ':' + spoken.description;
+    });
     Form18->OpenFor("工行");
     QCOMPARE(cashier.shown, (QStringList{"工行余额调节表", "新增"}));
     QCOMPARE(numbersShown, QStringList{"4"});
+    QCOMPARE(numbersSpoken, QStringList{"凭证编号:4:4"});
     QCOMPARE(books.numbers(), (QList<int>{1, 2, 3}));
     QCOMPARE(Form18->CountBox->text(), QStringLiteral("3"));
 

@@ -5,6 +5,7 @@
 #include "platform/MsgBox.h"
 #include "core/Data_base.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -42,6 +43,14 @@ QStringList MessageRecorder::texts() const
     for (const auto& m : messages)
         t << m.text;
     return t;
+}
+
+Spoken SpokenOf(QObject* widget)
+{
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
+    if (!a)
+        return {};
+    return {a->text(QAccessible::Name), a->text(QAccessible::Value), a->text(QAccessible::Description)};
 }
 
 TestBooks::TestBooks()

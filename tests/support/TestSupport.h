@@ -30,6 +30,14 @@ public:
     void clear() { messages.clear(); beeps = 0; }
 };
 
+// What screen readers are told of a widget.
+struct Spoken {
+    QString name;
+    QString value;
+    QString description;
+};
+Spoken SpokenOf(QObject* widget);
+
 // A folder with a new songguobu.db made from the schema, set as the program's folder.
 class TestBooks {
 public:
