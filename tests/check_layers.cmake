@@ -1,32 +1,45 @@
-# Fails when a source file includes a layer above its own. The layers, from
-# the bottom: platform (knows nothing of the books), core, the modules, shell.
-# CpuPeek includes nothing of the bookkeeping program.
+# Fails when a source file includes a folder its module does not use. The
+# lists are the ones src/CMakeLists.txt links each module's library with:
+#   platform                       knows nothing of the books
+#   core                           platform
+#   journal, journal_print,
+#   reconciliation, masterdata,
+#   operators                      core, platform
+#   cheques                        journal, core, platform
+#   shell                          every module
+# CpuPeek includes nothing of the bookkeeping program. Modules of one rank do
+# not use each other unless listed: the journal opens search and the
+# statement through the shell, and hears of other modules' changes through
+# core's announcements.
 #   cmake -DSRC=<src folder> -P check_layers.cmake
-set(rank_platform 0)
-set(rank_core 1)
-foreach(module journal journal_print reconciliation cheques masterdata operators)
-  set(rank_${module} 2)
+cmake_policy(SET CMP0057 NEW)
+set(uses_platform "")
+set(uses_core platform)
+foreach(module journal journal_print reconciliation masterdata operators)
+  set(uses_${module} core platform)
 endforeach()
-set(rank_shell 3)
-set(rank_cpupeek -1)
+set(uses_cheques journal core platform)
+set(uses_shell journal journal_print reconciliation masterdata operators cheques core platform)
+set(uses_cpupeek "")
+set(layers platform core journal journal_print reconciliation masterdata operators cheques shell cpupeek)
 
 file(GLOB_RECURSE files RELATIVE ${SRC} ${SRC}/*.h ${SRC}/*.cpp)
 set(wrong 0)
 foreach(file ${files})
   string(REGEX MATCH "^[^/]+" layer "${file}")
-  if(NOT DEFINED rank_${layer})
+  if(NOT layer IN_LIST layers)
     continue()
   endif()
   file(STRINGS ${SRC}/${file} includes REGEX "^#include \"[a-z_]+/")
   foreach(line ${includes})
     string(REGEX REPLACE "^#include \"([a-z_]+)/.*" "\\1" target "${line}")
-    if(DEFINED rank_${target} AND rank_${target} GREATER rank_${layer})
-      message(SEND_ERROR "${file} includes ${target}/, a layer above ${layer}/")
+    if(target IN_LIST layers AND NOT target STREQUAL layer AND NOT target IN_LIST uses_${layer})
+      message(SEND_ERROR "${file} includes ${target}/, which ${layer}/ does not use")
       math(EXPR wrong "${wrong} + 1")
     endif()
   endforeach()
 endforeach()
 if(wrong EQUAL 0)
   list(LENGTH files count)
-  message(STATUS "${count} files, every include points down")
+  message(STATUS "${count} files, every include within what its module uses")
 endif()

@@ -4,6 +4,7 @@
 #include "DoZhiPiaoChaZhao.h"
 #include "DoZhiPiaoDo.h"
 #include "DoZhiPiaoRuZhang.h"
+#include "core/Announcements.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
 #include "platform/DbGrid.h"
@@ -102,6 +103,14 @@ TForm26::TForm26(QWidget* parent) : ListWindow(QStringLiteral("form26"), QString
     layOut();
 
     connect(TabControl1, &QTabBar::currentChanged, this, Guard([this] { TabControl1Change(); }));
+    // The register shows the current unit's cheques; a move is dated by the operation date.
+    auto follow = Guard([this] {
+        if (!isClosing())
+            Reload();
+    });
+    connect(&Announce(), &Announcements::unitSwitched, this, follow);
+    connect(&Announce(), &Announcements::operatorSwitched, this, follow);
+    connect(&Announce(), &Announcements::operationDateChanged, this, follow);
     TabControl1Change();
 }
 

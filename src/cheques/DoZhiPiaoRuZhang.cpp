@@ -1,9 +1,9 @@
 #include "DoZhiPiaoRuZhang.h"
 
 #include "ChequePosting.h"
+#include "core/Announcements.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
-#include "journal/DoZhangCe.h"
 #include "journal/EntryFields.h"
 #include "platform/Dataset.h"
 #include "platform/EditX.h"
@@ -122,12 +122,7 @@ void TForm29::Button1Click()
         return;
     }
     St.Counter = result.voucher;
-    if (TForm10* journal = JournalWindow()) {
-        Guarded([journal] {
-            journal->TabControl1Change();
-            DataModule1->ZhangCe->last();
-        });
-    }
+    Announce().journalWritten(St.UnitName, bank);
     MessageBox(QStringLiteral("入帐成功！"), title, MB_ICONEXCLAMATION);
     accept();
 }

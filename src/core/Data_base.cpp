@@ -4,13 +4,11 @@
 #include "core/BookVersion.h"
 #include "core/DatabaseErrors.h"
 #include "platform/Desktop.h"
-#include "platform/Forms.h"
 #include "platform/Guard.h"
 #include "platform/MsgBox.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -19,16 +17,6 @@
 TDataModule1* DataModule1 = nullptr;
 
 namespace {
-
-// The list window whose count box follows each dataset.
-const struct {
-    const char* dataset;
-    const char* form;
-} kCountBoxes[] = {
-    {"SetDanWei", "form2"},   {"SetFenLei", "form4"},           {"SetJieShuan", "form7"},
-    {"SetPassword", "form22"}, {"ZhangCe", "form10"},           {"ZhangCeTiaoJieBiao", "form18"},
-    {"SetZhiPiao", "form26"},
-};
 
 // How long a write waits for another program that holds the books for a
 // moment (a backup, a second reader) before it is refused as locked.
@@ -117,8 +105,6 @@ TDataModule1::TDataModule1(QObject* parent) : QObject(parent)
         else
             MessageBox(QString::fromUtf8(e.what()), QStringLiteral("松果簿"), MB_ICONERROR);
     });
-    for (const auto& c : kCountBoxes)
-        findChild<Dataset*>(QString::fromLatin1(c.dataset))->beforeScroll = &TDataModule1::ShowRecordCount;
 }
 
 TDataModule1::~TDataModule1()
@@ -269,15 +255,4 @@ void TDataModule1::SaveColumnWidth(const QString& name, int numbers, int size)
     Grid->edit();
     Grid->setValue(QStringLiteral("Size"), size);
     Grid->post();
-}
-
-void TDataModule1::ShowRecordCount(Dataset& ds)
-{
-    for (const auto& c : kCountBoxes) {
-        if (ds.objectName() != QLatin1String(c.dataset))
-            continue;
-        if (QWidget* form = FindForm(QString::fromLatin1(c.form)))
-            if (auto* box = form->findChild<QLabel*>(QStringLiteral("CountBox")))
-                box->setText(QString::number(ds.recordCount()));
-    }
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The data module: the one connection to the books and every dataset the
-// windows use, the column-width store, and the row-count labels.
+// windows use, and the column-width store.
 
 #include "core/BookFile.h"
 #include "platform/Dataset.h"
@@ -60,9 +60,6 @@ public:
     std::optional<int> GetColumnWidth(const QString& name, int numbers) const;
     // Stores a width; a key without a row stores nothing.
     void SaveColumnWidth(const QString& name, int numbers, int size);
-
-    // Writes a dataset's row count into the count box of its list window.
-    static void ShowRecordCount(Dataset& ds);
 
 signals:
     void booksDamaged();

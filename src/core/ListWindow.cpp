@@ -51,6 +51,7 @@ DbGrid* ListWindow::makeGrid(QWidget* on, Dataset* rows, const QString& widthKey
     m_grid->setDataset(rows);
     // The count follows rows added and deleted, not only the cursor's moves.
     connect(rows, &Dataset::rowInserted, this, &ListWindow::ShowCount);
+    connect(rows, &Dataset::aboutToScroll, this, &ListWindow::ShowCount);
     connect(rows, &Dataset::rowRemoved, this, &ListWindow::ShowCount);
     return m_grid;
 }
@@ -170,6 +171,7 @@ void ListWindow::contextMenuEvent(QContextMenuEvent* event)
 void ListWindow::closeEvent(QCloseEvent* event)
 {
     Guarded([this] { SaveColumnWidths(); });
+    m_closing = true;
     event->accept();
 }
 

@@ -67,6 +67,10 @@ public:
     // The caption that the list's messages carry: the window's own.
     virtual QString caption() const { return windowTitle(); }
 
+    // Closed, and gone once control is back in the event loop: it no longer
+    // follows what is announced.
+    bool isClosing() const { return m_closing; }
+
 protected:
     // Runs as the context menu opens (to enable or disable its entries).
     virtual void MenuPopup() {}
@@ -84,6 +88,7 @@ private:
     // Widths the person left in this window, kept across reloads of its rows.
     QHash<int, int> m_kept;
     bool m_widthsApplied = false;
+    bool m_closing = false;
 };
 
 // The list part of a modal dialog (the reconciliation statement, the cheque

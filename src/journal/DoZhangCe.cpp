@@ -5,10 +5,9 @@
 #include "DoZhangCeCha.h"
 #include "DoZhangCeDo.h"
 #include "JournalRules.h"
+#include "core/Announcements.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
-#include "journal_print/DoZhangCeChaZhao.h"
-#include "reconciliation/DoZhangCeTiaoJieBiao.h"
 #include "platform/DbGrid.h"
 #include "platform/Desktop.h"
 #include "platform/EditX.h"
@@ -63,6 +62,23 @@ TForm10::TForm10(QWidget* parent) : ListWindow(QStringLiteral("form10"), QString
     N3 = addMenuCommand(QStringLiteral("删除"), [this] { N3Click(); });
 
     connect(TabControl1, &QTabBar::currentChanged, this, Guard([this] { TabControl1Change(); }));
+    // The unit's accounts when the unit is another; the month when the
+    // operator, the date or another module's write changes what it shows.
+    auto follow = [this](auto reload) {
+        return Guard([this, reload] {
+            if (!isClosing())
+                (this->*reload)();
+        });
+    };
+    connect(&Announce(), &Announcements::unitSwitched, this, follow(&TForm10::LoadTabs));
+    connect(&Announce(), &Announcements::operatorSwitched, this, follow(&TForm10::TabControl1Change));
+    connect(&Announce(), &Announcements::operationDateChanged, this, follow(&TForm10::TabControl1Change));
+    connect(&Announce(), &Announcements::journalWritten, this, Guard([this] {
+                if (isClosing())
+                    return;
+                TabControl1Change();
+                DataModule1->ZhangCe->last();
+            }));
     LoadTabs();
 }
 
@@ -155,16 +171,12 @@ void TForm10::Button1Click(const QString& caption)
     } else if (caption == QStringLiteral("插入")) {
         TabText = SelectedTab();
         Form13->Open();
-    } else if (caption == QStringLiteral("帐本打印")) {
-        AddMode = false;
-        TabText = SelectedTab();
-        Form14->Open(QStringLiteral("帐本打印"));
-    } else if (caption == QStringLiteral("查找")) {
-        AddMode = true;
-        TabText = SelectedTab();
-        Form14->Open(QStringLiteral("查找"));
-    } else if (caption == QStringLiteral("调节表")) {
-        Form18->OpenFor(SelectedTab());
+    } else if (caption == QStringLiteral("帐本打印") || caption == QStringLiteral("查找")
+               || caption == QStringLiteral("调节表")) {
+        // Search, the book and the statement are modules of their own, opened
+        // by whoever put the program together.
+        if (OpenCommand)
+            OpenCommand(caption, SelectedTab());
     }
 }
 

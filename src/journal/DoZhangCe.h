@@ -4,6 +4,8 @@
 
 #include "core/ListWindow.h"
 
+#include <functional>
+
 class QFrame;
 class QTabBar;
 
@@ -48,6 +50,10 @@ public:
     // One tab per account of the current unit, the first selected (at
     // creation, and after a sign-in to another unit); then the month reload.
     void LoadTabs();
+
+    // Opens what 帐本打印, 查找 and 调节表 name for the selected account;
+    // the program sets it where it puts its modules together.
+    static inline std::function<void(const QString& command, const QString& account)> OpenCommand;
 
 protected:
     void MenuPopup() override { PopupMenu1Popup(); }

@@ -1,10 +1,9 @@
 #include "SetDanWeiDo.h"
 
 #include "SetDanWei.h"
+#include "core/Announcements.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
-#include "journal/DoZhangCe.h"
-#include "operators/Operators.h"
 #include "platform/Dataset.h"
 #include "platform/EditX.h"
 #include "platform/Forms.h"
@@ -44,9 +43,5 @@ void TForm3::SaveChange(Dataset& rows)
         return;
     // Whoever works in this unit goes on in it under its new name.
     St.UnitName = newName;
-    ShowOperatorInFrame();
-    if (TForm10* journal = JournalWindow())
-        journal->LoadTabs();
-    if (auto* cheques = qobject_cast<ListWindow*>(FindForm(QStringLiteral("form26"))))
-        cheques->Reload();
+    Announce().unitSwitched();
 }

@@ -2,11 +2,11 @@
 
 #include "Operators.h"
 #include "SetPassword.h"
+#include "core/Announcements.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
 #include "core/ListWindow.h"
 #include "core/Password.h"
-#include "journal/DoZhangCe.h"
 #include "platform/Dataset.h"
 #include "platform/Desktop.h"
 #include "platform/EditX.h"
@@ -115,16 +115,11 @@ void TForm25::signIn(const QString& op, const QString& unit)
 
     // A right taken away is not kept through a window left open, nor does a
     // window another operator opened spare this one the gate of a fresh opening.
-    const QSet<QWidget*> closing = CloseWindowsBeyondRights(op, otherOperator);
-    // The windows left open show the new unit; the operator is signed in whatever they meet.
-    Guarded([&] {
-        if (TForm10* journal = JournalWindow(); journal && !closing.contains(journal)) {
-            if (otherUnit)
-                journal->LoadTabs();  // the new unit's accounts
-            else
-                journal->TabControl1Change();
-        }
-        if (auto* cheques = qobject_cast<ListWindow*>(FindForm(QStringLiteral("form26"))); cheques && !closing.contains(cheques))
-            cheques->Reload();
-    });
+    CloseWindowsBeyondRights(op, otherOperator);
+    // The windows left open show the new unit's accounts and cheques, or
+    // their month again; the operator is signed in whatever they meet.
+    if (otherUnit)
+        Announce().unitSwitched();
+    else
+        Announce().operatorSwitched();
 }

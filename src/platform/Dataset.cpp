@@ -181,8 +181,7 @@ void Dataset::scrollTo(int row)
     requireActive();
     if (m_state == State::Edit || m_state == State::Insert)
         post();
-    if (beforeScroll)
-        beforeScroll(*this);
+    emit aboutToScroll();
     m_bof = m_eof = false;
     if (m_rows.isEmpty()) {
         m_cur = -1;
@@ -274,8 +273,7 @@ void Dataset::append()
         throw DbError(QStringLiteral("%1: 数据集不能修改").arg(objectName()));
     if (m_state != State::Browse)
         post();
-    if (beforeScroll)
-        beforeScroll(*this);
+    emit aboutToScroll();
     QVariantList row;
     for (int i = 0; i < m_fields.size(); ++i)
         row << QVariant();

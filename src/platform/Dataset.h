@@ -104,8 +104,6 @@ public:
 
     QString name() const { return objectName(); }
 
-    // Called before the cursor moves (the data module keeps row-count labels with it).
-    std::function<void(Dataset&)> beforeScroll;
     // Called with the database's text when a post is refused; the post then still fails.
     std::function<void(Dataset&, const QString&)> onPostError;
 
@@ -120,6 +118,7 @@ signals:
     void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
     void currentChanged(int row);  // the cursor moved
+    void aboutToScroll();          // the cursor is about to move, or a row to be appended
 
 private:
     void requireActive() const;

@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "About.h"
+#include "core/Announcements.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
 #include "Help.h"
@@ -138,10 +139,9 @@ void TForm1::buildMenu()
     }));
     // A sign-in sets the items by the operator's rights, in the order of the
     // modules, and names the operator and the unit in panels 2 and 4.
-    SetOperatorFrame(this, {N4, N5, N6, N11, N13, N8, N10, N16}, [this] {
-        setPanelText(2, St.Operator);
-        setPanelText(4, St.UnitName);
-    });
+    SetOperatorFrame(this, {N4, N5, N6, N11, N13, N8, N10, N16}, [this] { showOperatorAndUnit(); });
+    // A unit renamed while it is the current one goes on under its new name.
+    connect(&Announce(), &Announcements::unitSwitched, this, &TForm1::showOperatorAndUnit);
 }
 
 void TForm1::buildStatusBar()
@@ -170,6 +170,12 @@ void TForm1::buildStatusBar()
 }
 
 void TForm1::setPanelText(int i, const QString& text) { Panels[i]->setText(text); }
+
+void TForm1::showOperatorAndUnit()
+{
+    setPanelText(2, St.Operator);
+    setPanelText(4, St.UnitName);
+}
 QString TForm1::panelText(int i) const { return Panels[i]->text(); }
 
 // Module windows close first, so that each keeps what it stores on closing

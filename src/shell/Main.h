@@ -29,6 +29,8 @@ public:
 
     // Sets status panel i.
     void setPanelText(int i, const QString& text);
+    // Panels 2 and 4: the operator and the unit of the work (St).
+    void showOperatorAndUnit();
     QString panelText(int i) const;
 
     QMdiArea* MDIClient = nullptr;

@@ -1,9 +1,8 @@
 #include "SetTime.h"
 
-#include "core/Global.h"
-#include "core/ListWindow.h"
 #include "Main.h"
-#include "journal/DoZhangCe.h"
+#include "core/Announcements.h"
+#include "core/Global.h"
 #include "platform/Desktop.h"
 #include "platform/Forms.h"
 #include "platform/Guard.h"
@@ -60,10 +59,7 @@ void TForm21::Button1Click()
         SetOperationDate(day);
         if (Form1)
             Form1->setPanelText(0, QStringLiteral("操作日期:") + day.toString(QStringLiteral("yyyy-MM-dd")));
-        if (TForm10* journal = JournalWindow())
-            journal->TabControl1Change();
-        if (auto* cheques = qobject_cast<ListWindow*>(FindForm(QStringLiteral("form26"))))
-            cheques->Reload();  // its current tab
+        Announce().operationDateChanged();
     }
     accept();
 }

@@ -3,6 +3,7 @@
 #include "About.h"
 #include "core/BookFile.h"
 #include "core/Data_base.h"
+#include "core/Global.h"
 #include "Main.h"
 #include "SetTime.h"
 #include "cheques/DoZhiPiaoChaZhao.h"
@@ -13,6 +14,7 @@
 #include "reconciliation/PrintZhangCeTiaoJieBiao.h"
 #include "journal/DoJieZhang.h"
 #include "journal/DoZhangCeCai.h"
+#include "journal/DoZhangCe.h"
 #include "journal/DoZhangCeCha.h"
 #include "journal/DoZhangCeDo.h"
 #include "journal_print/DoZhangCeChaZhao.h"
@@ -117,6 +119,18 @@ void CreateDialogs(QWidget* owner)
     AboutBox = new TAboutBox(owner);
     Form30 = new TForm30(owner);
     Form31 = new TForm31(owner);
+
+    // The journal's buttons for the search, the book and the statement open
+    // modules the journal does not know.
+    TForm10::OpenCommand = [](const QString& command, const QString& account) {
+        if (command == QStringLiteral("调节表")) {
+            Form18->OpenFor(account);
+            return;
+        }
+        AddMode = command == QStringLiteral("查找");
+        TabText = account;
+        Form14->Open(command);
+    };
 }
 
 namespace {

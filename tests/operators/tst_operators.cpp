@@ -3,6 +3,7 @@
 // and the password change.
 
 #include "TestSupport.h"
+#include "core/Announcements.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
 #include "core/ListWindow.h"
@@ -34,6 +35,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -219,14 +221,6 @@ QStringList tabs(TForm10* journal)
 }
 
 // Stands in for the cheque register, which reloads for the unit signed in.
-class ChequeRegister : public ListWindow {
-public:
-    ChequeRegister() : ListWindow("form26", "支票管理", {688, 446}) {}
-    void Button1Click(const QString&) override {}
-    void Reload() override { ++reloads; }
-    int reloads = 0;
-};
-
 }  // namespace
 
 class TestOperators : public QObject {
@@ -755,7 +749,8 @@ void TestOperators::switchingUnitsReloadsTheOpenWindows()
     QVERIFY(journal);
     QCOMPARE(tabs(journal), QStringList{"工行"});
     QCOMPARE(DataModule1->ZhangCe->recordCount(), 1);
-    ChequeRegister cheques;
+    // The cheque register and any other window of the unit hear of the switch.
+    QSignalSpy switched(&Announce(), &Announcements::unitSwitched);
 
     signInFromTheMenu(office, person, unit, "甲", "pw1");
     QCOMPARE(St.UnitName, unit);
@@ -765,7 +760,7 @@ void TestOperators::switchingUnitsReloadsTheOpenWindows()
     QCOMPARE(journal->SelectedTab(), accounts[0]);
     QCOMPARE(DataModule1->ZhangCe->recordCount(), entries);
     QCOMPARE(journal->CountBox->text(), QString::number(entries));
-    QCOMPARE(cheques.reloads, 1);
+    QCOMPARE(switched.count(), 1);
     QCOMPARE(person.texts(), QStringList());
 }
 

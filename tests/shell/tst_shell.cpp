@@ -8,6 +8,7 @@
 #include "shell/About.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
+#include "core/ListWindow.h"
 #include "shell/Main.h"
 #include "core/Password.h"
 #include "platform/Forms.h"
@@ -202,29 +203,36 @@ void TestShell::unopenableBooksEndTheProgram()
         QVERIFY(!QFile::exists(books.dbPath()));  // no empty books made in their place
 }
 
+namespace {
+// A list window with nothing of its own but its rows.
+class PlainList : public ListWindow {
+public:
+    PlainList(const QString& name, Dataset* rows) : ListWindow(name, name, {300, 200})
+    {
+        makeGrid(this, rows, name, {50});
+        makeCountBox(this, {0, 0}, {60, 0, 50, 20});
+    }
+    void Button1Click(const QString&) override {}
+};
+}  // namespace
+
 void TestShell::rowCountFollowsOnlyItsOwnList()
 {
     TestBooks books;
     books.openDataModule();
     books.exec("insert into 密码管理 (操作员) values (?), (?), (?)", {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")});
     books.exec("insert into 结算方式 (编号) values (1)");
+    PlainList operators("operators", DataModule1->SetPassword), methods("methods", DataModule1->SetJieShuan);
+    operators.countBox()->setText("-");
+    methods.countBox()->setText("-");
     DataModule1->SetPassword->reopen();
     DataModule1->SetJieShuan->reopen();
-    QWidget operators, methods;
-    operators.setObjectName("form22");
-    methods.setObjectName("Form7");  // found without regard to case
-    auto* operatorCount = new QLabel("-", &operators);
-    operatorCount->setObjectName("CountBox");
-    auto* methodCount = new QLabel("-", &methods);
-    methodCount->setObjectName("CountBox");
-    RegisterForm(&operators);
-    RegisterForm(&methods);
 
     DataModule1->SetPassword->next();
-    QCOMPARE(operatorCount->text(), QStringLiteral("3"));
-    QCOMPARE(methodCount->text(), QStringLiteral("-"));
+    QCOMPARE(operators.countBox()->text(), QStringLiteral("3"));
+    QCOMPARE(methods.countBox()->text(), QStringLiteral("-"));
     DataModule1->SetJieShuan->last();
-    QCOMPARE(methodCount->text(), QStringLiteral("1"));
+    QCOMPARE(methods.countBox()->text(), QStringLiteral("1"));
 }
 
 void TestShell::startUpEndsWithoutTheBooks()

@@ -1,0 +1,7 @@
+#include "core/Announcements.h"
+
+Announcements& Announce()
+{
+    static Announcements announcements;
+    return announcements;
+}

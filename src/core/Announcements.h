@@ -1,0 +1,24 @@
+#pragma once
+// What changed in the work as a whole, announced to whichever windows are
+// open. The module that makes a change says so here; the windows that show
+// what changed listen. No module has to know which windows there are, and a
+// window that is not open hears nothing.
+
+#include <QObject>
+#include <QString>
+
+class Announcements : public QObject {
+    Q_OBJECT
+signals:
+    // The current unit is another one, or it has a new name (St.UnitName).
+    void unitSwitched();
+    // Another operator signed in to the same unit (St.Operator).
+    void operatorSwitched();
+    // The operation date changed (St.OperationDate and its parts).
+    void operationDateChanged();
+    // A module other than the journal wrote a journal row of this account.
+    void journalWritten(const QString& unit, const QString& account);
+};
+
+// The one announcer of the program.
+Announcements& Announce();
