@@ -1,6 +1,7 @@
 #include "Cheques.h"
 
 #include "core/Data_base.h"
+#include "core/Queries.h"
 #include "platform/Dataset.h"
 #include "platform/Format.h"
 
@@ -83,13 +84,8 @@ void LoadChequeTab(Dataset& rows, const QString& status)
 
 int NextChequeNumber(const QString& unit)
 {
-    Dataset& q = *DataModule1->Other2;
-    q.setSql(QStringLiteral("select max(编号) as 最大编号 from 支票管理 where 单位名称 = :unit"));
-    q.setParam(QStringLiteral("unit"), text(unit));
-    q.open();
-    const int highest = q.value(0).toInt();
-    q.close();
-    return highest + 1;
+    return NextNumber(QStringLiteral("select max(编号) from 支票管理 where 单位名称 = :unit"),
+                      {{QStringLiteral("unit"), text(unit)}});
 }
 
 QString AmountText(const QVariant& stored)

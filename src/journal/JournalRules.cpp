@@ -1,6 +1,7 @@
 #include "JournalRules.h"
 
 #include "core/Data_base.h"
+#include "core/Queries.h"
 #include "core/Global.h"
 #include "platform/Dataset.h"
 
@@ -65,13 +66,12 @@ QVector<qint64> netsOf(const QVector<MonthEntry>& entries)
 
 int NextVoucherNumber(const QString& unit, const QString& account, int year, int month)
 {
-    Dataset& q = *DataModule1->Other2;
-    q.setSql(QStringLiteral("select max(凭证编号) as 最大编号 from 日记帐") + QString::fromUtf8(kMonthRows));
-    bindMonthDays(q, unit, account, year, month);
-    q.open();
-    const int highest = q.value(0).toInt();
-    q.close();
-    return highest + 1;
+    return NextNumber(QStringLiteral("select max(凭证编号) from 日记帐") + QString::fromUtf8(kMonthRows),
+                      {{QStringLiteral("unit"), unit},
+                       {QStringLiteral("account"), account},
+                       {QStringLiteral("year"), year},
+                       {QStringLiteral("month"), month},
+                       {QStringLiteral("lastDay"), DaysInMonthText(QDate(year, month, 1)).toInt()}});
 }
 
 bool MonthClosed(const QString& unit, const QString& account, int year, int month)

@@ -1,6 +1,7 @@
 #include "ReconciliationItems.h"
 
 #include "core/Data_base.h"
+#include "core/Queries.h"
 #include "platform/Dataset.h"
 #include "platform/Format.h"
 
@@ -41,15 +42,10 @@ QString TypedItemAmount(double total)
 
 int NextItemNumber(const QString& unit, const QString& account, int year, int month)
 {
-    Dataset& q = *DataModule1->Other2;
-    q.setSql(QStringLiteral("select max(项目编号) from 银行余额调节表 where 单位名称 = :unit and 科目名称 = :account"
-                            " and 年 = :year and 月 = :month"));
-    q.setParam(QStringLiteral("unit"), unit);
-    q.setParam(QStringLiteral("account"), account);
-    q.setParam(QStringLiteral("year"), year);
-    q.setParam(QStringLiteral("month"), month);
-    q.open();
-    const int highest = q.value(0).toInt();
-    q.close();
-    return highest + 1;
+    return NextNumber(QStringLiteral("select max(项目编号) from 银行余额调节表 where 单位名称 = :unit"
+                                     " and 科目名称 = :account and 年 = :year and 月 = :month"),
+                      {{QStringLiteral("unit"), unit},
+                       {QStringLiteral("account"), account},
+                       {QStringLiteral("year"), year},
+                       {QStringLiteral("month"), month}});
 }

@@ -1,0 +1,11 @@
+#pragma once
+// Small queries that several modules make of the books, each on its own
+// statement, so that no rule borrows a window's dataset.
+
+#include <QString>
+#include <QVariantMap>
+
+// The number after the largest value that maxQuery selects (its first
+// column; "select max(编号) from … where …"), or 1 when there is none. The
+// query text is the program's own; every value in it is bound from values.
+int NextNumber(const QString& maxQuery, const QVariantMap& values);
