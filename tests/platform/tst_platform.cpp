@@ -27,6 +27,8 @@ class TestPlatform : public QObject {
 private slots:
     void formatFloat_data();
     void formatFloat();
+    void formatCents_data();
+    void formatCents();
     void centsAreExact();
     void amountsAreStoredInWholeCents_data();
     void amountsAreStoredInWholeCents();
@@ -167,6 +169,41 @@ void TestPlatform::formatFloat()
     QFETCH(double, value);
     QFETCH(QString, expected);
     QCOMPARE(FormatFloat(pattern, value), expected);
+}
+
+void TestPlatform::formatCents_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<qint64>("cents");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("thousands") << "#,###,###,###0.00" << qint64(123456789) << "1,234,567.89";
+    QTest::newRow("a cent") << "#,###,##0.00" << qint64(1) << "0.01";
+    QTest::newRow("minus a cent") << "#,###,##0.00" << qint64(-1) << "-0.01";
+    QTest::newRow("zero") << "#,###,###,##0.00" << qint64(0) << "0.00";
+    // Ten of the largest amounts: 10^16 - 10 cents, beyond what a double holds to the cent.
+    QTest::newRow("ten of the largest amounts") << "#,###,###,##0.00" << qint64(9999999999999990LL)
+                                                << "99,999,999,999,999.90";
+    QTest::newRow("one cent above 2^53") << "#,###,##0.00" << qint64(9007199254740993LL) << "90,071,992,547,409.93";
+    QTest::newRow("the largest sum") << "#,###,##0.00" << std::numeric_limits<qint64>::max()
+                                     << "92,233,720,368,547,758.07";
+    QTest::newRow("the most negative sum") << "#,###,##0.00" << std::numeric_limits<qint64>::min()
+                                           << "-92,233,720,368,547,758.08";
+    QTest::newRow("whole numbers round half away from zero") << "#,###" << qint64(149950) << "1,500";
+    QTest::newRow("whole numbers, below the half") << "#,###" << qint64(149949) << "1,499";
+    QTest::newRow("whole numbers, negative half") << "#,###" << qint64(-250) << "-3";
+    QTest::newRow("zero with #,### is empty") << "#,###" << qint64(40) << "";
+    QTest::newRow("more decimals than cents") << "0.000" << qint64(-12345) << "-123.450";
+}
+
+void TestPlatform::formatCents()
+{
+    QFETCH(QString, pattern);
+    QFETCH(qint64, cents);
+    QFETCH(QString, expected);
+    QCOMPARE(FormatCents(pattern, cents), expected);
+    // Within what a double holds to the cent, both formats agree.
+    if (cents > -(qint64(1) << 53) && cents < (qint64(1) << 53))
+        QCOMPARE(FormatFloat(pattern, FromCents(cents)), expected);
 }
 
 void TestPlatform::centsAreExact()
