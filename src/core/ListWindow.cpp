@@ -95,9 +95,12 @@ void ListWindow::ApplyColumnWidths()
     for (int c = 0; c < m_grid->columnCount(); ++c) {
         const bool shown = c < m_widths.size();
         m_grid->setColumnHidden(c, !shown);
-        if (shown)
-            m_grid->setColumnWidth(
-                c, m_kept.contains(c) ? m_kept.value(c) : DataModule1->GetColumnWidth(m_widthKey, c).value_or(m_widths[c]));
+        if (!shown)
+            continue;
+        int width = m_kept.contains(c) ? m_kept.value(c) : DataModule1->GetColumnWidth(m_widthKey, c).value_or(m_widths[c]);
+        if (m_amountColumns.contains(c) && !m_kept.contains(c))
+            width = qMax(width, m_grid->amountColumnWidth());
+        m_grid->setColumnWidth(c, width);
     }
     m_widthsApplied = true;
 }

@@ -50,6 +50,11 @@ public:
     bool columnReadOnly(int column) const { return m_model->columnReadOnly(column); }
     void setColumnAlignment(int column, Qt::Alignment horizontal) { m_model->setColumnAlignment(column, horizontal); }
 
+    // The width of a column that shows the largest amount a field takes
+    // (13 digits and cents, as the grid shows amounts) in the grid's font.
+    // In a narrower column a number is drawn smaller, never cut.
+    int amountColumnWidth() const;
+
 private:
     void followCursor(int row);
     DatasetModel* m_model;
