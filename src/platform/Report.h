@@ -97,6 +97,8 @@ class ReportText {
 public:
     ReportText& size(double points);
     ReportText& family(const QString& family);
+    // Bold: the font's bold face, or, for a face that has none (宋体 here),
+    // the regular face with its outline stroked.
     ReportText& bold(bool on = true);
     ReportText& underline(bool on = true);
     // Qt::AlignLeft (default), Qt::AlignHCenter or Qt::AlignRight within the width.
@@ -104,12 +106,14 @@ public:
     // Height of the cell in mm; by default one line, or down to the band's
     // bottom for a wrapping cell.
     ReportText& height(double mm);
-    // Text wider than the cell: cut at the cell's edges, or drawn in a
-    // smaller font until it fits. Otherwise it runs over the edges.
+    // Text wider than the cell: cut after the last character that fits whole
+    // (the PDF's text holds what is printed), or drawn in a smaller font on
+    // the same baseline until it fits. Otherwise it runs over the edges.
     ReportText& clip(bool on = true);
     ReportText& shrinkToFit(bool on = true);
-    // Breaks the text into lines within the width, cut at the cell's bottom;
-    // in a band that can grow, the band grows to show every line.
+    // Breaks the text into lines within the width and shows the lines that
+    // fit whole above the cell's bottom; in a band that can grow, the band
+    // grows to show every line.
     ReportText& wrap(bool on = true);
     // Numbers of a data cell or sum printed with a FormatFloat pattern
     // ("#,###,###,###0.00"). Sums use that pattern unless told otherwise.
