@@ -100,6 +100,7 @@ TForm26::TForm26(QWidget* parent) : ListWindow(QStringLiteral("form26"), QString
     CountBox = makeCountBox(TabFrame, {456, 34}, {528, 32, 113, 25});
 
     DBGrid1 = makeGrid(TabFrame, DataModule1->SetZhiPiao, QStringLiteral("支票管理"), kChequeColumnWidths);
+    keepAmountsWhole(2);  // 金额
     layOut();
 
     connect(TabControl1, &QTabBar::currentChanged, this, Guard([this] { TabControl1Change(); }));

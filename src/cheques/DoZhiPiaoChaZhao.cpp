@@ -65,6 +65,7 @@ TForm28::TForm28(QWidget* parent) : FormDialog(parent, QStringLiteral("Form28"),
     setFirstField(Edit1);
 
     DBGrid1 = List->makeGrid(List, DataModule1->Other1, QStringLiteral("支票查找"), kChequeColumnWidths);
+    List->keepAmountsWhole(2);  // 金额
     DBGrid1->setGeometry(16, 80, 649, 350);
     DBGrid1->setAccessibleName(QStringLiteral("查找结果"));
 }

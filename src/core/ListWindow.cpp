@@ -113,9 +113,12 @@ void ListWindow::ApplyColumnWidths()
 {
     if (!m_grid)
         return;
-    for (int c = 0; c < m_grid->columnCount() && c < m_widths.size(); ++c)
-        m_grid->setColumnWidth(
-            c, m_kept.contains(c) ? m_kept.value(c) : DataModule1->GetColumnWidth(m_widthKey, c).value_or(m_widths[c]));
+    for (int c = 0; c < m_grid->columnCount() && c < m_widths.size(); ++c) {
+        int width = m_kept.contains(c) ? m_kept.value(c) : DataModule1->GetColumnWidth(m_widthKey, c).value_or(m_widths[c]);
+        if (m_amountColumns.contains(c) && !m_kept.contains(c))
+            width = qMax(width, m_grid->amountColumnWidth());
+        m_grid->setColumnWidth(c, width);
+    }
     m_widthsApplied = true;
 }
 

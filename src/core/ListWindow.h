@@ -9,6 +9,7 @@
 #include "platform/Dataset.h"
 
 #include <QHash>
+#include <QSet>
 #include <QVector>
 #include <QWidget>
 #include <functional>
@@ -49,6 +50,11 @@ public:
     // Loads what the window shows; by default the dataset is opened again.
     virtual void Reload();
 
+    // Lays a column of amounts out at least as wide as the largest amount a
+    // field takes, whatever width is stored for it; a person may still make
+    // it narrower, and the grid then draws the amounts smaller.
+    void keepAmountsWhole(int column) { m_amountColumns.insert(column); }
+
     void ApplyColumnWidths();
     void SaveColumnWidths();
     void ShowCount();
@@ -87,6 +93,7 @@ private:
     QVector<int> m_widths;
     // Widths the person left in this window, kept across reloads of its rows.
     QHash<int, int> m_kept;
+    QSet<int> m_amountColumns;
     bool m_widthsApplied = false;
     bool m_closing = false;
 };

@@ -49,13 +49,9 @@ QString BookDirection(qint64 balanceCents)
 
 QString BookAmount(qint64 cents)
 {
-    // Whole yuan and cents apart, so that every digit is exact however far a
-    // long book's sums grow (a double holds the cents of 70 trillion at most).
-    const quint64 magnitude = cents < 0 ? 0 - quint64(cents) : quint64(cents);
-    const QString yuan = FormatFloat(QStringLiteral("#,###,###,###0"), double(magnitude / 100));
-    const int fen = int(magnitude % 100);
-    return (cents < 0 ? QStringLiteral("-") : QString()) + yuan + QLatin1Char('.') + QLatin1Char(char('0' + fen / 10))
-           + QLatin1Char(char('0' + fen % 10));
+    // From the whole cents, so that every digit is exact however far a long
+    // book's sums grow (a double holds the cents of 90 trillion at most).
+    return FormatCents(QString::fromLatin1(kBookAmountPattern), cents);
 }
 
 int BookPageTotal(int lines)

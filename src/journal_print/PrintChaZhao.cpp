@@ -19,17 +19,19 @@ const Column kColumns[] = {
     {"月", "月", 18.5, 8.3, Qt::AlignHCenter},
     {"日", "日", 29.1, 8.3, Qt::AlignHCenter},
     {"凭证编号", "凭证编号", 39.7, 21.5, Qt::AlignLeft},
-    {"摘要", "摘要", 63.5, 103.5, Qt::AlignLeft},
-    {"借方", "借方", 169.3, 26.8, Qt::AlignRight},
-    {"贷方", "贷方", 198.4, 26.8, Qt::AlignRight},
+    {"摘要", "摘要", 63.5, 103.2, Qt::AlignLeft},  // cut 0.5 mm before the rule (designed 103.5)
+    // Amounts end 0.7 mm before the rule on their right (short of the
+    // designed 26.8), so that their digits stay clear of it.
+    {"借方", "借方", 169.3, 26.5, Qt::AlignRight},
+    {"贷方", "贷方", 198.4, 26.5, Qt::AlignRight},
     {"科目名称", "科目名称", 227.5, 21.5, Qt::AlignHCenter},
     {"操作员", "操作员", 251.4, 21.5, Qt::AlignHCenter},
 };
 
-// The column rules of the title row and of every line.
-void columnRules(ReportBand& band)
+// The column rules of the title row and of every line, from y1 to y2.
+void columnRules(ReportBand& band, double y1, double y2)
 {
-    band.vlines({0.7, 16.5, 27.1, 37.7, 61.5, 167.3, 196.5, 225.6, 249.4, 273.2});
+    band.vlines({0.7, 16.5, 27.1, 37.7, 61.5, 167.3, 196.5, 225.6, 249.4, 273.2}, y1, y2);
 }
 }  // namespace
 
@@ -58,17 +60,19 @@ TForm15::TForm15(QObject* parent) : QObject(parent)
         else
             cell.shrinkToFit();
     }
-    head.hlines({0, 7.9}, 1.3, 274.2);
-    columnRules(head);
-    row.hline(7.9, 1.3, 274.2);
-    columnRules(row);
+    // Rules from frame to frame; a line's column rules run from the rule
+    // above it to the rule under it, so nothing hangs below the last line.
+    head.hlines({0, 7.9}, 0.7, 273.2);
+    columnRules(head, 0, 7.9);
+    row.hline(7.9, 0.7, 273.2);
+    columnRules(row, 7.9 - 8.93, 7.9);
 
     // The totals of the rows found, under their columns.
     ReportBand& sum = r.summary(10.58);
     sum.text(63.5, 1.7, 0, QStringLiteral("合计"));
-    sum.runningSum(169.3, 1.7, 26.8, QStringLiteral("借方")).format(QString::fromLatin1(kPattern))
+    sum.runningSum(169.3, 1.7, 26.5, QStringLiteral("借方")).format(QString::fromLatin1(kPattern))
         .align(Qt::AlignRight).shrinkToFit();
-    sum.runningSum(198.4, 1.7, 26.8, QStringLiteral("贷方")).format(QString::fromLatin1(kPattern))
+    sum.runningSum(198.4, 1.7, 26.5, QStringLiteral("贷方")).format(QString::fromLatin1(kPattern))
         .align(Qt::AlignRight).shrinkToFit();
 }
 

@@ -40,10 +40,12 @@ TForm16::TForm16(QObject* parent) : QObject(parent)
                   {"贷方", 193.8, 33.1},    {"方向", 228.5, 11.6}, {"余额", 241.8, 33.1}};
     for (const auto& t : titles)
         head.text(t.left, 18.9, t.width, QString::fromUtf8(t.title)).size(14).bold().align(Qt::AlignHCenter);
-    head.hlines({15.9, 26.1}, 1.3, 275.8);
-    head.vlines({0.7, 16.5, 40.7, 121.7, 156.4, 191.8, 227.2, 240.1, 274.8}, 16.2, 26.5);
-    head.hline(21.2, 1.3, 17.2);  // the year cell over 月 and 日
-    head.vline(8.6, 21.5, 26.5);
+    // The rules of the title row run from frame to frame and meet the rules
+    // of the lines below it.
+    head.hlines({15.9, 26.1}, 0.7, 274.8);
+    head.vlines({0.7, 16.5, 40.7, 121.7, 156.4, 191.8, 227.2, 240.1, 274.8}, 15.9, 26.1);
+    head.hline(21.2, 0.7, 16.5);  // the year cell over 月 and 日
+    head.vline(8.6, 21.2, 26.1);
 
     // One line of the work table. It never grows, so that every page keeps
     // its 26 lines: texts are cut at their column, amounts drawn smaller
@@ -55,16 +57,20 @@ TForm16::TForm16(QObject* parent) : QObject(parent)
     cell(2.6, 6.0, "月", Qt::AlignHCenter).shrinkToFit();
     cell(10.6, 6.0, "日", Qt::AlignHCenter).shrinkToFit();
     cell(18.5, 21.8, "凭证编号", Qt::AlignHCenter).shrinkToFit();
-    cell(42.3, 79.7, "摘要", Qt::AlignLeft).clip();
-    cell(123.7, 33.1, "备注", Qt::AlignLeft).clip();
-    cell(158.1, 33.1, "借方", Qt::AlignRight).shrinkToFit();
-    cell(193.8, 33.1, "贷方", Qt::AlignRight).shrinkToFit();
+    // Cut at whole characters 0.5 mm before the rule on their right (the
+    // designed 79.7 and 33.1 reach past it).
+    cell(42.3, 78.8, "摘要", Qt::AlignLeft).clip();
+    cell(123.7, 32.1, "备注", Qt::AlignLeft).clip();
+    // Amounts end 0.7 mm before the rule on their right (short of the
+    // designed 33.1), so that their digits stay clear of it.
+    cell(158.1, 33.0, "借方", Qt::AlignRight).shrinkToFit();
+    cell(193.8, 32.7, "贷方", Qt::AlignRight).shrinkToFit();
     cell(228.5, 13.6, "方向", Qt::AlignHCenter);
-    // 0.5 mm short of the specified 33.1, so that the digits stay clear of the rule at 274.8 mm.
-    cell(241.8, 32.6, "余额", Qt::AlignRight).shrinkToFit();
-    line.hline(5.0, 1.3, 275.8);
-    // The same columns as the title row, and 月 and 日 apart.
-    line.vlines({0.7, 8.6, 16.5, 40.7, 121.7, 156.4, 191.8, 227.2, 240.1, 274.8});
+    cell(241.8, 32.3, "余额", Qt::AlignRight).shrinkToFit();
+    line.hline(5.0, 0.7, 274.8);
+    // The same columns as the title row, and 月 and 日 apart, from the rule
+    // above the line to the rule under it: nothing hangs below the last line.
+    line.vlines({0.7, 8.6, 16.5, 40.7, 121.7, 156.4, 191.8, 227.2, 240.1, 274.8}, 5.0 - 5.95, 5.0);
 
     ReportBand& foot = r.pageFooter(6.28);
     foot.text(2.6, 0.7, 0, QStringLiteral("单位名称："));

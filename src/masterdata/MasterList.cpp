@@ -213,9 +213,10 @@ void BuildListing(Report& r, const QString& title, const QString& nameColumn)
         titles.text(c.left, 1.3, c.width, c.title).size(12).bold().align(Qt::AlignHCenter);
         row.field(c.left, 1.3, c.width, c.column).size(11).wrap();
     }
-    titles.hlines({0, 7.1}, 1.3, 188.6);
+    // Rules from frame to frame.
+    titles.hlines({0, 7.1}, 0.5, 187.9);
     titles.vlines({0.5, 38.6, 100.0, 187.9});
-    row.hline(7.1, 1.3, 188.6);
+    row.hline(7.1, 0.5, 187.9);
     row.vlines({0.5, 38.6, 100.0, 187.9});
 
     // The page total is the number of pages laid out, so a wrapped row that

@@ -16,13 +16,14 @@ TForm30::TForm30(QObject* parent) : QObject(parent)
     b.rect(5.6, 5.3, 267.2, 180.2);
     b.text(95.2, 7.9, 0, QStringLiteral("帐簿启用表")).size(24).bold();
     b.text(241.4, 10.6, 0, QStringLiteral("贴印花处")).size(12);
-    b.vline(223.9, 5.6, 5.6 + 179.9);
+    b.vline(223.9, 5.3, 185.5);  // the stamp column, across the inner frame
 
-    // The start-up table.
+    // The start-up table. Its rules end where they meet: at the stamp
+    // column's rule, and at the table's first and last rule.
     for (double y : {18.5, 31.8, 44.5, 58.2, 71.4})
-        b.hline(y, 5.6, 5.6 + 219.1);
+        b.hline(y, 5.6, 223.9);
     for (double x : {32.4, 144.5, 167.7, 195.1})
-        b.vline(x, 19.2, 19.2 + 52.9);
+        b.vline(x, 18.5, 71.4);
     b.text(10.6, 24, 0, QStringLiteral("单位名称")).size(12);
     UnitName = &b.text(33.9, 24, 110.3, QString()).size(12).clip();
     b.text(148.2, 24, 0, QStringLiteral("负责人")).size(14);
@@ -43,11 +44,12 @@ TForm30::TForm30(QObject* parent) : QObject(parent)
     // The keepers' table, filled in by hand.
     b.text(73.4, 96.2, 0, QStringLiteral("经管本帐簿人员一览表")).size(24).bold();
     for (double y : {93.1, 106.9, 120.1, 133.3, 146.6, 159.8, 173.0})
-        b.hline(y, 5.6, 5.6 + 219.1);
+        b.hline(y, 5.6, 223.9);
+    // Down to the inner frame at 185.5 mm.
     for (double x : {53.4, 100.0, 146.6, 191.0})
-        b.vline(x, 107.2, 107.2 + 78.3);
+        b.vline(x, 106.9, 185.5);
     for (double x : {21.2, 37.6, 69.3, 84.7, 115.6, 131.5, 169.1})
-        b.vline(x, 120.7, 120.7 + 64.8);
+        b.vline(x, 120.1, 185.5);
     const struct {
         double x;
         const char* text;

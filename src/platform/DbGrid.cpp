@@ -4,8 +4,47 @@
 #include "Format.h"
 #include "Guard.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 #include <cmath>
+
+namespace {
+
+// Draws a number whole. Qt cuts a text too wide for its cell with "…", and
+// a cut amount ("999999999…") reads as another amount: a number (or an amount
+// kept as text in a column set to stand right) is drawn in a smaller font
+// until every digit fits, whatever width the person gives the column.
+class WholeNumbers : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QVariant value = index.data(Qt::EditRole);
+        const bool number = value.typeId() == QMetaType::Double || value.typeId() == QMetaType::LongLong
+                            || value.typeId() == QMetaType::Int;
+        const bool standsRight = option->displayAlignment & Qt::AlignRight;
+        if (option->text.isEmpty() || !(number || standsRight))
+            return;
+        option->textElideMode = Qt::ElideNone;
+        // The room the style leaves for the text: the cell less its margins.
+        const QWidget* widget = option->widget;
+        const QStyle* style = widget ? widget->style() : QApplication::style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const int room = option->rect.width() - 2 * margin;
+        QFont font = option->font;
+        const int pixels = QFontInfo(font).pixelSize();
+        for (int size = pixels; size > 1 && QFontMetrics(font).horizontalAdvance(option->text) > room; --size)
+            font.setPixelSize(size - 1);
+        option->font = font;
+        option->fontMetrics = QFontMetrics(font);
+    }
+};
+
+}  // namespace
 
 void DatasetModel::setDataset(Dataset* ds)
 {
@@ -143,6 +182,7 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
 DbGrid::DbGrid(QWidget* parent) : QTableView(parent), m_model(new DatasetModel(this))
 {
     setModel(m_model);
+    setItemDelegate(new WholeNumbers(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
@@ -163,6 +203,14 @@ DbGrid::DbGrid(QWidget* parent) : QTableView(parent), m_model(new DatasetModel(t
                                 Qt::QueuedConnection);
                         });
             });
+}
+
+int DbGrid::amountColumnWidth() const
+{
+    const QString largest = FormatFloat(QStringLiteral("0.00"), FromCents(kAmountLimitCents - 1));
+    // The text, the style's margins on both sides and the grid line.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return fontMetrics().horizontalAdvance(largest) + 2 * margin + 1;
 }
 
 void DbGrid::setDataset(Dataset* ds)

@@ -56,6 +56,11 @@ public:
     void setColumnAlignment(int column, Qt::Alignment horizontal) { m_model->setColumnAlignment(column, horizontal); }
     void setShownFields(int count) { m_model->setShownFields(count); }
 
+    // The width of a column that shows the largest amount a field takes
+    // (13 digits and cents, as the grid shows amounts) in the grid's font.
+    // In a narrower column a number is drawn smaller, never cut.
+    int amountColumnWidth() const;
+
 private:
     void followCursor(int row);
     DatasetModel* m_model;

@@ -228,37 +228,76 @@ double StoredAmount(double amount)
     return cents == 0 ? 0.0 : FromCents(cents);
 }
 
-QString FormatFloat(const QString& pattern, double value)
+namespace {
+
+// The pattern's parts: decimals after the point, zeros before it, and whether
+// it groups thousands.
+struct Pattern {
+    int decimals = 0;
+    int minIntDigits = 0;
+    bool thousands = false;
+};
+
+Pattern parsePattern(const QString& pattern)
 {
-    if (!std::isfinite(value))
-        return {};
     const int point = int(pattern.indexOf('.'));
     const QString intPart = point < 0 ? pattern : pattern.left(point);
     const QString decPart = point < 0 ? QString() : pattern.mid(point + 1);
-    const int decimals = int(decPart.count('0') + decPart.count('#'));
-    const int minIntDigits = int(intPart.count('0'));
-    const bool thousands = intPart.contains(',');
+    return {int(decPart.count('0') + decPart.count('#')), int(intPart.count('0')), intPart.contains(',')};
+}
 
-    const Scaled scaled = scaledDigits(value, decimals);
-    std::string whole = scaled.digits.size() > std::size_t(decimals)
-                            ? scaled.digits.substr(0, scaled.digits.size() - decimals)
-                            : std::string();
-    std::string frac = scaled.digits.size() > std::size_t(decimals)
-                           ? scaled.digits.substr(scaled.digits.size() - decimals)
-                           : std::string(std::size_t(decimals) - scaled.digits.size(), '0') + scaled.digits;
+// The text of a value already scaled to the pattern's decimals.
+QString patterned(const Pattern& p, const Scaled& scaled)
+{
+    const std::size_t decimals = std::size_t(p.decimals);
+    std::string whole = scaled.digits.size() > decimals ? scaled.digits.substr(0, scaled.digits.size() - decimals)
+                                                        : std::string();
+    std::string frac = scaled.digits.size() > decimals ? scaled.digits.substr(scaled.digits.size() - decimals)
+                                                       : std::string(decimals - scaled.digits.size(), '0') + scaled.digits;
     if (whole.find_first_not_of('0') == std::string::npos)
         whole.clear();  // a zero integer part shows only the pattern's zeros
 
     QString digits = QString::fromLatin1(whole.data(), int(whole.size()));
-    while (digits.size() < minIntDigits)
+    while (digits.size() < p.minIntDigits)
         digits.prepend('0');
-    if (thousands)
+    if (p.thousands)
         for (int i = int(digits.size()) - 3; i > 0; i -= 3)
             digits.insert(i, ',');
     QString text = digits;
-    if (decimals > 0)
+    if (p.decimals > 0)
         text += '.' + QString::fromLatin1(frac.data(), int(frac.size()));
     if (scaled.negative)
         text.prepend('-');
     return text;
+}
+
+}  // namespace
+
+QString FormatFloat(const QString& pattern, double value)
+{
+    if (!std::isfinite(value))
+        return {};
+    const Pattern p = parsePattern(pattern);
+    return patterned(p, scaledDigits(value, p.decimals));
+}
+
+QString FormatCents(const QString& pattern, qint64 cents)
+{
+    const Pattern p = parsePattern(pattern);
+    // The magnitude as unsigned, so that the most negative value has one too.
+    unsigned long long magnitude = cents < 0 ? 0 - (unsigned long long)cents : (unsigned long long)cents;
+    std::string digits;
+    if (p.decimals >= 2) {
+        digits = std::to_string(magnitude) + std::string(std::size_t(p.decimals - 2), '0');
+    } else {
+        // Fewer decimals than cents: rounded half away from zero on the cents.
+        const unsigned long long unit = p.decimals == 1 ? 10 : 100;
+        const unsigned long long rest = magnitude % unit;
+        magnitude = magnitude / unit + (rest * 2 >= unit ? 1 : 0);
+        digits = std::to_string(magnitude);
+    }
+    Scaled s;
+    s.digits = digits.find_first_not_of('0') == std::string::npos ? std::string("0") : digits;
+    s.negative = cents < 0 && s.digits != "0";
+    return patterned(p, s);
 }

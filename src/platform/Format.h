@@ -58,3 +58,7 @@ QString ShownNumber(double value);
 // out as text); inf and nan, which no field or stored amount can hold, give an
 // empty text.
 QString FormatFloat(const QString& pattern, double value);
+// The same for an amount in whole cents, every digit exact however large the
+// sum (a double holds the cents only up to 2^53, about 90 trillion yuan).
+// A pattern of fewer than two decimals rounds the cents half away from zero.
+QString FormatCents(const QString& pattern, qint64 cents);

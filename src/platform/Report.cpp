@@ -3,13 +3,21 @@
 #include "Dataset.h"
 #include "Format.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
 #include <QImage>
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QRawFont>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
 #include <algorithm>
 #include <limits>
 
@@ -44,6 +52,96 @@ QFont paperFont(const QString& family, double points, bool bold, bool underline,
     font.setUnderline(underline);
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
+}
+
+// True when the font has no bold face of its own (AR PL UMing, the 宋体 on
+// this system, has one weight only). Qt would embolden it by drawing the text
+// twice in a PDF and not at all on a page image at report sizes; such a text
+// is drawn once, in the regular face, with its outline stroked instead.
+bool lacksBoldFace(const QFont& font)
+{
+    static QHash<QString, bool> known;
+    const QString key = font.family();
+    auto it = known.constFind(key);
+    if (it == known.constEnd()) {
+        QFont bold(font);
+        bold.setBold(true);
+        const QFontInfo info(bold);
+        it = known.insert(key, QFontDatabase::weight(info.family(), info.styleName()) < QFont::DemiBold);
+    }
+    return *it;
+}
+
+// The font a text is set in, and whether its outline is to be stroked
+// because the font has no bold face of its own.
+struct CellFont {
+    QFont font;
+    bool stroked = false;
+};
+
+CellFont cellFont(const QString& family, double points, bool bold, bool underline, int dpiY)
+{
+    CellFont cell{paperFont(family, points, false, underline, dpiY)};
+    cell.stroked = bold && lacksBoldFace(cell.font);
+    cell.font.setBold(bold && !cell.stroked);
+    return cell;
+}
+
+// The pen of a stroked bold outline, as a share of the font's size. Measured
+// on UMing at 12 and 14 pt, 0.025 em prints 1.66 times the ink of the
+// regular face (0.02 em: 1.5, 0.03 em: 1.75, which fills the small spaces
+// of dense characters): a plain bold beside the thin regular strokes.
+constexpr double kBoldStroke = 0.025;
+
+// The text as a cell shows it: a line break in the data breaks a wrapping
+// cell's line, and is a space in a one-line cell.
+QString cellText(QString text, bool wraps)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\n'), wraps ? QChar(QChar::LineSeparator) : QChar(QLatin1Char(' ')));
+    return text;
+}
+
+// A text set in lines on a device: broken within `width` when it wraps (in
+// the painter's units), one line otherwise. The lines stand one under the
+// other from y = 0, each at x = 0.
+std::unique_ptr<QTextLayout> setLines(const QString& text, const QFont& font, const QPaintDevice* device, double width,
+                                      bool wraps)
+{
+    auto layout = std::make_unique<QTextLayout>(text, font, const_cast<QPaintDevice*>(device));
+    QTextOption option;
+    option.setWrapMode(wraps ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    double y = 0;
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        line.setLineWidth(wraps ? width : 1e9);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout->endLayout();
+    return layout;
+}
+
+// The longest start of the text, in whole characters, that is no wider than
+// `width` on the device; the text itself when it fits.
+QString fittingStart(const QString& text, const QFont& font, const QPaintDevice* device, double width)
+{
+    const auto layout = setLines(text, font, device, 0, false);
+    const QTextLine line = layout->lineAt(0);
+    if (line.naturalTextWidth() <= width)
+        return text;
+    // Ends of grapheme clusters: a character never loses its accent or its
+    // second half of a surrogate pair.
+    QTextBoundaryFinder ends(QTextBoundaryFinder::Grapheme, text);
+    int fits = 0;
+    for (int end = ends.toNextBoundary(); end > 0; end = ends.toNextBoundary()) {
+        if (line.cursorToX(end) > width)
+            break;
+        fits = end;
+    }
+    return text.left(fits);
 }
 
 // A text that may stand for a number: NULL, empty or non-numeric texts are not.
@@ -373,8 +471,9 @@ QString Report::textOf(const ReportText& t, const ReportContext& context) const
     };
     auto sum = [&](qint64 cents) {
         const QString pattern = t.m_pattern.isEmpty() ? QString::fromLatin1(kAmountPattern) : t.m_pattern;
-        const QString text = FormatFloat(pattern, FromCents(cents));
-        return t.m_blankZero && cents == 0 ? QString() : text;
+        // From the whole cents: a sum beyond 2^53 cents has no exact double.
+        const QString text = FormatCents(pattern, cents);
+        return t.m_blankZero && text == FormatCents(pattern, 0) ? QString() : text;
     };
     switch (t.m_kind) {
     case Kind::Label:
@@ -408,12 +507,12 @@ double Report::grownBy(const ReportBand& band, const ReportContext& context) con
         const QString text = textOf(*t, context);
         if (text.isEmpty())
             continue;
-        const QFont font = paperFont(t->m_family.isEmpty() ? m_family : t->m_family,
-                                     t->m_points > 0 ? t->m_points : m_points, t->m_bold, t->m_underline, dpi);
-        const QFontMetricsF fm(font, &measuringDevice());
-        const double line = fm.height() / kUnits;
-        const QRectF room(0, 0, t->m_width * kUnits, 1e9);
-        const double wrapped = fm.boundingRect(room, Qt::TextWordWrap | int(t->m_align), text).height() / kUnits;
+        const CellFont cell = cellFont(t->m_family.isEmpty() ? m_family : t->m_family,
+                                       t->m_points > 0 ? t->m_points : m_points, t->m_bold, t->m_underline, dpi);
+        const double line = QFontMetricsF(cell.font, &measuringDevice()).height() / kUnits;
+        const auto lines = setLines(cellText(text, true), cell.font, &measuringDevice(), t->m_width * kUnits, true);
+        const QTextLine last = lines->lineAt(lines->lineCount() - 1);
+        const double wrapped = (last.y() + last.height()) / kUnits;
         const double box = t->m_height > 0 ? t->m_height : band.m_height - t->m_top;
         // Keep as much room under the last line as a single line had, up to
         // the room above the text.
@@ -502,7 +601,9 @@ void Report::paintBand(QPainter& painter, const ReportBand& band, double top, do
     const double bottom = band.m_height + growth;
 
     for (const auto& rule : band.m_rules) {
-        QPen pen(Qt::black, rule.width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        // Square ends reach half the rule's width past its end points, so
+        // that two rules meeting at a corner close it.
+        QPen pen(Qt::black, rule.width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
         const double y1 = top + moved(rule.y1);
@@ -517,41 +618,63 @@ void Report::paintBand(QPainter& painter, const ReportBand& band, double top, do
     const QPaintDevice* measure = &measuringDevice();
     const int measureDpi = measure->logicalDpiY();
     for (const auto& t : band.m_texts) {
-        const QString text = textOf(*t, context);
+        const bool wraps = t->m_wrap && t->m_width > 0;
+        QString text = cellText(textOf(*t, context), wraps);
         if (text.isEmpty())
             continue;
         const QString family = t->m_family.isEmpty() ? m_family : t->m_family;
         double points = t->m_points > 0 ? t->m_points : m_points;
-        const QFontMetricsF fm(paperFont(family, points, t->m_bold, t->m_underline, measureDpi), measure);
-        const bool wraps = t->m_wrap && t->m_width > 0;
+        const QFontMetricsF fm(cellFont(family, points, t->m_bold, t->m_underline, measureDpi).font, measure);
+        double drop = 0;  // mm the text moves down
         if (t->m_shrink && !wraps && t->m_width > 0) {
             const double advance = fm.horizontalAdvance(text) / kUnits;
-            if (advance > t->m_width)
+            if (advance > t->m_width) {
                 points *= t->m_width / advance * 0.995;
+                // A smaller text keeps the baseline of the row, beside its
+                // neighbours, rather than its top.
+                const QFontMetricsF small(cellFont(family, points, t->m_bold, t->m_underline, measureDpi).font, measure);
+                drop = (fm.ascent() - small.ascent()) / kUnits;
+            }
         }
-        double height = t->m_height > 0 ? t->m_height : fm.height() / kUnits;
-        if (wraps)
-            height = (t->m_height > 0 ? t->m_height : band.m_height - t->m_top) + growth;
+        const double height = wraps ? (t->m_height > 0 ? t->m_height : band.m_height - t->m_top) + growth
+                                    : (t->m_height > 0 ? t->m_height : fm.height() / kUnits);
 
         painter.save();
-        painter.translate(t->m_left, top + moved(t->m_top));
+        painter.translate(t->m_left, top + moved(t->m_top) + drop);
         painter.scale(1 / kUnits, 1 / kUnits);
-        painter.setFont(paperFont(family, points, t->m_bold, t->m_underline, dpiY));
-        int flags = Qt::AlignTop;
-        QRectF box(0, 0, t->m_width * kUnits, height * kUnits);
-        if (t->m_width <= 0) {
-            box.setWidth(1e7);
-            flags |= Qt::AlignLeft | Qt::TextDontClip;
-        } else {
-            flags |= int(t->m_align);
-            if (wraps)
-                flags |= Qt::TextWordWrap;
-            if (t->m_clip || wraps)
-                painter.setClipRect(box, Qt::IntersectClip);
-            else
-                flags |= Qt::TextDontClip;
+        const CellFont cell = cellFont(family, points, t->m_bold, t->m_underline, dpiY);
+        const QPaintDevice* device = painter.device();
+        const double width = t->m_width * kUnits;
+        // A cut text keeps only the characters that fit whole, so that no
+        // half character is printed and the PDF's text holds what is seen.
+        if (t->m_clip && !wraps && t->m_width > 0)
+            text = fittingStart(text, cell.font, device, width);
+        const auto lines = setLines(text, cell.font, device, width, wraps);
+        QPainterPath outline;
+        for (int i = 0; i < lines->lineCount(); ++i) {
+            QTextLine line = lines->lineAt(i);
+            // A wrapping cell shows the lines that fit whole above its bottom.
+            if (wraps && i > 0 && line.y() + line.height() > height * kUnits + kEps)
+                break;
+            double x = 0;
+            if (t->m_width > 0 && (t->m_align & Qt::AlignRight))
+                x = width - line.naturalTextWidth();
+            else if (t->m_width > 0 && (t->m_align & Qt::AlignHCenter))
+                x = (width - line.naturalTextWidth()) / 2;
+            line.draw(&painter, QPointF(x, 0));
+            if (cell.stroked)
+                for (const QGlyphRun& run : line.glyphRuns()) {
+                    const QRawFont font = run.rawFont();
+                    const QList<quint32> glyphs = run.glyphIndexes();
+                    const QList<QPointF> at = run.positions();
+                    for (int g = 0; g < glyphs.size(); ++g)
+                        outline.addPath(font.pathForGlyph(glyphs[g]).translated(at[g] + QPointF(x, 0)));
+                }
         }
-        painter.drawText(box, flags, text);
+        if (!outline.isEmpty()) {
+            const double em = cell.font.pointSizeF() * dpiY / 72.0;  // the font's size in the painter's units
+            painter.strokePath(outline, QPen(Qt::black, kBoldStroke * em, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        }
         painter.restore();
     }
 }

@@ -27,13 +27,13 @@
 //
 //   ReportBand& titles = r.columnHeader(7.1);
 //   titles.text(2.1, 1.3, 36.2, QStringLiteral("编号")).size(12).bold().align(Qt::AlignHCenter);
-//   titles.hlines({0, 7.1}, 1.3, 188.6);
+//   titles.hlines({0, 7.1}, 0.5, 187.9);               // from frame to frame
 //   titles.vlines({0.5, 38.6, 100.0, 187.9});          // over the band's height
 //
 //   ReportBand& row = r.detail(7.1);
 //   row.field(2.1, 1.3, 36.2, QStringLiteral("编号"));
 //   row.field(40.2, 1.3, 59.5, QStringLiteral("分类名称")).wrap();
-//   row.hline(7.1, 1.3, 188.6);
+//   row.hline(7.1, 0.5, 187.9);
 //   row.vlines({0.5, 38.6, 100.0, 187.9});
 //
 //   ReportBand& foot = r.pageFooter(10.6);
@@ -48,7 +48,7 @@
 // Amounts: row.field(…, "借方").format("#,###,###,###0.00").blankWhenZero();
 // totals:  r.summary(8).runningSum(59.3, 1.3, 34.1, "企业合计").align(Qt::AlignRight);
 // a carried-forward figure: head.computed(…, [](const ReportContext& c) {
-//              return FormatFloat("#,###,###,###0.00", FromCents(c.runningSum("借方"))); });
+//              return FormatCents("#,###,###,###0.00", c.runningSum("借方")); });
 
 #include <QPageLayout>
 #include <QString>
@@ -97,6 +97,8 @@ class ReportText {
 public:
     ReportText& size(double points);
     ReportText& family(const QString& family);
+    // Bold: the font's bold face, or, for a face that has none (宋体 here),
+    // the regular face with its outline stroked.
     ReportText& bold(bool on = true);
     ReportText& underline(bool on = true);
     // Qt::AlignLeft (default), Qt::AlignHCenter or Qt::AlignRight within the width.
@@ -104,12 +106,14 @@ public:
     // Height of the cell in mm; by default one line, or down to the band's
     // bottom for a wrapping cell.
     ReportText& height(double mm);
-    // Text wider than the cell: cut at the cell's edges, or drawn in a
-    // smaller font until it fits. Otherwise it runs over the edges.
+    // Text wider than the cell: cut after the last character that fits whole
+    // (the PDF's text holds what is printed), or drawn in a smaller font on
+    // the same baseline until it fits. Otherwise it runs over the edges.
     ReportText& clip(bool on = true);
     ReportText& shrinkToFit(bool on = true);
-    // Breaks the text into lines within the width, cut at the cell's bottom;
-    // in a band that can grow, the band grows to show every line.
+    // Breaks the text into lines within the width and shows the lines that
+    // fit whole above the cell's bottom; in a band that can grow, the band
+    // grows to show every line.
     ReportText& wrap(bool on = true);
     // Numbers of a data cell or sum printed with a FormatFloat pattern
     // ("#,###,###,###0.00"). Sums use that pattern unless told otherwise.
@@ -163,7 +167,10 @@ public:
                          std::function<QString(const ReportContext&)> text);
 
     // Rules, width in mm. hline: at height y from x1 to x2; vline: at x from
-    // y1 to y2, or over the band's whole height.
+    // y1 to y2 (above the band's top when y1 < 0, up to the rule of the band
+    // before it), or over the band's whole height. Their ends are square:
+    // half the width past the end points, so that rules meeting at a corner
+    // close it.
     void hline(double y, double x1, double x2, double width = kLineWidth);
     void hlines(std::initializer_list<double> ys, double x1, double x2, double width = kLineWidth);
     void vline(double x, double y1, double y2, double width = kLineWidth);

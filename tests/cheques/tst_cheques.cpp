@@ -1,6 +1,7 @@
 // The cheque register: its six tabs and the moves between them, the cheque
 // editor with numbering and the payer directory, and the cheque search.
 
+#include "DrawnTexts.h"
 #include "JournalFixture.h"
 #include "cheques/Cheques.h"
 #include "cheques/DoZhiPiao.h"
@@ -173,6 +174,7 @@ private slots:
     void search();
     void searchRefusals();
     void searchKeepsItsWidths();
+    void theLargestAmountShowsWhole();
 };
 
 void TestCheques::cleanup() { SetShowModalHandler({}); }
@@ -812,6 +814,76 @@ void TestCheques::searchKeepsItsWidths()
     QCOMPARE(DataModule1->GetColumnWidth("支票管理", 1), std::optional<int>(180));
     person.steps << [] { QCOMPARE(Form28->DBGrid1->columnWidth(1), 222); };
     books.openRegister()->Button6->click();
+}
+
+namespace {
+
+// What a grid draws in a cell: its pieces of text one after the other, the
+// pixel size of the font, and whether it stays inside the cell.
+struct InCell {
+    QString text;
+    int pixels = 0;
+    bool inside = true;
+};
+InCell drawnIn(DbGrid* grid, int row, int column)
+{
+    const QRect at = grid->visualRect(grid->model()->index(row, column));
+    const QRect cell(grid->viewport()->mapTo(grid, at.topLeft()), at.size());
+    InCell drawn;
+    for (const DrawnText& t : DrawnTexts(grid))
+        if (cell.contains(t.box.center().toPoint())) {
+            drawn.text += t.text;
+            drawn.pixels = QFontInfo(t.font).pixelSize();
+            drawn.inside = drawn.inside && t.box.left() >= cell.left() && t.box.right() <= cell.right() + 1;
+        }
+    return drawn;
+}
+
+}  // namespace
+
+// 13 digits before the point: the 金额 column opens wide enough for them
+// (the designed 96 pixels are not), and a person who makes it narrower sees
+// them smaller, never cut to "999999999…"; in the register and in the search.
+void TestCheques::theLargestAmountShowsWhole()
+{
+    ChequeBooks books;
+    Cheque c;
+    c.amount = 9999999999999.99;
+    books.addCheque(c);
+    TForm26* cheques = books.openRegister();
+    DbGrid* grid = cheques->DBGrid1;
+    const int amount = DataModule1->SetZhiPiao->fieldIndex("金额");
+    QCOMPARE(amount, 2);
+    const int fullSize = QFontInfo(grid->font()).pixelSize();
+    InCell drawn = drawnIn(grid, 0, amount);
+    QCOMPARE(drawn.text, QStringLiteral("9999999999999.99"));
+    QCOMPARE(drawn.pixels, fullSize);
+    QVERIFY(drawn.inside);
+    // The other columns keep their widths.
+    QCOMPARE(grid->columnWidth(1), 180);
+    QCOMPARE(grid->columnWidth(3), 150);
+
+    grid->setColumnWidth(amount, 70);
+    drawn = drawnIn(grid, 0, amount);
+    QCOMPARE(drawn.text, QStringLiteral("9999999999999.99"));
+    QVERIFY(drawn.pixels < fullSize);
+    QVERIFY(drawn.inside);
+    cheques->TabControl1Change();  // a reload keeps the width the person chose
+    QCOMPARE(grid->columnWidth(amount), 70);
+
+    Person person;
+    InCell found;
+    person.steps << [&] {
+        Form28->ComboBox1->setCurrentIndex(0);
+        Form28->Edit1->setText("9999999999999.99");
+        Form28->Button1->click();
+        found = drawnIn(Form28->DBGrid1, 0, DataModule1->Other1->fieldIndex("金额"));
+        Form28->Button2->click();
+    };
+    cheques->Button6->click();
+    QCOMPARE(found.text, QStringLiteral("9999999999999.99"));
+    QCOMPARE(found.pixels, QFontInfo(Form28->DBGrid1->font()).pixelSize());
+    QVERIFY(found.inside);
 }
 
 QTEST_MAIN(TestCheques)

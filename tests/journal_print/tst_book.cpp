@@ -178,6 +178,7 @@ private slots:
     void printedPagesMatchThePageTotal();
     void headingsOnEveryPage();
     void amountsNeverLoseADigit();
+    void aPageToHandIn();
 
 private:
     QTemporaryDir m_dir;
@@ -574,6 +575,66 @@ void TestBook::amountsNeverLoseADigit()
     const double directionLeft = 10 + 227.2;
     QCOMPARE(page.in(QRectF(directionLeft, kFirstLineTop + 2 * kLine, 12.9, kLine)), QStringList{"借"});
     QCOMPARE(page.in(QRectF(directionLeft, kFirstLineTop + 3 * kLine, 12.9, kLine)), QStringList{"贷"});
+}
+
+void TestBook::aPageToHandIn()
+{
+    REQUIRE_PDFTOTEXT();
+    JournalBooks books;
+    books.addAccount(kCash, kCash);
+    const QDate from(2004, 1, 1);
+    const QString summary = QString(40, QChar(0x6458));  // 摘 × 40, twice as wide as its column
+    const QString remark = QString(20, QChar(0x5907));   // 备 × 20
+    entry(books, kCash, from, 1, 9999999999999.99, 0, summary, remark);
+    entry(books, kCash, from.addDays(1), 2, 0, 9999999999999.99, QStringLiteral("付出"));
+    const Printed p = printBook(books, kCash, from, QDate(2004, 1, 31), pdf("handed"));
+    QCOMPARE(p.pages.size(), 1);
+    const PrintedPage& page = p.pages[0];
+
+    // A text wider than its column is cut after the last character that fits
+    // whole, inside the column: the PDF holds the characters that are seen.
+    const double entryTop = kFirstLineTop + kLine;
+    auto cut = [&](const QString& text, double left, double width, double rule) {
+        const QStringList words = page.in(QRectF(10 + left - 1, entryTop, width + 2, kLine));
+        QCOMPARE(words.size(), 1);
+        const PrintedWord* w = page.find(words[0]);
+        QVERIFY2(text.startsWith(w->text) && w->text.size() < text.size(), qPrintable(w->text));
+        QVERIFY2(w->box.left() >= 10 + left - 0.05 && w->box.right() <= 10 + rule - 0.1 - 0.3,
+                 qPrintable(QStringLiteral("%1 to %2 mm").arg(w->box.left()).arg(w->box.right())));
+        // Not cut sooner than it has to be: one more character would not fit.
+        QVERIFY(w->box.right() + w->box.width() / w->text.size() > 10 + left + width);
+    };
+    cut(summary, 42.3, 78.8, 121.7);
+    cut(remark, 123.7, 32.1, 156.4);
+
+    const QList<double> columns = {0.7, 16.5, 40.7, 121.7, 156.4, 191.8, 227.2, 240.1, 274.8};
+    QList<double> onPaper;
+    for (double x : columns)
+        onPaper << 10 + x;
+    const QStringList touching = AmountsTouchingRules(page, QRectF(0, kFirstLineTop, 297, 26 * kLine), onPaper);
+    QVERIFY2(touching.isEmpty(), qPrintable(touching.join(QStringLiteral("; "))));
+
+    // The ruling: column rules unbroken from the title row's top rule to the
+    // rule under the last line, and no further; row rules from frame to frame.
+    constexpr int dpi = 300;
+    const QImage image = PageImage(pdf("handed"), 1, dpi);
+    QVERIFY(!image.isNull());
+    const double top = 10 + 15.9, bottom = kFirstLineTop + (p.lines.size() - 1) * kLine + 5.0;
+    for (double x : columns) {
+        const auto runs = InkAlong(image, dpi, Qt::Vertical, 10 + x, top - 0.8, bottom + 3);
+        QVERIFY2(OneRun(runs, top - 0.1, bottom + 0.1), qPrintable(QStringLiteral("at %1: %2").arg(x).arg(Shown(runs))));
+    }
+    const auto split = InkAlong(image, dpi, Qt::Vertical, 10 + 8.6, 10 + 21.2 - 0.8, bottom + 3);  // 月 | 日
+    QVERIFY2(OneRun(split, 10 + 21.2 - 0.1, bottom + 0.1), qPrintable(Shown(split)));
+    QList<double> rows = {15.9, 26.1};
+    for (int line = 0; line < p.lines.size(); ++line)
+        rows << 27.12 + line * kLine + 5.0;
+    for (double y : rows) {
+        const auto runs = InkAlong(image, dpi, Qt::Horizontal, 10 + y, 0, 297);
+        QVERIFY2(OneRun(runs, 10 + 0.7 - 0.1, 10 + 274.8 + 0.1), qPrintable(QStringLiteral("at %1: %2").arg(y).arg(Shown(runs))));
+    }
+    const auto year = InkAlong(image, dpi, Qt::Horizontal, 10 + 21.2, 0, 29);  // under the year
+    QVERIFY2(OneRun(year, 10 + 0.7 - 0.1, 10 + 16.5 + 0.1), qPrintable(Shown(year)));
 }
 
 QTEST_MAIN(TestBook)

@@ -140,6 +140,9 @@ Q_DECLARE_METATYPE(Typed)
 
 namespace {
 
+// The column rules of the report, mm on the paper.
+const QList<double> kColumnRules = {10.7, 26.5, 37.1, 47.7, 71.5, 177.3, 206.5, 235.6, 259.4, 283.2};
+
 const QStringList kAllSix = {"工行:提取现金", "工行:货款", "工行:汇入", "现金:现金收款", "现金:现金付款", "现金:提现收入"};
 
 }  // namespace
@@ -162,6 +165,7 @@ private slots:
     void reportOnPaper();
     void amountsAreFoundAsPrinted_data();
     void amountsAreFoundAsPrinted();
+    void sumsBeyondWhatADoubleHolds();
 
 private:
     QTemporaryDir m_dir;
@@ -401,7 +405,45 @@ void TestSearch::reportOnPaper()
             // 9 × (2.68 − 1,234.50 + 1,234,567.89) + 9,999,999,999,999.99 and 45 × 0.01.
             QCOMPARE(page.line(top, top + 10.58), (QStringList{"合计", "10,000,011,100,024.62", "0.45"}));
         }
+        const QStringList touching = AmountsTouchingRules(page, QRectF(0, 0, 297, 210), kColumnRules);
+        QVERIFY2(touching.isEmpty(), qPrintable(touching.join(QStringLiteral("; "))));
     }
+
+    // The ruling of the last page: column rules unbroken from the top rule of
+    // the titles to the rule under the last line and no further, row rules
+    // from frame to frame.
+    constexpr int dpi = 300;
+    const QImage image = PageImage(m_dir.filePath("search.pdf"), 3, dpi);
+    QVERIFY(!image.isNull());
+    const double top = 10, bottom = 10 + 8.93 * rowsOn[2] + 7.9;
+    for (double x : kColumnRules) {
+        const auto runs = InkAlong(image, dpi, Qt::Vertical, x, top - 0.8, bottom + 3);
+        QVERIFY2(OneRun(runs, top - 0.1, bottom + 0.1), qPrintable(QStringLiteral("at %1: %2").arg(x).arg(Shown(runs))));
+    }
+    for (int line = 0; line <= rowsOn[2] + 1; ++line) {
+        const double y = line == 0 ? top : top + 8.93 * (line - 1) + 7.9;
+        const auto runs = InkAlong(image, dpi, Qt::Horizontal, y, 0, 297);
+        QVERIFY2(OneRun(runs, 10 + 0.7 - 0.1, 10 + 273.2 + 0.1),
+                 qPrintable(QStringLiteral("at %1: %2").arg(y).arg(Shown(runs))));
+    }
+}
+
+void TestSearch::sumsBeyondWhatADoubleHolds()
+{
+    REQUIRE_PDFTOTEXT();
+    JournalBooks books;
+    books.addAccount(kCash, kCash);
+    // Ten of the largest amounts: 10^16 − 10 cents, more than a double holds to the cent.
+    for (int i = 0; i < 10; ++i)
+        write(books, {kCash, QDate(2004, 1, 1).addDays(i), i + 1, "", "", 9999999999999.99, 9999999999999.99,
+                      QStringLiteral("大额")});
+    const Found f = search(books, Typed{}, m_dir.filePath("largest.pdf"));
+    QCOMPARE(f.pages.size(), 1);
+    const PrintedPage& page = f.pages[0];
+    const double top = 10 + 10.58 + 8.93 * 11;
+    QCOMPARE(page.line(top, top + 10.58), (QStringList{"合计", "99,999,999,999,999.90", "99,999,999,999,999.90"}));
+    const QStringList touching = AmountsTouchingRules(page, QRectF(0, 0, 297, 210), kColumnRules);
+    QVERIFY2(touching.isEmpty(), qPrintable(touching.join(QStringLiteral("; "))));
 }
 
 void TestSearch::amountsAreFoundAsPrinted_data()

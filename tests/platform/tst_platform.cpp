@@ -1,8 +1,10 @@
 // The platform layer: number formats, the dataset, the input field.
 
+#include "DrawnTexts.h"
 #include "TestSupport.h"
 #include "platform/Dataset.h"
 #include "platform/DbGrid.h"
+#include "platform/Desktop.h"
 #include "platform/EditX.h"
 #include "platform/Format.h"
 #include "platform/MsgBox.h"
@@ -30,6 +32,8 @@ class TestPlatform : public QObject {
 private slots:
     void formatFloat_data();
     void formatFloat();
+    void formatCents_data();
+    void formatCents();
     void centsAreExact();
     void amountsOfCentsAreThoseCentsAndNoOthers_data();
     void amountsOfCentsAreThoseCentsAndNoOthers();
@@ -43,6 +47,7 @@ private slots:
     void refusedPostReachesHandlerWithDatabaseText();
     void transactionRollsBackEverything();
     void gridShowsAmountsAndFollowsTheCursor();
+    void gridDrawsNumbersWhole();
     void gridModelKeepsQtsRules();
     void refusedGridEditIsReportedAndTakenBack();
     void lookupOfAnUnknownFieldFails();
@@ -173,6 +178,41 @@ void TestPlatform::formatFloat()
     QFETCH(double, value);
     QFETCH(QString, expected);
     QCOMPARE(FormatFloat(pattern, value), expected);
+}
+
+void TestPlatform::formatCents_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<qint64>("cents");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("thousands") << "#,###,###,###0.00" << qint64(123456789) << "1,234,567.89";
+    QTest::newRow("a cent") << "#,###,##0.00" << qint64(1) << "0.01";
+    QTest::newRow("minus a cent") << "#,###,##0.00" << qint64(-1) << "-0.01";
+    QTest::newRow("zero") << "#,###,###,##0.00" << qint64(0) << "0.00";
+    // Ten of the largest amounts: 10^16 - 10 cents, beyond what a double holds to the cent.
+    QTest::newRow("ten of the largest amounts") << "#,###,###,##0.00" << qint64(9999999999999990LL)
+                                                << "99,999,999,999,999.90";
+    QTest::newRow("one cent above 2^53") << "#,###,##0.00" << qint64(9007199254740993LL) << "90,071,992,547,409.93";
+    QTest::newRow("the largest sum") << "#,###,##0.00" << std::numeric_limits<qint64>::max()
+                                     << "92,233,720,368,547,758.07";
+    QTest::newRow("the most negative sum") << "#,###,##0.00" << std::numeric_limits<qint64>::min()
+                                           << "-92,233,720,368,547,758.08";
+    QTest::newRow("whole numbers round half away from zero") << "#,###" << qint64(149950) << "1,500";
+    QTest::newRow("whole numbers, below the half") << "#,###" << qint64(149949) << "1,499";
+    QTest::newRow("whole numbers, negative half") << "#,###" << qint64(-250) << "-3";
+    QTest::newRow("zero with #,### is empty") << "#,###" << qint64(40) << "";
+    QTest::newRow("more decimals than cents") << "0.000" << qint64(-12345) << "-123.450";
+}
+
+void TestPlatform::formatCents()
+{
+    QFETCH(QString, pattern);
+    QFETCH(qint64, cents);
+    QFETCH(QString, expected);
+    QCOMPARE(FormatCents(pattern, cents), expected);
+    // Within what a double holds to the cent, both formats agree.
+    if (cents > -(qint64(1) << 53) && cents < (qint64(1) << 53))
+        QCOMPARE(FormatFloat(pattern, FromCents(cents)), expected);
 }
 
 void TestPlatform::centsAreExact()
@@ -453,6 +493,58 @@ void TestPlatform::gridShowsAmountsAndFollowsTheCursor()
     QVERIFY(!(m->flags(m->index(0, 3)) & Qt::ItemIsEditable));
     grid.setColumnReadOnly(3, false);
     QVERIFY(m->flags(m->index(0, 3)) & Qt::ItemIsEditable);
+}
+
+// A number too wide for its cell is drawn smaller, never cut with "…"; one
+// that fits keeps the grid's font, and texts are still cut as Qt cuts them.
+void TestPlatform::gridDrawsNumbersWhole()
+{
+    TestBooks books;
+    books.openDataModule();
+    books.exec("insert into 日记帐 (凭证编号, 摘要, 借方) values (1, '很长很长很长很长很长很长很长的摘要', 9999999999999.99),"
+               " (2, '短', 1234.5)");
+    Dataset& ds = *DataModule1->ZhangCe;
+    ds.setSql(QStringLiteral("select 凭证编号, 摘要, 借方 from 日记帐 order by 凭证编号"));
+    ds.open();
+    DbGrid grid;
+    grid.setFont(SongFont(15));
+    grid.setDataset(&ds);
+    grid.resize(400, 150);
+    grid.setColumnWidth(1, 96);
+    grid.setColumnWidth(2, 96);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+    const QList<DrawnText> drawn = DrawnTexts(&grid);
+    // What is drawn in a cell: its pieces of text one after the other, the
+    // font of the first, the box around them all.
+    auto cellAt = [&](int row, int column) {
+        const QRect at = grid.visualRect(grid.model()->index(row, column));
+        return QRect(grid.viewport()->mapTo(&grid, at.topLeft()), at.size());
+    };
+    auto inCell = [&](int row, int column) {
+        const QRect cell = cellAt(row, column);
+        DrawnText all;
+        for (const DrawnText& t : drawn)
+            if (cell.contains(t.box.center().toPoint())) {
+                if (all.text.isEmpty())
+                    all.font = t.font;
+                all.text += t.text;
+                all.box |= t.box;
+            }
+        return all;
+    };
+    const DrawnText largest = inCell(0, 2);
+    QCOMPARE(largest.text, QStringLiteral("9999999999999.99"));
+    const QRect cell = cellAt(0, 2);
+    QVERIFY2(largest.box.left() >= cell.left() && largest.box.right() <= cell.right() + 1,
+             qPrintable(QStringLiteral("%1 to %2 in %3 to %4").arg(largest.box.left()).arg(largest.box.right())
+                            .arg(cell.left()).arg(cell.right())));
+    QVERIFY(QFontInfo(largest.font).pixelSize() < 15);
+    const DrawnText small = inCell(1, 2);
+    QCOMPARE(small.text, QStringLiteral("1234.50"));
+    QCOMPARE(QFontInfo(small.font).pixelSize(), 15);
+    QVERIFY(inCell(0, 1).text.endsWith(QChar(0x2026)));  // a text is cut as before
 }
 
 // A model tester watches the grid's model through everything a cashier's

@@ -15,6 +15,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -233,6 +234,8 @@ private slots:
     void longTextInANarrowCell_data();
     void longTextInANarrowCell();
     void chineseTextCopiesOut();
+    void boldIsHeavierAndCopiesOut();
+    void shrunkTextKeepsItsBaseline();
     void aHugeReportDrawsOnlyThePagesAskedFor();
     void previewSeamHandsTheReportToTheHandler();
     void previewShowsPagesPrintsAndSavesPdf();
@@ -394,6 +397,11 @@ void TestReport::sumsAreExactCents_data()
         << "9,877,777,778.32";
     QTest::newRow("credits bring it to nothing, never -0.00")
         << QVariantList{-0.3, 0.1, 0.2} << QStringList{"0.00"} << QStringList{"0.00"} << "0.00";
+    // 10^16 - 10 cents: FromCents gives no double that prints .90.
+    QTest::newRow("ten of the largest amounts, beyond 2^53 cents")
+        << QVariantList(10, 9999999999999.99)
+        << QStringList{"49,999,999,999,999.95", "49,999,999,999,999.95", "0.00"}  // the total on a page of its own
+        << QStringList{"0.00", "49,999,999,999,999.95", "99,999,999,999,999.90"} << "99,999,999,999,999.90";
     QTest::newRow("formatted texts are read as amounts")
         << QVariantList{QStringLiteral("1,234.50"), QStringLiteral("0.50"), QString()} << QStringList{"1,235.00"}
         << QStringList{"0.00"} << "1,235.00";
@@ -418,7 +426,7 @@ void TestReport::sumsAreExactCents()
     ReportBand& head = r.pageHeader(10);
     head.text(0, 1, 0, QStringLiteral("承前页"));
     head.computed(40, 1, 60, [](const ReportContext& c) {
-        return QStringLiteral("<%1>").arg(FormatFloat(QStringLiteral("#,###,###,###0.00"), FromCents(c.runningSum(QStringLiteral("借方")))));
+        return QStringLiteral("<%1>").arg(FormatCents(QStringLiteral("#,###,###,###0.00"), c.runningSum(QStringLiteral("借方"))));
     });
     r.detail(50).field(0, 1, 60, QStringLiteral("借方")).format(QStringLiteral("#,###,###,###0.00")).align(Qt::AlignRight);
     ReportBand& foot = r.pageFooter(10);
@@ -431,19 +439,17 @@ void TestReport::sumsAreExactCents()
     QCOMPARE(r.layout(), pageSums.size());
     const auto pages = print(r, QStringLiteral("sums"));
     QCOMPARE(pages.size(), pageSums.size());
-    const QString amount = QStringLiteral("-?[\\d,]+\\.\\d\\d");
+    // The text printed on the same line as a label, to its right.
+    auto besides = [](const PdfPage& page, const QString& label) {
+        const Word* w = findWord(page, label);
+        return w ? wordsIn(page, QRectF(w->box.right(), w->box.top(), 1000, w->box.height())).join(QLatin1Char(' '))
+                 : QStringLiteral("no %1").arg(label);
+    };
     for (int p = 0; p < pages.size(); ++p) {
-        const QString& text = pages[p].text;
-        const auto footer = QRegularExpression(QStringLiteral("本页合计\\s+(%1)").arg(amount)).match(text);
-        QVERIFY2(footer.hasMatch(), qPrintable(text));
-        QCOMPARE(footer.captured(1), pageSums[p]);
-        const auto head = QRegularExpression(QStringLiteral("承前页\\s+<(%1)>").arg(amount)).match(text);
-        QVERIFY2(head.hasMatch(), qPrintable(text));
-        QCOMPARE(head.captured(1), carried[p]);
+        QCOMPARE(besides(pages[p], QStringLiteral("本页合计")), pageSums[p]);
+        QCOMPARE(besides(pages[p], QStringLiteral("承前页")), QStringLiteral("<%1>").arg(carried[p]));
     }
-    const auto sum = QRegularExpression(QStringLiteral("总计\\s+(%1)").arg(amount)).match(pages.last().text);
-    QVERIFY2(sum.hasMatch(), qPrintable(pages.last().text));
-    QCOMPARE(sum.captured(1), total);
+    QCOMPARE(besides(pages.last(), QStringLiteral("总计")), total);
 }
 
 void TestReport::dataCellsPrintTheirValues_data()
@@ -579,16 +585,19 @@ void TestReport::rulesStandWhereTheyArePlaced()
         return qPrintable(QStringLiteral("%1, %2 to %3, %4").arg(r.left()).arg(r.top()).arg(r.right()).arg(r.bottom()));
     };
 
+    // Rules end square, half their width past their end points.
     const QRectF h = inkMm(QRectF(25, 13, 110, 4));
-    QVERIFY2(near(h.left(), 30) && near(h.right(), 130) && near(h.center().y(), 15) && near(h.height(), 0.2), shown(h));
+    QVERIFY2(near(h.left(), 29.9) && near(h.right(), 130.1) && near(h.center().y(), 15) && near(h.height(), 0.2),
+             shown(h));
     const QRectF v = inkMm(QRectF(158, 8, 4, 36));
-    QVERIFY2(near(v.top(), 12) && near(v.bottom(), 40) && near(v.center().x(), 160) && near(v.width(), 0.5), shown(v));
+    QVERIFY2(near(v.top(), 11.75) && near(v.bottom(), 40.25) && near(v.center().x(), 160) && near(v.width(), 0.5),
+             shown(v));
     const QRectF box = inkMm(QRectF(27, 19, 56, 26));
     QVERIFY2(near(box.left(), 29.9) && near(box.right(), 80.1) && near(box.top(), 21.9) && near(box.bottom(), 42.1), shown(box));
     QVERIFY(inkMm(QRectF(35, 27, 40, 10)).isEmpty());  // a rectangle is only its frame
     // The rows' rules meet: one unbroken line down the three rows.
     const QRectF rows = inkMm(QRectF(108, 46, 4, 38));
-    QVERIFY2(near(rows.top(), 50) && near(rows.bottom(), 80) && near(rows.center().x(), 110), shown(rows));
+    QVERIFY2(near(rows.top(), 49.9) && near(rows.bottom(), 80.1) && near(rows.center().x(), 110), shown(rows));
     const int x = qRound(110 * dpi / 25.4);
     for (int y = qRound(50.2 * dpi / 25.4); y < qRound(79.8 * dpi / 25.4); ++y)
         QVERIFY2(qGray(page.pixel(x, y)) < 128 || qGray(page.pixel(x - 1, y)) < 128, qPrintable(QString::number(y)));
@@ -710,8 +719,13 @@ void TestReport::longTextInANarrowCell()
     QVERIFY(!page.isNull());
     QVERIFY(!inkIn(page, mmToPixels(QRectF(10.5, 0, 29, 12), dpi)).isEmpty());
     QCOMPARE(!inkIn(page, mmToPixels(QRectF(40.6, 0, 60, 12), dpi)).isEmpty(), inkBeyond);
-    if (mode == 2) {
-        const auto pages = readPdf(file);
+    const auto pages = readPdf(file);
+    if (mode == 1) {
+        // Cut after the last character that fits whole; the PDF's text is
+        // what is seen, inside the cell: 7 characters of 12 pt (4.23 mm).
+        QCOMPARE(pages[0].text.trimmed(), text.left(7));
+        QVERIFY(findWord(pages[0], text.left(7))->box.right() <= 80.05);
+    } else if (mode == 2) {
         QCOMPARE(pages[0].text.trimmed(), text);
         QVERIFY(findWord(pages[0], text)->box.right() <= 80.05);
     }
@@ -735,6 +749,88 @@ void TestReport::chineseTextCopiesOut()
     // 宋体 is set in the Song face substituted for it, embedded in the file.
     const QString fonts = QString::fromUtf8(run(QStringLiteral("pdffonts"), {file}));
     QVERIFY2(fonts.contains(QStringLiteral("UMing")), qPrintable(fonts));
+}
+
+// The dark pixels inside a region (pixels).
+int darkPixels(const QImage& image, const QRect& region)
+{
+    int dark = 0;
+    const QRect r = region.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128;
+    return dark;
+}
+
+void TestReport::boldIsHeavierAndCopiesOut()
+{
+    REQUIRE_POPPLER();
+    // The same headings in the regular and the bold weight, 10 mm apart.
+    const QString heading = QStringLiteral("现金日记帐月份方向用途");
+    const double sizes[] = {14, 12};
+    Report r;
+    ReportBand& head = r.pageHeader(60);
+    for (int i = 0; i < 2; ++i) {
+        head.text(10, 5 + 20 * i, 0, heading).size(sizes[i]);
+        head.text(10, 15 + 20 * i, 0, heading).size(sizes[i]).bold();
+    }
+    const QString file = pdfPath(QStringLiteral("bold"));
+    QVERIFY(r.writePdf(file));
+
+    // Every character copies out as it is, once: no radicals, no doubled text.
+    const auto pages = readPdf(file);
+    QCOMPARE(pages.size(), 1);
+    QCOMPARE(pages[0].text, QStringList(4, heading).join(QLatin1Char(' ')));
+
+    // Bold strokes are heavier: ink of the line (with the page's margins).
+    constexpr int dpi = 300;
+    const QImage paper = pageImage(file, 1, dpi, QRectF(0, 0, 210, 80));
+    QVERIFY(!paper.isNull());
+    // The preview draws the page onto an image the same way.
+    QImage preview(paper.size(), QImage::Format_RGB32);
+    preview.setDotsPerMeterX(qRound(dpi / 0.0254));
+    preview.setDotsPerMeterY(qRound(dpi / 0.0254));
+    preview.fill(Qt::white);
+    {
+        QPainter painter(&preview);
+        r.paintPage(painter, 1);
+    }
+    const QImage* images[] = {&paper, &preview};
+    for (const QImage* image : images) {
+        for (int i = 0; i < 2; ++i) {
+            const int regular = darkPixels(*image, mmToPixels(QRectF(15, 13 + 20 * i, 100, 9), dpi));
+            const int bold = darkPixels(*image, mmToPixels(QRectF(15, 23 + 20 * i, 100, 9), dpi));
+            const QString detail = QStringLiteral("%1 pt on %2: %3 dark pixels regular, %4 bold")
+                                       .arg(sizes[i]).arg(image == &paper ? "paper" : "the preview")
+                                       .arg(regular).arg(bold);
+            QVERIFY2(regular > 0 && bold > 1.3 * regular, qPrintable(detail));
+        }
+    }
+}
+
+void TestReport::shrunkTextKeepsItsBaseline()
+{
+    REQUIRE_POPPLER();
+    // Two amounts on one line: one fits its cell, one is drawn smaller.
+    Report r;
+    ReportBand& row = r.pageHeader(20);
+    row.text(20, 5, 30, QStringLiteral("1.00")).size(11).align(Qt::AlignRight).shrinkToFit();
+    row.text(60, 5, 25, QStringLiteral("9,999,999,999,999.99")).size(11).align(Qt::AlignRight).shrinkToFit();
+    const QString file = pdfPath(QStringLiteral("baseline"));
+    QVERIFY(r.writePdf(file));
+    const auto pages = readPdf(file);
+    QCOMPARE(pages.value(0).text, QStringLiteral("1.00 9,999,999,999,999.99"));
+
+    // The last two digits of each ("00" and "99") end on the same baseline.
+    constexpr int dpi = 600;
+    const QImage page = pageImage(file, 1, dpi, QRectF(0, 0, 110, 30));
+    QVERIFY(!page.isNull());
+    const QRect fits = inkIn(page, mmToPixels(QRectF(10 + 50 - 1.5, 12, 1.5, 12), dpi));
+    const QRect shrunk = inkIn(page, mmToPixels(QRectF(10 + 85 - 1.0, 12, 1.0, 12), dpi));
+    QVERIFY(!fits.isEmpty() && !shrunk.isEmpty());
+    QVERIFY2(shrunk.height() < fits.height() * 0.8, qPrintable(QStringLiteral("%1 / %2").arg(shrunk.height()).arg(fits.height())));
+    QVERIFY2(qAbs(shrunk.bottom() - fits.bottom()) <= 2,
+             qPrintable(QStringLiteral("bottoms at %1 and %2 px").arg(fits.bottom()).arg(shrunk.bottom())));
 }
 
 void TestReport::aHugeReportDrawsOnlyThePagesAskedFor()

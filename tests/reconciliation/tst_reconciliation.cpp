@@ -371,6 +371,13 @@ void TestReconciliation::theStatementPrintsItsAdjustedBalances_data()
                                       << QStringList{"企业银行存款日记账余额", "10,000.00", "银行对账单余额", "11,000.00"};
     QTest::newRow("bank side only") << QList<Keyed>{{3, "", 0, "800.5"}, {3, "9", 2, "0.5"}} << "0.00" << "800.00"
                                     << QStringList{"银行对账单余额", "800.50"};
+    // 10^16 - 10 cents: beyond what a double holds to the cent, and far wider than 34.1 mm at 11 pt.
+    QList<Keyed> largest{{0, "9999999999999.99", 0, "9999999999999.99"}};
+    for (int i = 0; i < 9; ++i)
+        largest << Keyed{1, "9999999999999.99", 1, "9999999999999.99"};
+    QTest::newRow("ten of the largest amounts") << largest << "99,999,999,999,999.90" << "99,999,999,999,999.90"
+                                                << QStringList{"企业银行存款日记账余额", "9,999,999,999,999.99",
+                                                               "银行对账单余额", "9,999,999,999,999.99"};
 }
 
 void TestReconciliation::theStatementPrintsItsAdjustedBalances()
@@ -407,6 +414,29 @@ void TestReconciliation::theStatementPrintsItsAdjustedBalances()
     QCOMPARE(page.line(firstItem, firstItem + 7.14), firstLine);
     const double sums = firstItem + 7.14 * items.size();
     QCOMPARE(page.line(sums, sums + 7.67), (QStringList{"调节后的存款余额", bookSum, "调节后的存款余额", bankSum}));
+    // Every amount stands inside its column, at least 0.5 mm clear of the rules on either side.
+    const QStringList touching =
+        AmountsTouchingRules(page, QRectF(0, 0, 210, 297), {10 + 0.5, 10 + 57.7, 10 + 93.7, 10 + 150.8, 10 + 187.9});
+    QVERIFY2(touching.isEmpty(), qPrintable(touching.join(QStringLiteral("; "))));
+
+    // One ruled table: column rules unbroken from the titles' top rule to the
+    // rule under the balances and no further, row rules from frame to frame.
+    constexpr int dpi = 300;
+    const QImage image = PageImage(cashier.pdf, 1, dpi);
+    QVERIFY(!image.isNull());
+    const double top = 10 + 10.58, bottom = sums + 6.3;
+    for (double x : {0.5, 57.7, 93.7, 150.8, 187.9}) {
+        const auto runs = InkAlong(image, dpi, Qt::Vertical, 10 + x, top - 0.8, bottom + 3);
+        QVERIFY2(OneRun(runs, top - 0.1, bottom + 0.1), qPrintable(QStringLiteral("at %1: %2").arg(x).arg(Shown(runs))));
+    }
+    QList<double> rows = {top, top + 6.3};
+    for (int line = 1; line <= items.size() + 1; ++line)
+        rows << top + 7.14 * line + 6.3;
+    for (double y : rows) {
+        const auto runs = InkAlong(image, dpi, Qt::Horizontal, y, 0, 210);
+        QVERIFY2(OneRun(runs, 10 + 0.5 - 0.1, 10 + 187.9 + 0.1),
+                 qPrintable(QStringLiteral("at %1: %2").arg(y).arg(Shown(runs))));
+    }
     // The page names no unit, account or month.
     QVERIFY(!page.text.contains("工行"));
     QVERIFY(!page.text.contains(kUnit));
