@@ -28,5 +28,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   fc-cache -s
 fi
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# SGB_WERROR=ON (as CI sets it) turns every compiler warning into an error.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo ${SGB_WERROR:+-DSGB_WERROR=$SGB_WERROR}
 cmake --build build -j"$(nproc)"

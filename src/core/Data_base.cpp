@@ -164,7 +164,7 @@ void TDataModule1::connectAndOpen()
 
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, ADOC);
     if (!db.isValid())
-        throw DbError(QStringLiteral("no driver ") + driver);
+        throw DbError(QStringLiteral("找不到数据库驱动程序“%1”，请检查 songguobu.ini 里的 Driver 设置。").arg(driver));
     if (driver == QLatin1String("QODBC")) {
         db.setDatabaseName(ConnectionString(folder, password));
     } else {

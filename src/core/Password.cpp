@@ -11,7 +11,7 @@ void ensureSodium()
 {
     static const bool ready = sodium_init() >= 0;
     if (!ready)
-        throw std::runtime_error("libsodium could not start");
+        throw std::runtime_error("密码功能不能启动，不能检查或保存密码。");
 }
 }  // namespace
 
@@ -22,7 +22,7 @@ QString HashPassword(const QString& plain)
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str_alg(out, bytes.constData(), bytes.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                               crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0)
-        throw std::runtime_error("out of memory while storing a password");
+        throw std::runtime_error("内存不足，不能保存密码。");
     return QString::fromLatin1(out);
 }
 

@@ -46,7 +46,7 @@ QString snapshot(JournalBooks& books)
 
 // The month totals as the rows give them, computed here from the rows,
 // against what the book keeps.
-void compareTotalsWithRows(JournalBooks& books)
+void compareTotalsWithRows()
 {
     QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC));
     QVERIFY(q.exec("select 单位名称, 科目名称, 年, 月, 借方, 贷方 from 日记帐 order by 单位名称, 科目名称, 年, 月,"
@@ -196,7 +196,7 @@ void TestBalances::everyWriteKeepsEveryLaterBalance()
         QCOMPARE(person.messages.value(0).flags, 16);
         QCOMPARE(snapshot(books), before);
     }
-    compareTotalsWithRows(books);
+    compareTotalsWithRows();
 }
 
 void TestBalances::aBookThatAlreadyDipsIsJudgedFromTheWrite_data()
@@ -241,7 +241,7 @@ void TestBalances::aBookThatAlreadyDipsIsJudgedFromTheWrite()
         QCOMPARE(person.texts().value(0), refusal);
         QCOMPARE(snapshot(books), before);
     }
-    compareTotalsWithRows(books);
+    compareTotalsWithRows();
 }
 
 // Random receipts, payments, changes, insertions and deletions in three
@@ -289,16 +289,16 @@ void TestBalances::totalsAlwaysAgreeWithTheRows()
         }
         }
         t.commit();
-        compareTotalsWithRows(books);
+        compareTotalsWithRows();
         if (QTest::currentTestFailed())
             QFAIL(qPrintable(QString("after step %1").arg(step)));
     }
     // Renaming and deleting an account move and drop its totals too.
     const qint64 rowid = AddAccount(St.UnitName, {"工行", "人民币", "", "银行"});
     ChangeAccount(St.UnitName, rowid, {"建行", "人民币", "", "银行"});
-    compareTotalsWithRows(books);
+    compareTotalsWithRows();
     DeleteAccount(St.UnitName, "建行");
-    compareTotalsWithRows(books);
+    compareTotalsWithRows();
     QCOMPARE(books.scalar("select count(*) from 日记帐月计 where 科目名称 in ('工行', '建行')").toInt(), 0);
 }
 

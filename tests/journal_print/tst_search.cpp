@@ -46,9 +46,10 @@ void write(JournalBooks& books, const Row& r, const QString& unit = QString())
 
 // What the cashier sets in the dialog; an empty text leaves a field empty,
 // a switch named in `off` is clicked off.
+// What was typed, field by field; the fields left out of a row are empty.
 struct Typed {
-    QString category, method, voucher, debit, credit;
-    QStringList off;
+    QString category{}, method{}, voucher{}, debit{}, credit{};
+    QStringList off{};
     QDate from = QDate(2004, 1, 1), to = QDate(2004, 3, 15);
 };
 

@@ -322,7 +322,7 @@ void TestMasterData::renameCarriesTheBooks()
     Office office;
     addUnit(office, "一部");
     addUnit(office, "二部");
-    for (const QString& unit : {"一部", "二部"}) {
+    for (const QString unit : {"一部", "二部"}) {
         office.exec("insert into 日记帐菜单 (单位名称, 科目名称, 分类) values (?, ?, '现金')", {unit, "现金" + unit});
         office.exec("insert into 日记帐 (单位名称, 科目名称, 年, 月, 日, 凭证编号, 借方, 贷方, 结帐, 日期) values (?, ?, ?, ?, 1, 1, 5, 0, 0, ?)",
                     {unit, "现金" + unit, St.Year, St.Month, QDate(St.Year, St.Month, 1).toString("yyyy-MM-dd")});
@@ -345,7 +345,7 @@ void TestMasterData::renameCarriesTheBooks()
     list->rows()->moveTo(0);
     list->Buttons[1]->click();
     QCOMPARE(person.texts(), QStringList());
-    for (const QString& t : {"单位设置", "日记帐菜单", "日记帐", "银行余额调节表", "支票管理"})
+    for (const QString t : {"单位设置", "日记帐菜单", "日记帐", "银行余额调节表", "支票管理"})
         QCOMPARE(table(office, t, "单位名称"), t == QStringLiteral("日记帐菜单") ? QStringLiteral("新一部;二部;新一部") : QStringLiteral("新一部;二部"));
     QCOMPARE(St.UnitName, QStringLiteral("新一部"));
     QCOMPARE(office.frame->panelText(4), QStringLiteral("新一部"));

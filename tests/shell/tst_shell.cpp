@@ -171,6 +171,7 @@ void TestShell::unopenableBooksEndTheProgram_data()
     QTest::newRow("missing file") << "missing";
     QTest::newRow("not a database") << "garbage";
     QTest::newRow("missing table") << "table";
+    QTest::newRow("a driver this machine lacks") << "driver";
 }
 
 void TestShell::unopenableBooksEndTheProgram()
@@ -181,6 +182,8 @@ void TestShell::unopenableBooksEndTheProgram()
         books.openDataModule();
         books.exec("drop table 支票");
         delete DataModule1;
+    } else if (damage == "driver") {
+        QSettings(books.folder() + "songguobu.ini", QSettings::IniFormat).setValue("Database/Driver", "QNOSUCH");
     } else {
         QFile::remove(books.dbPath());
         if (damage == "garbage") {
@@ -193,7 +196,9 @@ void TestShell::unopenableBooksEndTheProgram()
     QCOMPARE(TDataModule1::Create(), nullptr);
     QCOMPARE(person.messages.size(), 1);
     // The first line as it always was, then why, in Chinese.
-    const QString why = damage == "missing" ? "找不到帐簿文件" : "不是松果簿的帐簿";
+    const QString why = damage == "missing" ? "找不到帐簿文件"
+                        : damage == "driver" ? "找不到数据库驱动程序“QNOSUCH”"
+                                             : "不是松果簿的帐簿";
     QVERIFY2(person.messages[0].text.startsWith(QStringLiteral("连接数据库失败！\n")) && person.messages[0].text.contains(why),
              qPrintable(person.messages[0].text));
     QCOMPARE(person.messages[0].title, QStringLiteral("松果簿"));
