@@ -1,6 +1,7 @@
 #include "BookVersion.h"
 
 #include "CreateDatabase.h"
+#include "core/BookFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,25 +18,14 @@ static void initUpgradeScripts()
 
 namespace {
 
-// Whether a copy made aside earlier is a whole book of that version. A copy
-// is only trusted after SQLite has read every page of it.
+// Whether a copy made aside earlier is a whole book of that version: a book
+// of that version whose every page SQLite reads. (CheckBook alone tells a
+// file that is no database at all; the page check only reports damage.)
 bool wholeCopy(const QString& file, int version)
 {
-    const QString name = QStringLiteral("UpgradeCopyCheck");
-    bool whole = false;
-    {
-        QSqlDatabase copy = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        copy.setDatabaseName(file);
-        copy.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (copy.open()) {
-            QSqlQuery q(copy);
-            whole = q.exec(QStringLiteral("pragma quick_check")) && q.next() && q.value(0).toString() == QLatin1String("ok")
-                    && q.exec(QStringLiteral("pragma user_version")) && q.next() && q.value(0).toInt() == version;
-        }
-        copy.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return whole;
+    const BookCheck check = CheckBook(file);
+    return check.state == BookState::Ok && check.version == version
+           && CheckWholeBook(file, QStringLiteral("UpgradeCopyCheck")).isEmpty();
 }
 
 // songguobu.db.v<version>.bak, or .bak2, .bak3 ... beside an earlier whole

@@ -94,12 +94,11 @@ const ModuleRights* ModuleOfGate(const QString& gateColumn)
     return nullptr;
 }
 
-QSet<QWidget*> CloseWindowsBeyondRights(const QString& op, bool gated)
+void CloseWindowsBeyondRights(const QString& op, bool gated)
 {
     Dataset& passwords = *DataModule1->SetPassword;
-    QSet<QWidget*> closing;
     if (passwords.isEmpty())
-        return closing;
+        return;
     const bool listed = OperatorListed(op);
     for (const ModuleRights& m : Modules()) {
         QWidget* w = m.window.isEmpty() ? nullptr : FindForm(m.window);
@@ -110,13 +109,11 @@ QSet<QWidget*> CloseWindowsBeyondRights(const QString& op, bool gated)
                           && !(gated && passwords.lookup(key, {op}, m.password).toBool());
         if (keep)
             continue;
-        closing << w;
         if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
             sub->close();
         else
             w->close();
     }
-    return closing;
 }
 
 void FollowCurrentRights()

@@ -4,7 +4,6 @@
 // operators' windows reach the main window, which sits above them.
 
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QVector>
 #include <functional>
@@ -47,9 +46,9 @@ const ModuleRights* ModuleOfGate(const QString& gateColumn);
 // Closes the open module windows that `op` may not keep open: those of
 // modules he may not use and, with `gated`, those whose gate would ask him
 // first (windows opened under another operator). In a table with operators,
-// someone without a row may keep none. Returns the windows closed; they go
-// once control is back in the event loop.
-QSet<QWidget*> CloseWindowsBeyondRights(const QString& op, bool gated);
+// someone without a row may keep none. The windows go once control is back
+// in the event loop.
+void CloseWindowsBeyondRights(const QString& op, bool gated);
 
 // 密码管理 changed: the rights of the operator signed in (St.Operator) hold
 // at once, as after a sign-in. The menu follows his use flags and the
