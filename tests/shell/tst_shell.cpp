@@ -60,6 +60,8 @@ private slots:
     void secondInstanceIsRefused();
     void staleLockDoesNotBlock();
     void startUpSetsStateAndPanels();
+    void withoutOperatorsTheFirstUnitIsWorkedIn_data();
+    void withoutOperatorsTheFirstUnitIsWorkedIn();
     void menuComponentsAndGaugeLayout();
     void gate_data();
     void gate();
@@ -508,12 +510,43 @@ void TestShell::startUpSetsStateAndPanels()
     QCOMPARE(int(St.Year), QDate::currentDate().year());
     QCOMPARE(int(St.Month), QDate::currentDate().month());
     QCOMPARE(int(St.Day), QDate::currentDate().day());
-    QCOMPARE(St.Operator, QStringLiteral("石头人"));
-    QCOMPARE(St.UnitName, QStringLiteral("青石工作组"));
+    // Nobody signed in and no unit chosen: the start shows them as the books give them.
     QCOMPARE(form.panelText(0), "操作日期:" + QDate::currentDate().toString("yyyy-MM-dd"));
     QCOMPARE(form.panelText(1), QStringLiteral("操作员"));
+    QCOMPARE(form.panelText(2), QString());
     QCOMPARE(form.panelText(3), QStringLiteral("单位名称"));
+    QCOMPARE(form.panelText(4), QString());
     QCOMPARE(form.windowTitle(), QStringLiteral("松果簿"));
+}
+
+void TestShell::withoutOperatorsTheFirstUnitIsWorkedIn_data()
+{
+    QTest::addColumn<QStringList>("units");
+    QTest::addColumn<QString>("worked");
+    QTest::newRow("new books") << QStringList() << "";
+    QTest::newRow("one unit") << QStringList{"青松公司"} << "青松公司";
+    QTest::newRow("two units: the first in the list") << QStringList{"乙单位", "甲单位"} << "乙单位";
+}
+
+void TestShell::withoutOperatorsTheFirstUnitIsWorkedIn()
+{
+    QFETCH(QStringList, units);
+    QFETCH(QString, worked);
+    TestBooks books;
+    books.openDataModule();
+    for (const QString& unit : units)
+        books.exec("insert into 单位设置 (单位名称) values (?)", {unit});
+    delete DataModule1;  // the program opens the books itself
+    MessageRecorder person;
+    St.Operator = QStringLiteral("石头人");  // whoever worked before in this process
+    QVERIFY(StartUp());
+    QCOMPARE(St.UnitName, worked);
+    QCOMPARE(Form1->panelText(4), worked);
+    QCOMPARE(St.Operator, QStringLiteral(""));
+    QVERIFY(!St.Operator.isNull() && !St.UnitName.isNull());  // bound as text, never as NULL
+    QCOMPARE(Form1->panelText(2), QString());
+    QCOMPARE(person.texts(), QStringList());
+    ShutDown();
 }
 
 void TestShell::menuComponentsAndGaugeLayout()
@@ -625,11 +658,13 @@ void TestShell::everyGateColumnIsInThePasswordTable()
     for (const QString& gate : gates)
         books.exec(QStringLiteral("update 密码管理 set \"%1\" = ?").arg(gate), {gate == column ? 0 : 1});
     DataModule1->SetPassword->reopen();
-    St.Operator = QStringLiteral("石头人");
+    books.exec("insert into 单位设置 (单位名称) values (?)", {QStringLiteral("青石工作组")});
+    DataModule1->SetDanWei->reopen();
 
     MessageRecorder person;
     TForm1 form;
     CreateDialogs(&form);
+    St.Operator = QStringLiteral("石头人");  // signed in
     int asked = 0;
     QStringList opened;
     SetInputQueryHandler([&](const QString&, const QString&, QString&, bool) { ++asked; return false; });
@@ -689,8 +724,8 @@ void TestShell::openModuleBringsAnOpenWindowForwardWithoutGate()
     books.openDataModule();
     books.exec("insert into 密码管理 (操作员, 密码, 日记帐密码) values (?, ?, ?)", {QStringLiteral("石头人"), QString(""), 0});
     DataModule1->SetPassword->reopen();
-    St.Operator = QStringLiteral("石头人");
     TForm1 form;
+    St.Operator = QStringLiteral("石头人");  // signed in
     int created = 0, asked = 0;
     SetInputQueryHandler([&](const QString&, const QString&, QString&, bool) { ++asked; return false; });
     auto make = [&] { ++created; return new QWidget; };
