@@ -45,6 +45,7 @@ private slots:
     void gridHoldsTheDesignedWidths();
     void columnWidthRoundTrip();
     void connectionStringForAFolderWithChineseAndBlank();
+    void databasePasswordIsKeptOutOfTheDeliveredSettings();
     void unopenableBooksEndTheProgram_data();
     void unopenableBooksEndTheProgram();
     void rowCountFollowsOnlyItsOwnList();
@@ -164,6 +165,26 @@ void TestShell::connectionStringForAFolderWithChineseAndBlank()
                             "DBQ=/home/出纳 甲/松果簿/songguobu.MDB;;Driver={Microsoft Access Driver (*.mdb)};"
                             "DriverId=281;FIL=MS Access;PageTimeout=5;PWD=kestrelmoonfig42x;SafeTransactions=0;"
                             "Threads=3;UserCommitSync=Yes;\""));
+}
+
+// The Access file's password of an ODBC configuration is a setting whose
+// default is built in; the delivered settings, which a cashier edits for the
+// About box, do not show it.
+void TestShell::databasePasswordIsKeptOutOfTheDeliveredSettings()
+{
+    QFile delivered(SGB_SOURCE_DIR "/db/songguobu.ini");
+    QVERIFY(delivered.open(QIODevice::ReadOnly));
+    QVERIFY(!delivered.readAll().contains("kestrelmoonfig42x"));
+    const QSettings ini(delivered.fileName(), QSettings::IniFormat);
+    QVERIFY(!ini.contains("Database/Password"));
+    QCOMPARE(ini.value("Database/Driver").toString(), QStringLiteral("QSQLITE"));
+
+    TestBooks books;
+    QFile::remove(books.folder() + "songguobu.ini");
+    QVERIFY(QFile::copy(delivered.fileName(), books.folder() + "songguobu.ini"));
+    QCOMPARE(DatabasePassword(), QStringLiteral("kestrelmoonfig42x"));
+    QSettings(books.folder() + "songguobu.ini", QSettings::IniFormat).setValue("Database/Password", "另一个密码");
+    QCOMPARE(DatabasePassword(), QStringLiteral("另一个密码"));
 }
 
 void TestShell::unopenableBooksEndTheProgram_data()
