@@ -34,7 +34,8 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 trap 'rm -rf "$scratch"' EXIT
 
 cmake --build "$build" -j"${JOBS:-2}" --target make_book bench_journal delivered_db >/dev/null
-bin="$build/bin"
+bin="$build/bin"      # the program's folder: the delivered songguobu.db
+tools="$build/bench"  # the benchmark programs
 
 # name, total rows, entries of 单位01/工行, column title
 book_list=(
@@ -55,7 +56,7 @@ for entry in "${book_list[@]}"; do
   fi
   t=$SECONDS
   rm -f "$books/$name/made"
-  "$bin/make_book" "$books/$name" "$rows" "$entries"
+  "$tools/make_book" "$books/$name" "$rows" "$entries"
   echo "$stamp" >"$books/$name/made"
   echo "book $name: made in $((SECONDS - t)) s"
 done
@@ -77,7 +78,7 @@ for entry in "empty 0 0 empty" "${book_list[@]}"; do
   : >"$results/$name.memory"
   for i in 1 2 3; do
     copy "$books/$name"
-    "$bin/bench_journal" "$scratch/book" --memory >>"$results/$name.memory"
+    "$tools/bench_journal" "$scratch/book" --memory >>"$results/$name.memory"
   done
 done
 # Rounds over all books in turn, so that a spell of load on the machine
@@ -88,7 +89,7 @@ for round in $(seq "$rounds"); do
       read -r name _ <<<"$entry"
       copy "$books/$name"
       echo "== $name, month at the $mode, round $round"
-      "$bin/bench_journal" "$scratch/book" --at "$mode" --reps "$reps" ${only:+--only "$only"} |
+      "$tools/bench_journal" "$scratch/book" --at "$mode" --reps "$reps" ${only:+--only "$only"} |
         tee "$results/$name.$mode.$round"
     done
   done

@@ -64,6 +64,14 @@ void pragma(QSqlDatabase& db, const QString& statement)
 }
 }  // namespace
 
+QString DatabasePassword()
+{
+    // A connection password is handed to the driver as it is, so it cannot be
+    // kept hashed; it stays out of the settings file instead.
+    static const QString builtIn = QStringLiteral("kestrelmoonfig42x");
+    return Setting(QStringLiteral("Database/Password"), builtIn).toString();
+}
+
 QString ConnectionString(const QString& folder, const QString& password)
 {
     const QString path = folder + QStringLiteral("songguobu.MDB");
@@ -159,14 +167,13 @@ TDataModule1* TDataModule1::Create(QObject* parent)
 void TDataModule1::connectAndOpen()
 {
     const QString folder = ProgramFolder();
-    const QString password = Setting(QStringLiteral("Database/Password")).toString();
     const QString driver = Setting(QStringLiteral("Database/Driver"), QStringLiteral("QSQLITE")).toString();
 
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, ADOC);
     if (!db.isValid())
         throw DbError(QStringLiteral("找不到数据库驱动程序“%1”，请检查 songguobu.ini 里的 Driver 设置。").arg(driver));
     if (driver == QLatin1String("QODBC")) {
-        db.setDatabaseName(ConnectionString(folder, password));
+        db.setDatabaseName(ConnectionString(folder, DatabasePassword()));
     } else {
         const QString path = folder + QStringLiteral("songguobu.db");
         BookPath = path;

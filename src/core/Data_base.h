@@ -11,6 +11,10 @@
 // The Access-style connection string, for a configuration that reaches the
 // books through the ODBC driver. folder ends with a path separator.
 QString ConnectionString(const QString& folder, const QString& password);
+// The password of that Access file: the setting Database/Password, or the
+// program's built-in one when the settings carry none (the delivered
+// settings do not, so that no file a cashier edits shows it).
+QString DatabasePassword();
 
 // The error box of a database refusal (title "松果簿", flags 16): a short
 // Chinese explanation, then the database's own text.

@@ -7,8 +7,10 @@
 #include <QVariant>
 
 struct FSt {
-    QString Operator;        // current operator
-    QString UnitName;        // current unit
+    // Nobody signed in and no unit chosen until the start sets them; empty,
+    // not null, texts, since they are bound into SQL as text.
+    QString Operator = QStringLiteral("");  // current operator
+    QString UnitName = QStringLiteral("");  // current unit
     quint16 Year = 0;        // parts of the operation date
     quint16 Month = 0;
     quint16 Day = 0;

@@ -75,17 +75,26 @@ void MasterEditor::SaveChange(Dataset& rows)
     rows.post();
 }
 
+void MasterEditor::SaveNew(Dataset& rows)
+{
+    rows.append();
+    setRow(rows);
+    rows.post();
+}
+
 void MasterEditor::Button1Click()
 {
     if (Refused())
         return;
     Dataset& rows = *m_member.rows();
     if (AddMode) {
-        rows.append();
-        setRow(rows);
-        rows.post();
+        SaveNew(rows);
         if (MasterList* list = OpenMasterList(m_member))
             list->ShowCount();
+        if (m_closeAfterAdd) {
+            accept();
+            return;
+        }
         Clear();
         focusFirstField();  // ready for the next row
         return;

@@ -60,11 +60,15 @@ protected:
     virtual bool Refused() { return false; }
     // Writes the fields into the current row, which is being added or changed.
     void setRow(Dataset& rows);
+    // Adds a row from the fields.
+    virtual void SaveNew(Dataset& rows);
     // Saves the change of the row at TextBuf's bookmark.
     virtual void SaveChange(Dataset& rows);
     void recoverFromFailedSave();
 
     const MasterMember& m_member;
+    // In add mode: close once a row is added, instead of waiting for the next one.
+    bool m_closeAfterAdd = false;
 };
 
 class MasterList : public ListWindow {

@@ -39,6 +39,27 @@ const MasterMember& UnitMember()
     return member;
 }
 
+QString FirstUnit()
+{
+    const Dataset& units = *DataModule1->SetDanWei;
+    const QString name = units.isEmpty() ? QString() : units.valueAt(0, units.fieldIndex(QStringLiteral("单位名称"))).toString();
+    return name.isNull() ? QStringLiteral("") : name;  // bound as text, never as NULL
+}
+
+std::optional<QString> OnlyUnitOfTheBooks()
+{
+    QStringList names;
+    for (const char* table : kBookTables)
+        names << QStringLiteral("select 单位名称 from %1 where 单位名称 is not null").arg(QString::fromUtf8(table));
+    Dataset q(QStringLiteral("UnitQuery"));
+    q.setConnectionName(DataModule1->ADOC);
+    q.setSql(names.join(QStringLiteral(" union ")));
+    q.open();
+    if (q.recordCount() != 1)
+        return std::nullopt;
+    return q.value(0).toString();
+}
+
 bool UnitNameTaken(const QString& name, qint64 except)
 {
     return scalar(QStringLiteral("select count(*) from 单位设置 where 单位名称 = :p0 and rowid <> :p1"), {name, except})

@@ -5,6 +5,8 @@
 
 #include "MasterList.h"
 
+#include <optional>
+
 class TForm2 : public MasterList {
     Q_OBJECT
 public:
@@ -17,6 +19,12 @@ protected:
 
 const MasterMember& UnitMember();
 
+// The first unit of the list, in its order, or the empty text when there is none.
+QString FirstUnit();
+// The unit name that every row of the books carries (accounts, journal rows,
+// reconciliation items, cheques), when they all carry the same one; nothing
+// when the books are empty or carry several names.
+std::optional<QString> OnlyUnitOfTheBooks();
 // Whether a unit other than the row `except` (a rowid; -1 for none) has this name.
 bool UnitNameTaken(const QString& name, qint64 except);
 // Whether accounts, journal rows, cheques or reconciliation items carry the unit's name.

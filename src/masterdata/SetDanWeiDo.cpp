@@ -27,6 +27,36 @@ bool TForm3::Refused()
     return true;
 }
 
+bool TForm3::AddFirstUnit()
+{
+    AddMode = true;
+    setWindowTitle(QStringLiteral("新增"));
+    Clear();
+    m_closeAfterAdd = true;
+    Open();
+    m_closeAfterAdd = false;
+    return !m_member.rows()->isEmpty();
+}
+
+// Books kept before there was any unit carry the one name the program then
+// worked in, a name no list shows: the first unit takes them over, in the
+// same transaction as its row. Books that carry several names are left as
+// they are. A unit added while none is chosen is the one the work goes on in.
+void TForm3::SaveNew(Dataset& rows)
+{
+    const QString name = Edits[1]->text();
+    {
+        Transaction t(DataModule1->ADOC);
+        const std::optional<QString> kept = rows.isEmpty() ? OnlyUnitOfTheBooks() : std::nullopt;
+        MasterEditor::SaveNew(rows);
+        if (kept && *kept != name)
+            RenameUnitBooks(*kept, name);
+        t.commit();
+    }
+    if (St.UnitName.isEmpty())
+        WorkInUnit(name);
+}
+
 // The unit row and every row that carries its name change together.
 void TForm3::SaveChange(Dataset& rows)
 {
@@ -39,9 +69,13 @@ void TForm3::SaveChange(Dataset& rows)
             RenameUnitBooks(oldName, newName);
         t.commit();
     }
-    if (newName == oldName || oldName != St.UnitName)
-        return;
     // Whoever works in this unit goes on in it under its new name.
-    St.UnitName = newName;
+    if (newName != oldName && oldName == St.UnitName)
+        WorkInUnit(newName);
+}
+
+void WorkInUnit(const QString& name)
+{
+    St.UnitName = name;
     Announce().unitSwitched();
 }

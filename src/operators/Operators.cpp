@@ -4,6 +4,7 @@
 #include "core/Global.h"
 #include "platform/Dataset.h"
 #include "platform/Forms.h"
+#include "platform/MsgBox.h"
 
 #include <QAction>
 #include <QMdiSubWindow>
@@ -79,6 +80,15 @@ bool LeavesAManager(qint64 without, std::optional<bool> with)
         managers += *with;
     }
     return rows == 0 || managers > 0;
+}
+
+bool RefuseWithoutOperators(const QString& caption)
+{
+    if (!DataModule1->SetPassword->isEmpty())
+        return false;
+    Beep();
+    MessageBox(QStringLiteral("还没有操作员！要设操作员，请在“设置”菜单的“密码管理”中按“新增”。"), caption, MB_ICONEXCLAMATION);
+    return true;
 }
 
 bool OperatorListed(const QString& op)

@@ -37,6 +37,11 @@ bool OperatorNameTaken(const QString& name, qint64 except);
 // empty counts as kept: it is a program without operators.
 bool LeavesAManager(qint64 without, std::optional<bool> with);
 
+// Without operators there is nobody to sign in or to change a password:
+// beeps, tells that there are none yet and how to add one (flags 48, titled
+// `caption`) and answers true. With operators it answers false.
+bool RefuseWithoutOperators(const QString& caption);
+
 // Whether the operator has a row in 密码管理.
 bool OperatorListed(const QString& op);
 

@@ -1,5 +1,6 @@
 #include "SetPasswordMiMa.h"
 
+#include "Operators.h"
 #include "SetPassword.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
@@ -37,6 +38,8 @@ void TForm24::clearFields()
 
 void TForm24::ChangePassword()
 {
+    if (RefuseWithoutOperators(windowTitle()))
+        return;
     clearFields();
     Open();
 }

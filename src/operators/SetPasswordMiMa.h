@@ -15,7 +15,8 @@ public:
     QPushButton* Button1;  // 确定
     QPushButton* Button2;  // 取消
 
-    // Shows the dialog with its fields empty.
+    // Shows the dialog with its fields empty; without operators it tells how
+    // to add one instead.
     void ChangePassword();
     // "确定": checks and stores the new password.
     void Button1Click();

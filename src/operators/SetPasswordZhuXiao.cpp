@@ -77,6 +77,8 @@ TForm25::TForm25(QWidget* parent) : FormDialog(parent, QStringLiteral("Form25"),
 
 bool TForm25::SignIn()
 {
+    if (RefuseWithoutOperators(windowTitle()))
+        return false;
     fill(ComboBox1, *DataModule1->SetDanWei, QStringLiteral("单位名称"));
     fill(ComboBox2, *DataModule1->SetPassword, QStringLiteral("操作员"));
     Edit1->clear();

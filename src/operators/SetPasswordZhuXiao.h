@@ -22,7 +22,8 @@ public:
 
     // Shows the dialog with the units and operators of the books, the last
     // choice kept and the password empty. True when someone signed in; a
-    // sign-in that fails or is left changes nothing.
+    // sign-in that fails or is left changes nothing. Without operators it
+    // tells how to add one instead.
     bool SignIn();
     // "确定": checks the password and signs the operator in.
     void Button1Click();

@@ -77,13 +77,9 @@ QFont SongFont(int pixels, bool bold)
     return f;
 }
 
-void SetSetting(const QString& key, const QVariant& value)
-{
-    QSettings s(ProgramFolder() + QStringLiteral("songguobu.ini"), QSettings::IniFormat);
-    s.setValue(key, value);
-}
-
 namespace {
+QString placementFile() { return ProgramFolder() + QStringLiteral("songguobu-windows.ini"); }
+
 // Stores a window's placement when it closes.
 class PlacementKeeper : public QObject {
 public:
@@ -100,11 +96,12 @@ protected:
 private:
     void store(QWidget* w)
     {
+        QSettings places(placementFile(), QSettings::IniFormat);
         const bool maximised = w->isMaximized();
-        SetSetting(m_key + QStringLiteral("/Maximized"), maximised);
+        places.setValue(m_key + QStringLiteral("/Maximized"), maximised);
         // A maximised window keeps the place it had before, for when it is restored.
         if (!maximised && !w->isMinimized())
-            SetSetting(m_key + QStringLiteral("/Geometry"), w->geometry());
+            places.setValue(m_key + QStringLiteral("/Geometry"), w->geometry());
     }
     QString m_key;
 };
@@ -112,12 +109,13 @@ private:
 
 void RememberPlacement(QWidget* subWindow, const QString& key)
 {
-    const QRect stored = Setting(key + QStringLiteral("/Geometry")).toRect();
+    const QSettings places(placementFile(), QSettings::IniFormat);
+    const QRect stored = places.value(key + QStringLiteral("/Geometry")).toRect();
     if (stored.isValid() && stored.width() >= 100 && stored.height() >= 60)
         subWindow->setGeometry(stored);
     else
         subWindow->resize(subWindow->sizeHint());  // the designed size
-    if (Setting(key + QStringLiteral("/Maximized")).toBool())
+    if (places.value(key + QStringLiteral("/Maximized")).toBool())
         subWindow->setWindowState(subWindow->windowState() | Qt::WindowMaximized);
     subWindow->installEventFilter(new PlacementKeeper(subWindow, key));
 }

@@ -16,13 +16,14 @@ QString ProgramFolder();
 void SetProgramFolder(const QString& folder);  // tests point the program at a folder of their own
 
 // Settings from songguobu.ini beside the program; absent keys give the default.
+// The program only reads that file: it is the one people edit, and writing
+// it would drop their comments.
 QVariant Setting(const QString& key, const QVariant& defaultValue = {});
-// Stores a setting; a settings file that cannot be written keeps its old value.
-void SetSetting(const QString& key, const QVariant& value);
 
 // A window inside the main window's frame opens where the user left it last
-// time (place, size, maximised), kept in the settings under key; the first
-// time it opens at its designed size. Its placement is stored as it closes.
+// time (place, size, maximised), kept under key in songguobu-windows.ini
+// beside the program; the first time it opens at its designed size. Its
+// placement is stored as it closes; a file that cannot be written keeps the old one.
 void RememberPlacement(QWidget* subWindow, const QString& key);
 
 // Holds the lock that lets one copy of the program run at a time. A lock left

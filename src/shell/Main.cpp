@@ -11,6 +11,7 @@
 #include "journal/DoJieZhang.h"
 #include "journal/DoZhangCe.h"
 #include "masterdata/SetDanWei.h"
+#include "masterdata/SetDanWeiDo.h"
 #include "masterdata/SetFenLei.h"
 #include "masterdata/SetJieShuan.h"
 #include "operators/Operators.h"
@@ -37,7 +38,20 @@ TForm1* Form1 = nullptr;
 
 namespace {
 const int kPanelWidths[6] = {130, 60, 60, 60, 250, 50};
+
+// The journal and the cheques keep their rows under the current unit. Books
+// without any unit are asked for the first one before either opens, and
+// without it the module stays closed, so that nothing is kept under a unit
+// that no list shows. Books that are only viewed take no unit and open as they are.
+bool FirstUnitReady(const QString& caption)
+{
+    if (!DataModule1->SetDanWei->isEmpty() || DataModule1->ReadOnly)
+        return true;
+    Beep();
+    MessageBox(QStringLiteral("还没有单位！请先新增第一个单位。"), caption, MB_ICONEXCLAMATION);
+    return Form3->AddFirstUnit();
 }
+}  // namespace
 
 TForm1::TForm1()
 {
@@ -70,8 +84,6 @@ void TForm1::FormCreate()
     const QDate today = QDate::currentDate();
     St.StartDate = today;
     SetOperationDate(today);
-    St.Operator = panelText(2);
-    St.UnitName = panelText(4);
     setPanelText(0, QStringLiteral("操作日期:") + St.OperationDate.toString(QStringLiteral("yyyy-MM-dd")));
     layoutFrame();
 }
@@ -109,10 +121,12 @@ void TForm1::buildMenu()
     connect(N19, &QAction::triggered, this, &TForm1::N19Click);
     // The gate and the windows read the books: each item runs guarded.
     connect(N8, &QAction::triggered, this, Guard([this] {
-        OpenModule(QStringLiteral("form10"), QStringLiteral("日记帐密码"), [] { return new TForm10; });
+        OpenModule(QStringLiteral("form10"), QStringLiteral("日记帐密码"),
+                   []() -> QWidget* { return FirstUnitReady(QStringLiteral("日记帐")) ? new TForm10 : nullptr; });
     }));
     connect(N16, &QAction::triggered, this, Guard([this] {
-        OpenModule(QStringLiteral("form26"), QStringLiteral("支票管理密码"), [] { return new TForm26; });
+        OpenModule(QStringLiteral("form26"), QStringLiteral("支票管理密码"),
+                   []() -> QWidget* { return FirstUnitReady(QStringLiteral("支票管理")) ? new TForm26 : nullptr; });
     }));
     // Month closing writes and nothing else: a book that is only viewed refuses before the gate.
     connect(N10, &QAction::triggered, this, Guard([this] {
@@ -128,8 +142,11 @@ void TForm1::buildMenu()
             Form24->ChangePassword();
     }));
     connect(N14, &QAction::triggered, this, Guard([] { Form25->SignIn(); }));
+    // The unit list of books without units opens with the first unit's editor.
     connect(N4, &QAction::triggered, this, Guard([this] {
-        OpenModule(QStringLiteral("form2"), QStringLiteral("单位资料密码"), [] { return new TForm2; });
+        if (OpenModule(QStringLiteral("form2"), QStringLiteral("单位资料密码"), [] { return new TForm2; })
+            && DataModule1->SetDanWei->isEmpty() && !DataModule1->ReadOnly)
+            Form3->AddFirstUnit();
     }));
     connect(N5, &QAction::triggered, this, Guard([this] {
         OpenModule(QStringLiteral("form4"), QStringLiteral("凭证分类密码"), [] { return new TForm4; });
@@ -150,8 +167,7 @@ void TForm1::buildStatusBar()
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
     StatusBar1->setMinimumHeight(24);
-    const QString design[6] = {QString(), QStringLiteral("操作员"), QStringLiteral("石头人"),
-                               QStringLiteral("单位名称"), QStringLiteral("青石工作组"), QString()};
+    const QString design[6] = {QString(), QStringLiteral("操作员"), QString(), QStringLiteral("单位名称"), QString(), QString()};
     for (int i = 0; i < 6; ++i) {
         auto* p = new QLabel(design[i], StatusBar1);
         p->setObjectName(QStringLiteral("Panel%1").arg(i));
@@ -233,6 +249,8 @@ QWidget* TForm1::OpenModule(const QString& name, const QString& gateColumn, cons
     if (AskModulePassword(gateColumn))
         return nullptr;
     QWidget* w = create();
+    if (!w)
+        return nullptr;  // the module has declined to open
     w->setObjectName(name);
     RegisterForm(w);
     QMdiSubWindow* sub = MDIClient->addSubWindow(w);

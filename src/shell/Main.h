@@ -22,7 +22,8 @@ public:
     bool terminated() const { return m_terminated; }
 
     // Opens a module window: an open one comes to the front without the gate;
-    // otherwise the gate is asked, and create() makes the window.
+    // otherwise the gate is asked, and create() makes the window (or declines
+    // with nullptr). Returns the window, or nullptr when none opened.
     QWidget* OpenModule(const QString& name, const QString& gateColumn, const std::function<QWidget*()>& create);
     // Shows a modal dialog behind the gate.
     void OpenDialog(const QString& gateColumn, const std::function<void()>& show);

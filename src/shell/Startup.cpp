@@ -21,12 +21,14 @@
 #include "journal_print/PrintChaZhao.h"
 #include "journal_print/PrintZhangCe.h"
 #include "masterdata/PrintDanWei.h"
+#include "masterdata/SetDanWei.h"
 #include "masterdata/PrintFenLei.h"
 #include "masterdata/PrintJieShuan.h"
 #include "masterdata/SetDanWeiDo.h"
 #include "masterdata/SetDanWeiPrint.h"
 #include "masterdata/SetFenLeiDo.h"
 #include "masterdata/SetJieShuanDo.h"
+#include "operators/Operators.h"
 #include "operators/SetPasswordDo.h"
 #include "operators/SetPasswordMiMa.h"
 #include "operators/SetPasswordZhuXiao.h"
@@ -161,9 +163,16 @@ bool StartUp()
         Form1->setGeometry(screen->availableGeometry());
     Form1->showMaximized();
     // With operators in the books someone signs in before the work starts;
-    // leaving the sign-in ends the program.
-    if (!DataModule1->SetPassword->isEmpty() && !Form25->SignIn())
+    // leaving the sign-in ends the program. Without them nobody signs in, and
+    // the program works in the first unit of the list (none on new books,
+    // until the first module asks for it).
+    if (DataModule1->SetPassword->isEmpty()) {
+        St.Operator = QStringLiteral("");
+        St.UnitName = FirstUnit();
+        ShowOperatorInFrame();
+    } else if (!Form25->SignIn()) {
         return false;
+    }
     CheckWholeBookInBackground();
     return true;
 }

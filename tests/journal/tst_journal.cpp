@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QFile>
 #include <QTest>
 
 using Entries = QList<QPair<double, double>>;
@@ -171,6 +172,16 @@ void TestJournal::windowOpensWhereItWasLeft()
 {
     JournalBooks books;
     books.addAccount("工行", "银行");
+    // The settings people edit, with their comments, stay as they are: the
+    // places are kept apart.
+    const QString settings = books.folder() + "songguobu.ini";
+    QFile::remove(settings);
+    QVERIFY(QFile::copy(SGB_SOURCE_DIR "/db/songguobu.ini", settings));
+    auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray delivered = bytes(settings);
     auto open = [](TForm1& frame) {
         frame.show();
         QWidget* journal = frame.OpenModule("form10", "日记帐密码", [] { return new TForm10; });
@@ -196,6 +207,8 @@ void TestJournal::windowOpensWhereItWasLeft()
     QVERIFY(sub->isMaximized());
     sub->showNormal();  // restoring gives back the place it had before it was maximised
     QCOMPARE(sub->geometry(), QRect(30, 40, 900, 600));
+    QCOMPARE(bytes(settings), delivered);
+    QVERIFY(QFile::exists(books.folder() + "songguobu-windows.ini"));
 }
 
 void TestJournal::commonChecksOfTheButtons()

@@ -6,6 +6,7 @@
 #include "core/Data_base.h"
 #include "core/Global.h"
 #include "journal/DoZhangCe.h"
+#include "journal/DoZhangCeCai.h"
 #include "masterdata/MasterList.h"
 #include "masterdata/PrintDanWei.h"
 #include "masterdata/PrintFenLei.h"
@@ -42,8 +43,11 @@ public:
     Office()
     {
         openDataModule();
-        frame = std::make_unique<TForm1>();  // unit 青石工作组
+        frame = std::make_unique<TForm1>();
         CreateDialogs(frame.get());
+        // As the start leaves books without operators or units: nobody signed in, no unit.
+        St.Operator = QStringLiteral("");
+        St.UnitName = QStringLiteral("");
     }
     ~Office() { frame.reset(); }
     std::unique_ptr<TForm1> frame;
@@ -141,6 +145,10 @@ private slots:
     void renameCarriesTheBooks();
     void unitWithBooksIsKept_data();
     void unitWithBooksIsKept();
+    void firstModuleAsksForTheFirstUnit_data();
+    void firstModuleAsksForTheFirstUnit();
+    void theFirstUnitTakesOverTheBooksKeptWithoutOne_data();
+    void theFirstUnitTakesOverTheBooksKeptWithoutOne();
 
     void listingPages_data();
     void listingPages();
@@ -265,7 +273,8 @@ void TestMasterData::emptyList()
         QCOMPARE(m.title, list->windowTitle());
         QCOMPARE(m.flags, 48);
     }
-    QCOMPARE(person.shown, QStringList());
+    // Books without units ask for the first one as the unit list opens; left, the list stays empty.
+    QCOMPARE(person.shown, form == "form2" ? QStringList{"Form3"} : QStringList());
     QCOMPARE(previews, 0);
 }
 
@@ -315,6 +324,122 @@ void TestMasterData::unitNames()
         QCOMPARE(office.scalar("select count(*) from 单位设置 where 地址 = '新地址' and 单位名称 = ?", {name}).toInt(), 1);
     }
     QCOMPARE(office.scalar("select 单位名称 from 日记帐菜单").toString(), QStringLiteral("一部"));
+}
+
+// Books without units, as delivered: the first module that keeps its rows
+// under a unit (or the unit list itself) asks for the first unit in the
+// unit editor, and the program then works in it.
+void TestMasterData::firstModuleAsksForTheFirstUnit_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("name");  // typed into 单位名称; empty: the editor is left with 取消
+    QTest::addColumn<QString>("told");  // the title of the notice before the editor; empty: none
+    QTest::newRow("日记帐") << "N8" << "form10" << "青松公司" << "日记帐";
+    QTest::newRow("日记帐, left") << "N8" << "form10" << "" << "日记帐";
+    QTest::newRow("支票管理") << "N16" << "form26" << "青松公司" << "支票管理";
+    QTest::newRow("支票管理, left") << "N16" << "form26" << "" << "支票管理";
+    QTest::newRow("单位资料") << "N4" << "form2" << "青松公司" << "";
+    QTest::newRow("单位资料, left") << "N4" << "form2" << "" << "";
+}
+
+void TestMasterData::firstModuleAsksForTheFirstUnit()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, form);
+    QFETCH(QString, name);
+    QFETCH(QString, told);
+    Office office;
+    St.UnitName = QStringLiteral("");  // as the start leaves books without units
+    ShowOperatorInFrame();
+    Person person;
+    QString caption;
+    bool adding = false;
+    person.steps << [&] {
+        caption = Form3->windowTitle();
+        adding = AddMode;
+        if (name.isEmpty())
+            Form3->Button2->click();  // 取消
+        else
+            typeRow(Form3, {"", name});
+    };
+    office.frame->findChild<QAction*>(item)->trigger();
+
+    QCOMPARE(person.shown, QStringList{"Form3"});
+    QCOMPARE(caption, QStringLiteral("新增"));
+    QVERIFY(adding);
+    QCOMPARE(person.texts(), told.isEmpty() ? QStringList() : QStringList{"还没有单位！请先新增第一个单位。"});
+    QCOMPARE(person.beeps, told.isEmpty() ? 0 : 1);
+    if (!told.isEmpty()) {
+        QCOMPARE(person.messages[0].title, told);
+        QCOMPARE(person.messages[0].flags, 48);
+    }
+    QCOMPARE(table(office, "单位设置", "单位名称"), name);
+    QCOMPARE(St.UnitName, name);
+    QCOMPARE(office.frame->panelText(4), name);
+    // The journal and the cheques open once there is a unit; the unit list opens anyway.
+    QCOMPARE(bool(FindForm(form)), form == "form2" || !name.isEmpty());
+    if (name.isEmpty())
+        return;
+    // The editor asked for one unit and closed with it.
+    QCOMPARE(Form3->result(), int(QDialog::Accepted));
+    if (form != "form10")
+        return;
+    // An account added at once, by the journal's context menu, is the new unit's.
+    TForm10* journal = JournalWindow();
+    person.steps << [] {
+        Form11->Edit1->setText(QStringLiteral("工行"));
+        Form11->Button1->click();
+    };
+    journal->N1->trigger();
+    QCOMPARE(table(office, "日记帐菜单", "单位名称 || '/' || 科目名称"), QStringLiteral("青松公司/工行"));
+    QCOMPARE(journal->TabControl1->count(), 1);
+    QCOMPARE(journal->TabControl1->tabText(0), QStringLiteral("工行"));
+}
+
+// Books kept before there was any unit carry one name that no list shows;
+// the first unit takes them over, so that the journal shows them in it.
+void TestMasterData::theFirstUnitTakesOverTheBooksKeptWithoutOne_data()
+{
+    QTest::addColumn<QStringList>("units");  // in the list before
+    QTest::addColumn<QStringList>("kept");   // the unit names the books carry
+    QTest::addColumn<QString>("after");      // the names they carry after 二部 is added
+    QTest::newRow("nothing kept") << QStringList() << QStringList() << "";
+    QTest::newRow("kept under one name") << QStringList() << QStringList{"青石工作组"} << "二部";
+    QTest::newRow("kept under the new name") << QStringList() << QStringList{"二部"} << "二部";
+    QTest::newRow("kept under two names") << QStringList() << QStringList{"青石工作组", "旧单位"} << "旧单位;青石工作组";
+    QTest::newRow("not the first unit") << QStringList{"一部"} << QStringList{"一部"} << "一部";
+}
+
+void TestMasterData::theFirstUnitTakesOverTheBooksKeptWithoutOne()
+{
+    QFETCH(QStringList, units);
+    QFETCH(QStringList, kept);
+    QFETCH(QString, after);
+    Office office;
+    for (const QString& unit : units)
+        addUnit(office, unit);
+    for (const QString& unit : kept) {
+        office.exec("insert into 日记帐菜单 (单位名称, 科目名称, 分类) values (?, '工行', '银行')", {unit});
+        office.exec("insert into 日记帐 (单位名称, 科目名称, 年, 月, 日, 凭证编号, 借方, 贷方, 结帐, 日期)"
+                    " values (?, '工行', 2004, 3, 1, 1, 5, 0, 0, '2004-03-01')", {unit});
+        office.exec("insert into 银行余额调节表 (单位名称) values (?)", {unit});
+        office.exec("insert into 支票管理 (单位名称) values (?)", {unit});
+    }
+    St.UnitName = units.isEmpty() ? QStringLiteral("") : units.first();
+    Person person;
+    person.steps << [] { typeRow(Form3, {"", "二部"}); };
+    MasterList* list = openList(office, "form2");  // books without units ask at once
+    QVERIFY(list);
+    if (!units.isEmpty())
+        list->Buttons[0]->click();  // 新增
+    QCOMPARE(person.shown, QStringList{"Form3"});
+    QCOMPARE(person.texts(), QStringList());
+    const QString names = "select group_concat(单位名称, ';') from (select distinct 单位名称 from %1 order by 1)";
+    for (const QString t : {"日记帐菜单", "日记帐", "银行余额调节表", "支票管理", "日记帐月计"})
+        QCOMPARE(office.scalar(names.arg(t)).toString(), after);
+    // The unit worked in is the first one; a further unit does not change it.
+    QCOMPARE(St.UnitName, units.isEmpty() ? QStringLiteral("二部") : units.first());
 }
 
 void TestMasterData::renameCarriesTheBooks()

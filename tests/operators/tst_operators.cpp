@@ -88,15 +88,22 @@ QString operatorTable()
     return rows.join('\n');
 }
 
-// Fresh books with the main window and its dialogs, as right after start.
+// Books with one unit and the main window with its dialogs, as right after
+// the start: nobody signed in, the work in that unit.
 class Office : public TestBooks {
 public:
     Office()
     {
         openDataModule();
-        frame = std::make_unique<TForm1>();  // operator 石头人, unit 青石工作组
+        exec("insert into 单位设置 (单位名称) values (?)", {kUnit});
+        DataModule1->SetDanWei->reopen();
+        frame = std::make_unique<TForm1>();
         CreateDialogs(frame.get());
+        St.Operator = QStringLiteral("");
+        St.UnitName = kUnit;
+        ShowOperatorInFrame();
     }
+    static inline const QString kUnit = QStringLiteral("本部");
     ~Office() { frame.reset(); }  // the dialogs go with the frame
 
     QString stored(const QString& name) { return scalar("select 密码 from 密码管理 where 操作员 = ?", {name}).toString(); }
@@ -253,6 +260,8 @@ private slots:
 
     void passwordChange_data();
     void passwordChange();
+    void withoutOperatorsSignInAndPasswordTellHowToAddOne_data();
+    void withoutOperatorsSignInAndPasswordTellHowToAddOne();
 };
 
 // ---------------------------------------------------------------------------
@@ -592,8 +601,8 @@ void TestOperators::signIn()
         QCOMPARE(person.messages[0].flags, 48);
         QCOMPARE(person.beeps, 1);
         QCOMPARE(Form25->result(), int(QDialog::Rejected));
-        QCOMPARE(St.Operator, QStringLiteral("石头人"));
-        QCOMPARE(St.UnitName, QStringLiteral("青石工作组"));
+        QCOMPARE(St.Operator, QStringLiteral(""));  // as before: nobody, in the first unit
+        QCOMPARE(St.UnitName, Office::kUnit);
         QCOMPARE(office.enabled(), atStart);
     }
     QCOMPARE(office.frame->panelText(2), St.Operator);
@@ -642,9 +651,9 @@ void TestOperators::signInAtStart_data()
     QTest::addColumn<QStringList>("attempts");  // "<cancel>" presses 取消
     QTest::addColumn<bool>("started");
     QTest::addColumn<QString>("op");
-    QTest::newRow("no operators") << false << QStringList() << true << "石头人";
-    QTest::newRow("cancelled") << true << QStringList{"<cancel>"} << false << "石头人";
-    QTest::newRow("wrong, then cancelled") << true << QStringList{"x", "<cancel>"} << false << "石头人";
+    QTest::newRow("no operators") << false << QStringList() << true << "";
+    QTest::newRow("cancelled") << true << QStringList{"<cancel>"} << false << "";
+    QTest::newRow("wrong, then cancelled") << true << QStringList{"x", "<cancel>"} << false << "";
     QTest::newRow("three wrong, then right") << true << QStringList{"x", "y", "z", "pw1"} << true << "甲";
 }
 
@@ -659,6 +668,7 @@ void TestOperators::signInAtStart()
     if (operators)
         addOperator(books, "甲", hashOf("pw1"));
     delete DataModule1;  // the program opens the books itself
+    St = FSt();  // as in a program just started
     Person person;
     person.steps << [&] {
         for (const QString& typed : attempts) {
@@ -925,7 +935,7 @@ void TestOperators::withoutHisRowTheOperatorSignsInFirst()
 
 void TestOperators::passwordChange_data()
 {
-    QTest::addColumn<QString>("books");  // "hashed", "as typed" or "none"
+    QTest::addColumn<QString>("books");  // "hashed" or "as typed"
     QTest::addColumn<QString>("current");
     QTest::addColumn<QString>("fresh");
     QTest::addColumn<QString>("confirmation");
@@ -936,7 +946,6 @@ void TestOperators::passwordChange_data()
     QTest::newRow("another operator's password") << "hashed" << "t1" << "新n1" << "新n1" << "原密码错误！请重输！";
     QTest::newRow("no current password") << "hashed" << "" << "新n1" << "新n1" << "原密码错误！请重输！";
     QTest::newRow("mismatch") << "hashed" << "T2" << "新n1" << "新n2" << "密码确认错误！请重输！";
-    QTest::newRow("no operators") << "none" << "" << "新n1" << "新n1" << "";
 }
 
 void TestOperators::passwordChange()
@@ -947,13 +956,11 @@ void TestOperators::passwordChange()
     QFETCH(QString, confirmation);
     QFETCH(QString, message);
     Office office;
-    if (books != "none") {
-        addOperator(office, "tom", hashOf("t1"));
-        addOperator(office, "Tom", books == "as typed" ? QString("T2") : hashOf("T2"));
-        St.Operator = "Tom";
-    }
+    addOperator(office, "tom", hashOf("t1"));
+    addOperator(office, "Tom", books == "as typed" ? QString("T2") : hashOf("T2"));
+    St.Operator = "Tom";
     const QString table = operatorTable();
-    const QString tom = books == "none" ? QString() : office.stored("tom");
+    const QString tom = office.stored("tom");
     Person person;
     person.steps << [&] {
         Form24->Edit3->setText(current);
@@ -971,7 +978,7 @@ void TestOperators::passwordChange()
         QCOMPARE(person.messages[0].title, QStringLiteral("更改密码"));
         QCOMPARE(person.messages[0].flags, 48);
     }
-    if (message.isEmpty() && books != "none") {
+    if (message.isEmpty()) {
         const QString stored = office.stored("Tom");
         QVERIFY2(IsPasswordHash(stored), qPrintable(stored));
         QVERIFY(CheckPassword(fresh, stored));
@@ -981,6 +988,40 @@ void TestOperators::passwordChange()
     } else {
         QCOMPARE(operatorTable(), table);
     }
+}
+
+// Without operators there is nobody to switch to and no password to change:
+// both items say so and tell where operators are added, and show no dialog.
+void TestOperators::withoutOperatorsSignInAndPasswordTellHowToAddOne_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("注销") << "N14" << "注销";
+    QTest::newRow("密码") << "N12" << "更改密码";
+}
+
+void TestOperators::withoutOperatorsSignInAndPasswordTellHowToAddOne()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, title);
+    Office office;
+    Person person;
+    office.frame->findChild<QAction*>(item)->trigger();
+    QCOMPARE(person.shown, QStringList());
+    QCOMPARE(person.texts(), QStringList{"还没有操作员！要设操作员，请在“设置”菜单的“密码管理”中按“新增”。"});
+    QCOMPARE(person.messages[0].title, title);
+    QCOMPARE(person.messages[0].flags, 48);
+    QCOMPARE(person.beeps, 1);
+    QCOMPARE(operatorTable(), QString());
+    QCOMPARE(St.Operator, QStringLiteral(""));
+    QCOMPARE(St.UnitName, Office::kUnit);
+
+    // Once there is an operator, the item does its work again.
+    addOperator(office, "甲", hashOf("pw1"));
+    person.clear();
+    office.frame->findChild<QAction*>(item)->trigger();
+    QCOMPARE(person.shown, QStringList{item == "N14" ? "Form25" : "Form24"});
+    QCOMPARE(person.texts(), QStringList());
 }
 
 QTEST_MAIN(TestOperators)

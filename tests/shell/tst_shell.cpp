@@ -46,6 +46,7 @@ private slots:
     void gridHoldsTheDesignedWidths();
     void columnWidthRoundTrip();
     void connectionStringForAFolderWithChineseAndBlank();
+    void databasePasswordIsKeptOutOfTheDeliveredSettings();
     void unopenableBooksEndTheProgram_data();
     void unopenableBooksEndTheProgram();
     void rowCountFollowsOnlyItsOwnList();
@@ -61,6 +62,8 @@ private slots:
     void secondInstanceIsRefused();
     void staleLockDoesNotBlock();
     void startUpSetsStateAndPanels();
+    void withoutOperatorsTheFirstUnitIsWorkedIn_data();
+    void withoutOperatorsTheFirstUnitIsWorkedIn();
     void menuComponentsAndGaugeLayout();
     void gate_data();
     void gate();
@@ -163,6 +166,26 @@ void TestShell::connectionStringForAFolderWithChineseAndBlank()
                             "DBQ=/home/出纳 甲/松果簿/songguobu.MDB;;Driver={Microsoft Access Driver (*.mdb)};"
                             "DriverId=281;FIL=MS Access;PageTimeout=5;PWD=kestrelmoonfig42x;SafeTransactions=0;"
                             "Threads=3;UserCommitSync=Yes;\""));
+}
+
+// The Access file's password of an ODBC configuration is a setting whose
+// default is built in; the delivered settings, which a cashier edits for the
+// About box, do not show it.
+void TestShell::databasePasswordIsKeptOutOfTheDeliveredSettings()
+{
+    QFile delivered(SGB_SOURCE_DIR "/db/songguobu.ini");
+    QVERIFY(delivered.open(QIODevice::ReadOnly));
+    QVERIFY(!delivered.readAll().contains("kestrelmoonfig42x"));
+    const QSettings ini(delivered.fileName(), QSettings::IniFormat);
+    QVERIFY(!ini.contains("Database/Password"));
+    QCOMPARE(ini.value("Database/Driver").toString(), QStringLiteral("QSQLITE"));
+
+    TestBooks books;
+    QFile::remove(books.folder() + "songguobu.ini");
+    QVERIFY(QFile::copy(delivered.fileName(), books.folder() + "songguobu.ini"));
+    QCOMPARE(DatabasePassword(), QStringLiteral("kestrelmoonfig42x"));
+    QSettings(books.folder() + "songguobu.ini", QSettings::IniFormat).setValue("Database/Password", "另一个密码");
+    QCOMPARE(DatabasePassword(), QStringLiteral("另一个密码"));
 }
 
 void TestShell::unopenableBooksEndTheProgram_data()
@@ -516,12 +539,43 @@ void TestShell::startUpSetsStateAndPanels()
     QCOMPARE(int(St.Year), QDate::currentDate().year());
     QCOMPARE(int(St.Month), QDate::currentDate().month());
     QCOMPARE(int(St.Day), QDate::currentDate().day());
-    QCOMPARE(St.Operator, QStringLiteral("石头人"));
-    QCOMPARE(St.UnitName, QStringLiteral("青石工作组"));
+    // Nobody signed in and no unit chosen: the start shows them as the books give them.
     QCOMPARE(form.panelText(0), "操作日期:" + QDate::currentDate().toString("yyyy-MM-dd"));
     QCOMPARE(form.panelText(1), QStringLiteral("操作员"));
+    QCOMPARE(form.panelText(2), QString());
     QCOMPARE(form.panelText(3), QStringLiteral("单位名称"));
+    QCOMPARE(form.panelText(4), QString());
     QCOMPARE(form.windowTitle(), QStringLiteral("松果簿"));
+}
+
+void TestShell::withoutOperatorsTheFirstUnitIsWorkedIn_data()
+{
+    QTest::addColumn<QStringList>("units");
+    QTest::addColumn<QString>("worked");
+    QTest::newRow("new books") << QStringList() << "";
+    QTest::newRow("one unit") << QStringList{"青松公司"} << "青松公司";
+    QTest::newRow("two units: the first in the list") << QStringList{"乙单位", "甲单位"} << "乙单位";
+}
+
+void TestShell::withoutOperatorsTheFirstUnitIsWorkedIn()
+{
+    QFETCH(QStringList, units);
+    QFETCH(QString, worked);
+    TestBooks books;
+    books.openDataModule();
+    for (const QString& unit : units)
+        books.exec("insert into 单位设置 (单位名称) values (?)", {unit});
+    delete DataModule1;  // the program opens the books itself
+    MessageRecorder person;
+    St.Operator = QStringLiteral("石头人");  // whoever worked before in this process
+    QVERIFY(StartUp());
+    QCOMPARE(St.UnitName, worked);
+    QCOMPARE(Form1->panelText(4), worked);
+    QCOMPARE(St.Operator, QStringLiteral(""));
+    QVERIFY(!St.Operator.isNull() && !St.UnitName.isNull());  // bound as text, never as NULL
+    QCOMPARE(Form1->panelText(2), QString());
+    QCOMPARE(person.texts(), QStringList());
+    ShutDown();
 }
 
 void TestShell::menuComponentsAndGaugeLayout()
@@ -633,11 +687,13 @@ void TestShell::everyGateColumnIsInThePasswordTable()
     for (const QString& gate : gates)
         books.exec(QStringLiteral("update 密码管理 set \"%1\" = ?").arg(gate), {gate == column ? 0 : 1});
     DataModule1->SetPassword->reopen();
-    St.Operator = QStringLiteral("石头人");
+    books.exec("insert into 单位设置 (单位名称) values (?)", {QStringLiteral("青石工作组")});
+    DataModule1->SetDanWei->reopen();
 
     MessageRecorder person;
     TForm1 form;
     CreateDialogs(&form);
+    St.Operator = QStringLiteral("石头人");  // signed in
     int asked = 0;
     QStringList opened;
     SetInputQueryHandler([&](const QString&, const QString&, QString&, bool) { ++asked; return false; });
@@ -697,8 +753,8 @@ void TestShell::openModuleBringsAnOpenWindowForwardWithoutGate()
     books.openDataModule();
     books.exec("insert into 密码管理 (操作员, 密码, 日记帐密码) values (?, ?, ?)", {QStringLiteral("石头人"), QString(""), 0});
     DataModule1->SetPassword->reopen();
-    St.Operator = QStringLiteral("石头人");
     TForm1 form;
+    St.Operator = QStringLiteral("石头人");  // signed in
     int created = 0, asked = 0;
     SetInputQueryHandler([&](const QString&, const QString&, QString&, bool) { ++asked; return false; });
     auto make = [&] { ++created; return new QWidget; };
