@@ -304,19 +304,19 @@ int main(int argc, char** argv)
 
     if (wanted("open_add"))
         loop([&](bool count) {
-            const Sample ms = timed([&] { Form12->OpenForAdd(); });
+            const Sample ms = timed([&] { journal->Button1Click(QStringLiteral("新增")); });
             if (count)
                 openAdd.runs.push_back(ms);
-            Form12->done(QDialog::Rejected);
+            journal->entryEditor()->done(QDialog::Rejected);
         });
 
     if (wanted("open_change"))
         loop([&](bool count) {
             month.moveTo(month.recordCount() / 2);
-            const Sample ms = timed([&] { Form12->OpenForChange(); });
+            const Sample ms = timed([&] { journal->Button1Click(QStringLiteral("更改")); });
             if (count)
                 openChange.runs.push_back(ms);
-            Form12->done(QDialog::Rejected);
+            journal->entryEditor()->done(QDialog::Rejected);
         });
 
     // 新增 opens the editor; 确定 saves a receipt at the end of the month and
@@ -324,15 +324,15 @@ int main(int argc, char** argv)
     if (wanted("save"))
         loop([&](bool count) {
             SetShowModalHandler([&](QDialog*) {
-                Form12->Edit1->setText(QStringLiteral("收到货款"));
-                Form12->Edit2->setText(QStringLiteral("1250.00"));
-                const Sample ms = timed([&] { Form12->Button1Click(); });
+                journal->entryEditor()->Edit1->setText(QStringLiteral("收到货款"));
+                journal->entryEditor()->Edit2->setText(QStringLiteral("1250.00"));
+                const Sample ms = timed([&] { journal->entryEditor()->Button1Click(); });
                 if (count)
                     save.runs.push_back(ms);
                 return 0;
             });
             journal->Button1Click(QStringLiteral("新增"));
-            Form12->done(QDialog::Rejected);
+            journal->entryEditor()->done(QDialog::Rejected);
             expectRows(startCount + 1, "a save");
             SetShowModalHandler([](QDialog*) { return 0; });
             month.last();
@@ -363,14 +363,14 @@ int main(int argc, char** argv)
             const Sample deleting = timed([&] { journal->Button1Click(QStringLiteral("删除")); });
             expectRows(startCount - 1, "a deletion");
             SetShowModalHandler([&](QDialog*) {
-                Form13->Edit1->setText(QString::number(voucher));
-                Form13->Edit2->setText(summary);
-                Form13->Edit4->setText(amountText(credit));
-                Form13->Edit5->setText(QStringLiteral("2"));  // 付款凭证
-                Form13->Edit6->setText(method.toString());
-                Form13->Edit7->setText(remark);
-                Form13->DateTimePicker1->setDate(date);
-                const Sample inserting = timed([&] { Form13->Button1Click(); });
+                journal->insertion()->Edit1->setText(QString::number(voucher));
+                journal->insertion()->Edit2->setText(summary);
+                journal->insertion()->Edit4->setText(amountText(credit));
+                journal->insertion()->Edit5->setText(QStringLiteral("2"));  // 付款凭证
+                journal->insertion()->Edit6->setText(method.toString());
+                journal->insertion()->Edit7->setText(remark);
+                journal->insertion()->DateTimePicker1->setDate(date);
+                const Sample inserting = timed([&] { journal->insertion()->Button1Click(); });
                 if (count)
                     insert.runs.push_back(inserting);
                 return 0;

@@ -40,8 +40,11 @@ int buttonWidth(const QFont& font, const QStringList& captions)
 
 TForm26* ChequeRegister() { return qobject_cast<TForm26*>(FindForm(QStringLiteral("form26"))); }
 
-TForm26::TForm26(QWidget* parent) : ListWindow(QStringLiteral("form26"), QStringLiteral("支票管理"), {688, 446}, parent)
+TForm26::TForm26(QWidget* parent)
+    : ListWindow(QStringLiteral("form26"), QStringLiteral("支票管理"), {688, 446}, parent), m_editor(new TForm27(this)),
+      m_search(new TForm28(this)), m_posting(new TForm29(this))
 {
+    follow(m_editor);
     setFont(SongFont(16, true));
 
     // The tab control: the tabs along its top edge, a framed page below;
@@ -140,56 +143,25 @@ void TForm26::SetGridReadOnly()
         DBGrid1->setColumnReadOnly(c, true);
 }
 
-void TForm26::Button1Click(const QString& caption)
+void TForm26::command(const QString& caption)
 {
-    if (caption == QStringLiteral("新增"))
-        addCheque();
-    else if (caption == QStringLiteral("更改"))
-        changeCheque();
-    else if (caption == QStringLiteral("删除"))
-        deleteCheque();
-    else if (caption == QStringLiteral("查找"))
-        Form28->Open();
+    if (caption == QStringLiteral("查找"))
+        m_search->Open();
     else if (caption == QStringLiteral("入帐"))
         postCheque();
 }
 
-void TForm26::addCheque()
-{
-    St.Counter = NextChequeNumber(St.UnitName);
-    AddMode = true;
-    TabText = SelectedTab();
-    Form27->setWindowTitle(QStringLiteral("新增"));
-    Form27->ClearFields();
-    Form27->NumberBox->setText(QString::number(St.Counter));
-    Form27->Open();
-}
+void TForm26::addRow() { m_editor->openNew(SelectedTab(), NextChequeNumber(St.UnitName)); }
 
-void TForm26::changeCheque()
+void TForm26::changeRow()
 {
-    if (RefuseWhenEmpty({}))
-        return;
-    Dataset& rows = *DataModule1->SetZhiPiao;
-    TabText = SelectedTab();
-    AddMode = false;
-    TextBuf = QString::number(rows.bookmark().rowid);
-    Form27->setWindowTitle(QStringLiteral("更改"));
-    Form27->ClearFields();
-    Form27->NumberBox->setText(rows.value(QStringLiteral("编号")).toString());
-    // The account number comes before name and bank, so that the cheque's
-    // own name and bank stand over what the directory brings.
-    Form27->Edit1->setText(rows.value(QStringLiteral("摘要")).toString());
-    Form27->Edit2->setText(AmountText(rows.value(QStringLiteral("金额"))));
-    Form27->Edit3->setText(rows.value(QStringLiteral("票据帐号")).toString());
-    Form27->Edit4->setText(rows.value(QStringLiteral("票据单位")).toString());
-    Form27->Edit5->setText(rows.value(QStringLiteral("票据行")).toString());
-    Form27->Edit6->setText(rows.value(QStringLiteral("备注")).toString());
-    Form27->Open();
+    if (!RefuseWhenEmpty({}))
+        m_editor->openChange(rows()->bookmark().rowid, SelectedTab());
 }
 
 // A deleted cheque is gone from the register only: a journal row it was
 // posted into stays.
-void TForm26::deleteCheque()
+void TForm26::deleteRow()
 {
     if (RefuseWhenEmpty({}) || !ConfirmDeletion())
         return;
@@ -202,7 +174,7 @@ void TForm26::postCheque()
 {
     if (RefuseWhenEmpty({}))
         return;
-    Form29->OpenFor(TabControl1->currentIndex());
+    m_posting->OpenFor(TabControl1->currentIndex());
 }
 
 void TForm26::Button4Click(const QString& caption)

@@ -7,6 +7,9 @@
 
 class QFrame;
 class QTabBar;
+class TForm27;
+class TForm28;
+class TForm29;
 
 class TForm26 : public ListWindow {
     Q_OBJECT
@@ -34,19 +37,26 @@ public:
     void Reload() override;
     // The nine visible columns are never edited in the grid.
     void SetGridReadOnly();
-    // The one handler of 新增, 更改, 删除, 查找 and 入帐, told apart by caption.
-    void Button1Click(const QString& caption) override;
+    // 查找 and 入帐; 新增, 更改 and 删除 are the list window's.
+    void command(const QString& caption) override;
     // The one handler of the two move buttons, told apart by their caption.
     void Button4Click(const QString& caption);
 
+    TForm27* editor() const { return m_editor; }
+    TForm28* search() const { return m_search; }
+    TForm29* posting() const { return m_posting; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void addRow() override;
+    void changeRow() override;
+    void deleteRow() override;
 
 private:
-    void addCheque();
-    void changeCheque();
-    void deleteCheque();
     void postCheque();
+    TForm27* m_editor;
+    TForm28* m_search;
+    TForm29* m_posting;
     void layOut();
     QFrame* m_page;
     int m_stripLeft = 0;  // where the commands of the tab strip begin

@@ -13,8 +13,6 @@
 #include <QComboBox>
 #include <QPushButton>
 
-TForm28* Form28 = nullptr;
-
 namespace {
 const QSize kClient(688, 446);
 const int kVisibleColumns = 9;

@@ -36,5 +36,3 @@ private:
     void layOutGrid();
     void refuse(const QString& message);
 };
-
-extern TForm28* Form28;

@@ -12,8 +12,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-TForm27* Form27 = nullptr;
-
 namespace {
 // The window is 654 × 259 with its frame.
 const QSize kClient(646, 225);
@@ -27,7 +25,7 @@ QString text(const EditX* field)
 }
 }  // namespace
 
-TForm27::TForm27(QWidget* parent) : FormDialog(parent, QStringLiteral("Form27"), QStringLiteral("新增"), kClient)
+TForm27::TForm27(QWidget* parent) : RowEditor(parent, QStringLiteral("Form27"), QStringLiteral("新增"), kClient)
 {
     // Two columns of caption and field; 备注 across the width below them.
     NumberBox = addBox({96, 16, 209, 24}, QStringLiteral("编号"));
@@ -48,6 +46,17 @@ TForm27::TForm27(QWidget* parent) : FormDialog(parent, QStringLiteral("Form27"),
     Button1 = addButton(QStringLiteral("确定"), {232, 168, 81, 25}, true);
     Button2 = addButton(QStringLiteral("取消"), {333, 168, 81, 25});
     connect(Button1, &QPushButton::clicked, this, Guard([this] { Button1Click(); }));
+    // Without the register, the books refused the cheque: the list drops what they do not hold.
+    connect(this, &RowEditor::saveFailed, this, [this](qint64 rowId) {
+        if (listFollows())
+            return;
+        Dataset& rows = *DataModule1->SetZhiPiao;
+        rows.cancel();
+        if (rows.sql().isEmpty())
+            return;
+        rows.reopen();
+        rows.gotoBookmark({rowId, 0});
+    });
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(Edit3, &QLineEdit::textChanged, this, Guard([this] { Edit3Change(); }));
 }
@@ -56,6 +65,31 @@ void TForm27::ClearFields()
 {
     for (EditX* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
         e->clear();
+}
+
+void TForm27::openNew(const QString& status, int number)
+{
+    m_status = status;
+    ClearFields();
+    NumberBox->setText(QString::number(number));
+    openFor(-1);
+}
+
+void TForm27::openChange(qint64 rowId, const QString& status)
+{
+    const Dataset& rows = *DataModule1->SetZhiPiao;
+    m_status = status;
+    ClearFields();
+    NumberBox->setText(rows.value(QStringLiteral("编号")).toString());
+    // The account number comes before name and bank, so that the cheque's
+    // own name and bank stand over what the directory brings.
+    Edit1->setText(rows.value(QStringLiteral("摘要")).toString());
+    Edit2->setText(AmountText(rows.value(QStringLiteral("金额"))));
+    Edit3->setText(rows.value(QStringLiteral("票据帐号")).toString());
+    Edit4->setText(rows.value(QStringLiteral("票据单位")).toString());
+    Edit5->setText(rows.value(QStringLiteral("票据行")).toString());
+    Edit6->setText(rows.value(QStringLiteral("备注")).toString());
+    openFor(rowId);
 }
 
 void TForm27::Edit3Change()
@@ -73,12 +107,10 @@ void TForm27::Button1Click()
 {
     if (!saveCheque())
         return;
-    if (AddMode) {
-        ++St.Counter;  // the next cheque's number, without asking the books again
-        NumberBox->setText(QString::number(St.Counter));
-    }
+    if (adding())  // the next cheque's number, without asking the books again
+        NumberBox->setText(QString::number(NumberBox->text().toInt() + 1));
     rememberPayer();
-    if (AddMode) {
+    if (adding()) {
         ClearFields();
         focusFirstField();  // ready for the next cheque
     } else {
@@ -100,18 +132,17 @@ bool TForm27::saveCheque()
         Edit2->SelectAll();
         return false;
     }
-    const Dataset::Bookmark at = AddMode ? Dataset::Bookmark{} : Dataset::Bookmark{TextBuf.toLongLong(), 0};
-    if (!AddMode && !rows.gotoBookmark(at)) {
+    if (!adding() && !rows.gotoBookmark({rowId(), 0})) {
         // The cheque is no longer in the list: there is nothing to change.
         Beep();
         reject();
         return false;
     }
     try {
-        if (AddMode) {
+        if (adding()) {
             rows.append();
             rows.setValue(QStringLiteral("编号"), NumberBox->text().toInt());
-            rows.setValue(QStringLiteral("分类"), TabText);
+            rows.setValue(QStringLiteral("分类"), m_status);
             rows.setValue(QStringLiteral("单位名称"), St.UnitName.isNull() ? QStringLiteral("") : St.UnitName);
         } else {
             rows.edit();
@@ -123,15 +154,14 @@ bool TForm27::saveCheque()
         rows.setValue(QStringLiteral("票据行"), text(Edit5));
         rows.setValue(QStringLiteral("备注"), text(Edit6));
         rows.setValue(QStringLiteral("收票日期"), St.OperationDate);
-        rows.setValue(QStringLiteral("处理日期"), HandlingDateOnSave(TabText, St.OperationDate));
+        rows.setValue(QStringLiteral("处理日期"), HandlingDateOnSave(m_status, St.OperationDate));
         rows.post();
     } catch (const std::exception& e) {
         ReportError(e);  // a refused row has been shown by the data module already
-        recoverFromFailedSave(at);
+        emit saveFailed(rowId());
         return false;
     }
-    if (TForm26* cheques = ChequeRegister())
-        cheques->ShowCount();
+    emit saved(adding() ? rows.bookmark().rowid : rowId());
     return true;
 }
 
@@ -145,18 +175,4 @@ void TForm27::rememberPayer()
         Beep();
         MessageBox(QStringLiteral("支票保存错误！"), windowTitle(), MB_ICONERROR);
     }
-}
-
-void TForm27::recoverFromFailedSave(const Dataset::Bookmark& returnTo)
-{
-    if (TForm26* cheques = ChequeRegister()) {
-        cheques->ReloadAt(returnTo);
-        return;
-    }
-    Dataset& rows = *DataModule1->SetZhiPiao;
-    rows.cancel();
-    if (rows.sql().isEmpty())
-        return;
-    rows.reopen();
-    rows.gotoBookmark(returnTo);
 }

@@ -12,7 +12,7 @@ class EditX;
 class QLabel;
 class QPushButton;
 
-class TForm27 : public FormDialog {
+class TForm27 : public RowEditor {
     Q_OBJECT
 public:
     explicit TForm27(QWidget* parent = nullptr);
@@ -28,6 +28,10 @@ public:
     QPushButton* Button2;  // 取消
 
     void ClearFields();
+    // New cheques on the tab of `status`, numbered from `number` on.
+    void openNew(const QString& status, int number);
+    // The cheque of row `rowId`, the current row of the register, on the tab of `status`.
+    void openChange(qint64 rowId, const QString& status);
     // "确定": saves the cheque, then remembers its payer.
     void Button1Click();
     // Fills 票据单位 and 票据行 from the directory as the account number is typed.
@@ -36,9 +40,5 @@ public:
 private:
     bool saveCheque();
     void rememberPayer();
-    // After a refused save: the register shows what the books hold, on the
-    // row being changed; the fields keep what was typed.
-    void recoverFromFailedSave(const Dataset::Bookmark& returnTo);
+    QString m_status;  // the tab's status: the status of new cheques, and what the handling date follows
 };
-
-extern TForm27* Form27;

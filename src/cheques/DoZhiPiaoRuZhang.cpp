@@ -15,8 +15,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-TForm29* Form29 = nullptr;
-
 TForm29::TForm29(QWidget* parent) : FormDialog(parent, QStringLiteral("Form29"), QStringLiteral("入帐"), {473, 141})
 {
     ComboBox1 = new QComboBox(this);

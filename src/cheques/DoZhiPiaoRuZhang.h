@@ -35,5 +35,3 @@ private:
 
     int m_tab = 0;
 };
-
-extern TForm29* Form29;

@@ -1,11 +1,6 @@
 #include "core/Global.h"
 
 FSt St;
-QString TextBuf;
-QString TabText;
-qint32 Answer = 0;
-bool AddMode = false;
-QVariant EntryKey;
 
 void SetOperationDate(const QDate& date)
 {

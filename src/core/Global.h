@@ -1,6 +1,6 @@
 #pragma once
-// The program-wide state and the values that list windows and their dialogs
-// hand to each other.
+// The program-wide state: who works, in which unit, on which date. Windows
+// hand each other their work as arguments, not through here.
 
 #include <QDate>
 #include <QString>
@@ -23,11 +23,6 @@ struct FSt {
 };
 
 extern FSt St;
-extern QString TextBuf;   // bookmark of the row being changed, typed password, composed texts
-extern QString TabText;   // caption of the current tab
-extern qint32 Answer;     // answer of the last yes/no box (6 = yes)
-extern bool AddMode;      // true: opened by "新增" (or "查找"); false: "更改" (or "帐本打印")
-extern QVariant EntryKey; // result of the last look-up an editor made; empty when nothing was found
 
 // Sets the operation date and its parts.
 void SetOperationDate(const QDate& date);

@@ -148,8 +148,25 @@ bool ListWindow::RefuseWhenEmpty(const QString& message)
 
 bool ListWindow::ConfirmDeletion()
 {
-    Answer = MessageBox(QStringLiteral("请问是否要删除？"), caption(), MB_YESNO | MB_ICONQUESTION);
-    return Answer == IDYES;
+    return MessageBox(QStringLiteral("请问是否要删除？"), caption(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void ListWindow::Button1Click(const QString& caption)
+{
+    if (caption == QStringLiteral("新增"))
+        addRow();
+    else if (caption == QStringLiteral("更改"))
+        changeRow();
+    else if (caption == QStringLiteral("删除"))
+        deleteRow();
+    else
+        command(caption);
+}
+
+void ListWindow::follow(RowEditor* editor)
+{
+    connect(editor, &RowEditor::saved, this, &ListWindow::rowSaved);
+    connect(editor, &RowEditor::saveFailed, this, &ListWindow::rowRefused);
 }
 
 void ListWindow::ReloadAt(const Dataset::Bookmark& at)

@@ -20,6 +20,7 @@ class QMenu;
 class QAction;
 class QDialog;
 class QPushButton;
+class RowEditor;
 
 class ListWindow : public QWidget {
     Q_OBJECT
@@ -45,8 +46,10 @@ public:
     QLabel* countBox() const { return m_countBox; }
     QMenu* menu() const { return m_menu; }
 
-    // The one handler of the command buttons, told apart by caption.
-    virtual void Button1Click(const QString& caption) = 0;
+    // The one handler of the command buttons, told apart by caption: 新增,
+    // 更改 and 删除 go to addRow(), changeRow() and deleteRow(), any other
+    // caption to command().
+    virtual void Button1Click(const QString& caption);
     // Loads what the window shows; by default the dataset is opened again.
     virtual void Reload();
 
@@ -62,11 +65,14 @@ public:
     // When the list has no current row: beeps, shows message (when there is
     // one; flags 48, titled with the caption) and answers true.
     bool RefuseWhenEmpty(const QString& message);
-    // "请问是否要删除？" (flags 36); the answer is kept in Answer. True on yes.
+    // "请问是否要删除？" (flags 36). True on yes.
     bool ConfirmDeletion();
     // After a failed save: drops what the dataset holds but the books do not,
     // reloads, lays the grid out again and goes back to the bookmarked row.
     void ReloadAt(const Dataset::Bookmark& at);
+    // The list follows what its editor writes: rowSaved() after each row
+    // written, and after a refused one ReloadAt() the row being changed.
+    void follow(RowEditor* editor);
 
     QSize sizeHint() const override { return m_designed; }
 
@@ -80,6 +86,19 @@ public:
 protected:
     // Runs as the context menu opens (to enable or disable its entries).
     virtual void MenuPopup() {}
+    virtual void addRow() {}
+    virtual void changeRow() {}
+    virtual void deleteRow() {}
+    virtual void command(const QString& caption) { Q_UNUSED(caption); }
+    // Row `rowId` was written by the editor: by default the count is shown again.
+    virtual void rowSaved(qint64 rowId)
+    {
+        Q_UNUSED(rowId);
+        ShowCount();
+    }
+    // The books refused the editor's row (they have said why): by default
+    // the list shows what they hold, on the row being changed.
+    virtual void rowRefused(qint64 rowId) { ReloadAt({rowId, 0}); }
     void contextMenuEvent(QContextMenuEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

@@ -6,14 +6,19 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-int NextNumber(const QString& maxQuery, const QVariantMap& values)
+QVariant ScalarOf(const QString& query, const QVariantMap& values)
 {
     QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC, false));
-    if (!q.prepare(maxQuery))
+    if (!q.prepare(query))
         throw DbError(q.lastError().text());
     for (auto v = values.cbegin(); v != values.cend(); ++v)
         q.bindValue(u':' + v.key(), v.value());
-    if (!q.exec() || !q.next())
+    if (!q.exec())
         throw DbError(q.lastError().text());
-    return q.value(0).toInt() + 1;
+    return q.next() ? q.value(0) : QVariant();
+}
+
+int NextNumber(const QString& maxQuery, const QVariantMap& values)
+{
+    return ScalarOf(maxQuery, values).toInt() + 1;
 }

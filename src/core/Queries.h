@@ -5,6 +5,10 @@
 #include <QString>
 #include <QVariantMap>
 
+// The first column of the first row that the query selects, or a null
+// value when it selects none. Every value in it is bound from values.
+QVariant ScalarOf(const QString& query, const QVariantMap& values);
+
 // The number after the largest value that maxQuery selects (its first
 // column; "select max(编号) from … where …"), or 1 when there is none. The
 // query text is the program's own; every value in it is bound from values.

@@ -33,8 +33,14 @@ const int kTabBarHeight = 26;
 
 TForm10* JournalWindow() { return qobject_cast<TForm10*>(FindForm(QStringLiteral("form10"))); }
 
-TForm10::TForm10(QWidget* parent) : ListWindow(QStringLiteral("form10"), QStringLiteral("日记帐"), {688, 446}, parent)
+TForm10::TForm10(QWidget* parent)
+    : ListWindow(QStringLiteral("form10"), QStringLiteral("日记帐"), {688, 446}, parent),
+      m_accountEditor(new TForm11(this)), m_entryEditor(new TForm12(this)), m_insertion(new TForm13(this))
 {
+    follow(m_entryEditor);
+    follow(m_insertion);
+    connect(m_accountEditor, &RowEditor::saved, this, Guard([this] { accountSaved(); }));
+    connect(m_accountEditor, &RowEditor::saveFailed, this, Guard([] { LoadAccounts(); }));
     // The tab control: tabs along its top edge, a framed page below them;
     // buttons and grid stand on it at their places from its top-left corner.
     TabFrame = new QWidget(this);
@@ -162,15 +168,46 @@ void TForm10::Button1Click(const QString& caption)
         MessageBox(QStringLiteral("本月已结帐不能操作！"), windowTitle(), 48);
         return;
     }
-    if (caption == QStringLiteral("新增")) {
-        Form12->OpenForAdd();
-    } else if (caption == QStringLiteral("更改")) {
-        Form12->OpenForChange();
-    } else if (caption == QStringLiteral("删除")) {
-        deleteEntry();
-    } else if (caption == QStringLiteral("插入")) {
-        TabText = SelectedTab();
-        Form13->Open();
+    ListWindow::Button1Click(caption);
+}
+
+void TForm10::editWith(const std::function<void()>& open)
+{
+    struct Editing {
+        TForm10* journal;
+        explicit Editing(TForm10* j) : journal(j)
+        {
+            journal->m_editing = true;
+            journal->SetGridReadOnly(false);
+        }
+        ~Editing()
+        {
+            journal->m_editing = false;
+            journal->SetGridReadOnly(true);
+        }
+    } editing(this);
+    open();
+}
+
+void TForm10::addRow()
+{
+    editWith([this] { m_entryEditor->openNew(SelectedTab(), SelectedClass() == QStringLiteral("基本户")); });
+}
+
+void TForm10::changeRow()
+{
+    if (rows()->isEmpty()) {
+        Beep();
+        MessageBox(QStringLiteral("没有资料可以更改！"), windowTitle(), MB_ICONEXCLAMATION);
+        return;
+    }
+    editWith([this] { m_entryEditor->openChange(rows()->bookmark().rowid, SelectedTab()); });
+}
+
+void TForm10::command(const QString& caption)
+{
+    if (caption == QStringLiteral("插入")) {
+        editWith([this] { m_insertion->openInsert(SelectedTab()); });
     } else if (caption == QStringLiteral("帐本打印") || caption == QStringLiteral("查找")
                || caption == QStringLiteral("调节表")) {
         // Search, the book and the statement are modules of their own, opened
@@ -180,7 +217,20 @@ void TForm10::Button1Click(const QString& caption)
     }
 }
 
-void TForm10::deleteEntry()
+void TForm10::rowSaved(qint64 rowId)
+{
+    TabControl1Change();
+    DataModule1->ZhangCe->gotoBookmark({rowId, 0});
+    SetGridReadOnly(!m_editing);
+}
+
+void TForm10::rowRefused(qint64 rowId)
+{
+    ReloadAt({rowId, 0});
+    SetGridReadOnly(!m_editing);
+}
+
+void TForm10::deleteRow()
 {
     Dataset& journal = *DataModule1->ZhangCe;
     if (RefuseWhenEmpty(QStringLiteral("没有资料可以删除！")))
@@ -194,7 +244,6 @@ void TForm10::deleteEntry()
     if (!ConfirmDeletion())
         return;
     const int voucher = journal.value(QStringLiteral("凭证编号")).toInt();
-    TextBuf = QString::number(voucher);
     {
         // A failure rolls both back; the button's guard then shows what the books hold.
         Transaction t(DataModule1->ADOC);
@@ -233,39 +282,41 @@ void TForm10::PopupMenu1Popup()
     N3->setEnabled(any);
 }
 
-void TForm10::N1Click()
-{
-    AddMode = true;
-    Form11->Edit1->clear();
-    Form11->Edit2->clear();
-    Form11->Edit3->clear();
-    Form11->RadioButton1->setChecked(true);
-    ShowModal(Form11);
-}
+void TForm10::N1Click() { m_accountEditor->openNew(); }
 
 // The selected tab's account row: the one named exactly as the tab. A book
 // may hold names that differ only in letter case.
 void TForm10::N2Click()
 {
-    AddMode = false;
     Dataset& accounts = *DataModule1->ZhangCeC;
     const QStringList key{QStringLiteral("单位名称"), QStringLiteral("科目名称")};
     if (!accounts.locate(key, {St.UnitName, SelectedTab()}) && !accounts.locate(key, {St.UnitName, SelectedTab()}, true))
         return;
-    TextBuf = QString::number(accounts.bookmark().rowid);
-    Form11->Edit1->setText(accounts.value(QStringLiteral("科目名称")).toString());
-    Form11->Edit2->setText(accounts.value(QStringLiteral("币种")).toString());
-    Form11->Edit3->setText(accounts.value(QStringLiteral("备注")).toString());
-    Form11->SelectClass(accounts.value(QStringLiteral("分类")).toString());
-    ShowModal(Form11);
+    m_accountEditor->openChange(accounts.bookmark().rowid, SelectedTab());
+}
+
+// The first account becomes the selected tab; later ones leave it alone. A
+// renamed account keeps its tab.
+void TForm10::accountSaved()
+{
+    const QString name = m_accountEditor->Edit1->text();
+    {
+        const QSignalBlocker quiet(TabControl1);
+        if (m_accountEditor->adding())
+            TabControl1->addTab(name);
+        else
+            TabControl1->setTabText(TabControl1->currentIndex(), name);
+    }
+    LoadAccounts();
+    TabControl1Change();
 }
 
 // Deletes the selected account with every entry it has, closed months included.
 void TForm10::N3Click()
 {
     const QString account = SelectedTab();
-    Answer = MessageBox(QStringLiteral("请问是否删除 ") + account + QStringLiteral(" ?"), windowTitle(), 36);
-    if (Answer != IDYES)
+    if (MessageBox(QStringLiteral("请问是否删除 ") + account + QStringLiteral(" ?"), windowTitle(), MB_YESNO | MB_ICONQUESTION)
+        != IDYES)
         return;
     DeleteAccount(St.UnitName, account);
     LoadAccounts();

@@ -8,6 +8,9 @@
 
 class QFrame;
 class QTabBar;
+class TForm11;
+class TForm12;
+class TForm13;
 
 class TForm10 : public ListWindow {
     Q_OBJECT
@@ -36,8 +39,13 @@ public:
     void GridLayout() { ApplyColumnWidths(); }
     // The 11 visible columns are read-only while the user browses.
     void SetGridReadOnly(bool readOnly);
-    // The single handler of the seven buttons, told apart by caption.
+    // The seven buttons: refused without an account or in a closed month;
+    // then 新增, 更改, 删除, or command().
     void Button1Click(const QString& caption) override;
+
+    TForm12* entryEditor() const { return m_entryEditor; }
+    TForm13* insertion() const { return m_insertion; }
+    TForm11* accountEditor() const { return m_accountEditor; }
 
     // Enables 更改 and 删除 only while there is a tab; run as the menu opens.
     void PopupMenu1Popup();
@@ -59,11 +67,26 @@ protected:
     void MenuPopup() override { PopupMenu1Popup(); }
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void addRow() override;
+    void changeRow() override;
+    void deleteRow() override;
+    // 插入, and 帐本打印, 查找 and 调节表 through OpenCommand.
+    void command(const QString& caption) override;
+    // An entry written or refused: the month again, on that entry.
+    void rowSaved(qint64 rowId) override;
+    void rowRefused(qint64 rowId) override;
 
 private:
-    void deleteEntry();
+    // Opens an entry dialog; while it is open the grid is writable.
+    void editWith(const std::function<void()>& open);
+    // The account editor saved: the tabs follow the new or renamed account.
+    void accountSaved();
     bool m_shown = false;
+    bool m_editing = false;
     QFrame* m_page;
+    TForm11* m_accountEditor;
+    TForm12* m_entryEditor;
+    TForm13* m_insertion;
 };
 
 // The open journal window, or nullptr.

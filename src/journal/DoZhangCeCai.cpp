@@ -15,9 +15,7 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 
-TForm11* Form11 = nullptr;
-
-TForm11::TForm11(QWidget* parent) : FormDialog(parent, QStringLiteral("Form11"), QStringLiteral("科目"), {317, 211})
+TForm11::TForm11(QWidget* parent) : RowEditor(parent, QStringLiteral("Form11"), QStringLiteral("科目"), {317, 211})
 {
     Edit1 = addField(QStringLiteral("科目名称"), 24, {112, 24, 177, 24}, 1, EditX::Text, 10);
     Edit2 = addField(QStringLiteral("币种"), 40, {112, 56, 177, 24}, 2, EditX::Text, 10);
@@ -58,6 +56,26 @@ void TForm11::SelectClass(const QString& cls)
         RadioButton3->setChecked(true);
 }
 
+void TForm11::openNew()
+{
+    Edit1->clear();
+    Edit2->clear();
+    Edit3->clear();
+    RadioButton1->setChecked(true);
+    openFor(-1, false);
+}
+
+void TForm11::openChange(qint64 rowId, const QString& name)
+{
+    const Dataset& accounts = *DataModule1->ZhangCeC;
+    m_oldName = name;
+    Edit1->setText(accounts.value(QStringLiteral("科目名称")).toString());
+    Edit2->setText(accounts.value(QStringLiteral("币种")).toString());
+    Edit3->setText(accounts.value(QStringLiteral("备注")).toString());
+    SelectClass(accounts.value(QStringLiteral("分类")).toString());
+    openFor(rowId, false);
+}
+
 Account TForm11::typedAccount() const
 {
     return {Edit1->text(), Edit2->text(), Edit3->text(), SelectedClass()};
@@ -65,64 +83,51 @@ Account TForm11::typedAccount() const
 
 void TForm11::Button1Click()
 {
-    const qint64 self = AddMode ? -1 : TextBuf.toLongLong();
+    const qint64 self = rowId();
     if (AccountNameTaken(St.UnitName, Edit1->text(), self)) {
         Beep();
         MessageBox(QStringLiteral("科目名称已存在！"), windowTitle(), 48);
         focusFirstField();
         return;
     }
-    if (AddMode)
+    if (adding())
         add();
     else
         change();
 }
 
+// A refused account leaves the editor open with what was typed; the journal
+// hears of it (saveFailed) and reads the accounts again.
 void TForm11::add()
 {
-    TForm10* journal = JournalWindow();
+    qint64 row = -1;
     try {
-        AddAccount(St.UnitName, typedAccount());
+        row = AddAccount(St.UnitName, typedAccount());
     } catch (const std::exception& e) {
         ReportError(e);
-        TForm10::LoadAccounts();
+        emit saveFailed(-1);
         Edit1->setFocus();
         return;
     }
-    if (journal) {
-        // The first account becomes the selected tab; later ones leave it alone.
-        const QSignalBlocker quiet(journal->TabControl1);
-        journal->TabControl1->addTab(Edit1->text());
-    }
-    TForm10::LoadAccounts();
-    if (journal)
-        journal->TabControl1Change();
+    emit saved(row);
     accept();
-    Edit1->setFocus();
 }
 
 void TForm11::change()
 {
-    TForm10* journal = JournalWindow();
-    const QString oldName = journal ? journal->SelectedTab() : QString();
     const QString newName = Edit1->text();
-    Answer = MessageBox(QStringLiteral("请问是否把 ") + oldName + QStringLiteral(" 更改为 ") + newName + QStringLiteral(" ?"),
-                        windowTitle(), 36);
-    if (Answer != IDYES)
+    if (MessageBox(QStringLiteral("请问是否把 ") + m_oldName + QStringLiteral(" 更改为 ") + newName + QStringLiteral(" ?"),
+                   windowTitle(), MB_YESNO | MB_ICONQUESTION)
+        != IDYES)
         return;
     try {
-        ChangeAccount(St.UnitName, TextBuf.toLongLong(), typedAccount());
+        ChangeAccount(St.UnitName, rowId(), typedAccount());
     } catch (const std::exception& e) {
         ReportError(e);
-        TForm10::LoadAccounts();
+        emit saveFailed(rowId());
         Edit1->setFocus();
         return;
     }
-    if (journal) {
-        const QSignalBlocker quiet(journal->TabControl1);
-        journal->TabControl1->setTabText(journal->TabControl1->currentIndex(), newName);
-        journal->TabControl1Change();
-    }
+    emit saved(rowId());
     accept();
-    TForm10::LoadAccounts();
 }

@@ -8,7 +8,7 @@ class EditX;
 class QRadioButton;
 class QPushButton;
 
-class TForm11 : public FormDialog {
+class TForm11 : public RowEditor {
     Q_OBJECT
 public:
     explicit TForm11(QWidget* parent = nullptr);
@@ -27,6 +27,11 @@ public:
     // Selects the radio button of a class; any other text leaves them as they are.
     void SelectClass(const QString& cls);
 
+    // A new account of the current unit, class 银行 to begin with.
+    void openNew();
+    // Changes account row `rowId`, named `name`, the current row of ZhangCeC.
+    void openChange(qint64 rowId, const QString& name);
+
     // "确定": stores the account.
     void Button1Click();
 
@@ -34,6 +39,5 @@ private:
     void add();
     void change();
     Account typedAccount() const;
+    QString m_oldName;
 };
-
-extern TForm11* Form11;

@@ -16,9 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-TForm13* Form13 = nullptr;
-
-TForm13::TForm13(QWidget* parent) : FormDialog(parent, QStringLiteral("Form13"), QStringLiteral("插入"), {477, 261})
+TForm13::TForm13(QWidget* parent) : RowEditor(parent, QStringLiteral("Form13"), QStringLiteral("插入"), {477, 261})
 {
     Edit1 = addField(QStringLiteral("凭证编号"), 24, {96, 24, 137, 24}, 1, EditX::Money, 5);
     Edit2 = addField(QStringLiteral("摘要"), 40, {96, 56, 353, 24}, 2, EditX::Text, 112);
@@ -49,25 +47,14 @@ TForm13::TForm13(QWidget* parent) : FormDialog(parent, QStringLiteral("Form13"),
     ShowNameOnChange(Edit6, MethodName, &TDataModule1::SetJieShuan, QStringLiteral("结算名称"));
 }
 
-void TForm13::Open()
+void TForm13::openInsert(const QString& account)
 {
+    m_account = account;
     for (EditX* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7})
         e->clear();
     // Entries go into the operation month, so the picker starts on its day.
     DateTimePicker1->setDate(St.OperationDate);
-    FormDialog::Open();
-}
-
-void TForm13::shown()
-{
-    if (TForm10* journal = JournalWindow())
-        journal->SetGridReadOnly(false);
-}
-
-void TForm13::closed()
-{
-    if (TForm10* journal = JournalWindow())
-        journal->SetGridReadOnly(true);
+    Open();
 }
 
 void TForm13::refuse(const QString& text, int flags)
@@ -79,7 +66,7 @@ void TForm13::refuse(const QString& text, int flags)
 
 void TForm13::Button1Click()
 {
-    const QString account = TabText;
+    const QString account = m_account;
     const QDate date = DateTimePicker1->date();
     const int voucher = Edit1->ReadNumber().whole;
     if (Edit2->text().trimmed().isEmpty()) {
@@ -112,30 +99,27 @@ void TForm13::Button1Click()
     }
     if (!insert(voucher, date, finalBalance))
         return;
-    if (TForm10* journal = JournalWindow()) {
-        journal->TabControl1Change();
-        DataModule1->ZhangCe->locate({QStringLiteral("凭证编号")}, {voucher});
-    }
     accept();
 }
 
 bool TForm13::insert(int voucher, const QDate& date, qint64 finalBalanceCents)
 {
-    JournalRow row = EntryRow(TabText, date, voucher, Edit2, Edit3, Edit4, CategoryName, MethodName, Edit7);
+    JournalRow row = EntryRow(m_account, date, voucher, Edit2, Edit3, Edit4, CategoryName, MethodName, Edit7);
     row.direction = DirectionFor(finalBalanceCents);
+    qint64 rowid = -1;
     try {
         // The gap and the new row hold together: a refused row leaves no gap.
         Transaction t(DataModule1->ADOC);
-        OpenVoucherGap(St.UnitName, TabText, St.Year, St.Month, voucher);
-        AppendJournalRow(row);
+        OpenVoucherGap(St.UnitName, m_account, St.Year, St.Month, voucher);
+        rowid = AppendJournalRow(row);
         t.commit();
     } catch (const std::exception& e) {
         // Nothing is written; the dialog stays open with what the user typed.
         ReportError(e);
-        if (TForm10* journal = JournalWindow())
-            journal->GridLayout();
+        emit saveFailed(-1);
         Edit1->setFocus();
         return false;
     }
+    emit saved(rowid);
     return true;
 }

@@ -9,7 +9,7 @@ class QDateEdit;
 class QLabel;
 class QPushButton;
 
-class TForm13 : public FormDialog {
+class TForm13 : public RowEditor {
     Q_OBJECT
 public:
     explicit TForm13(QWidget* parent = nullptr);
@@ -28,21 +28,16 @@ public:
     QPushButton* Button2;   // 取消
 
     // Empties the seven input fields, sets the date picker to the operation
-    // date and shows the dialog modally.
-    void Open();
+    // date and shows the dialog modally, to insert an entry into `account`.
+    // The inserted entry is told with saved(rowId).
+    void openInsert(const QString& account);
     // "确定": checks and inserts.
     void Button1Click();
-
-protected:
-    // While the dialog is open the journal grid is writable.
-    void shown() override;
-    void closed() override;
 
 private:
     // Beeps, shows the refusal and sends the user back to the voucher number.
     void refuse(const QString& text, int flags);
     // Writes the entry; false when the database refused it (nothing is then written).
     bool insert(int voucher, const QDate& date, qint64 finalBalanceCents);
+    QString m_account;
 };
-
-extern TForm13* Form13;

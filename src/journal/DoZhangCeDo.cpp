@@ -16,16 +16,12 @@
 #include <QLabel>
 #include <QPushButton>
 
-TForm12* Form12 = nullptr;
-
 namespace {
 // Client heights: the outer window is 265 pixels high, 295 while 性质 shows.
 const int kWidth = 477;
 const int kHeight = 231;
 const int kHeightWithNature = kHeight + (295 - 265);
 
-const QString kBasicAccount = QStringLiteral("基本户");
-const QString kCashAccount = QStringLiteral("现金");
 const QString kGeneral = QStringLiteral("一般");
 
 // A stored amount as the user would type it: "500", "0.3", "12.34".
@@ -46,7 +42,7 @@ QString amountText(double value)
 qint64 fieldCents(const EditX* field) { return ToCents(field->ReadNumber().amount); }
 }  // namespace
 
-TForm12::TForm12(QWidget* parent) : FormDialog(parent, QStringLiteral("Form12"), QStringLiteral("日记帐"), {kWidth, kHeight})
+TForm12::TForm12(QWidget* parent) : RowEditor(parent, QStringLiteral("Form12"), QStringLiteral("日记帐"), {kWidth, kHeight})
 {
     VoucherBox = addBox({104, 24, 129, 24}, QStringLiteral("凭证编号"));
     VoucherBox->setObjectName(QStringLiteral("VoucherBox"));
@@ -105,40 +101,27 @@ void TForm12::clearFields()
         e->clear();
 }
 
-void TForm12::OpenForAdd()
+void TForm12::openNew(const QString& account, bool basicAccount)
 {
-    TForm10* journal = JournalWindow();
-    const QString account = journal ? journal->SelectedTab() : QString();
+    m_account = account;
+    m_basicAccount = basicAccount;
     St.Counter = NextVoucherNumber(St.UnitName, account, St.Year, St.Month);
     VoucherBox->setText(QString::number(St.Counter));
     St.Balance = FromCents(AccountBalanceCents(St.UnitName, account));
-    AddMode = true;
-    setWindowTitle(QStringLiteral("新增"));
-    TabText = account;
-    const bool basic = journal && journal->SelectedClass() == kBasicAccount;
-    if (basic)
+    if (basicAccount)
         ComboBox1->setCurrentIndex(0);
-    showNature(basic);
+    showNature(basicAccount);
     clearFields();
-    Open();
+    openFor(-1);
 }
 
-void TForm12::OpenForChange()
+void TForm12::openChange(qint64 rowId, const QString& account)
 {
-    Dataset& rows = *DataModule1->ZhangCe;
-    TForm10* journal = JournalWindow();
-    if (rows.isEmpty()) {
-        Beep();
-        MessageBox(QStringLiteral("没有资料可以更改！"), journal ? journal->windowTitle() : windowTitle(), 48);
-        return;
-    }
-    const QString account = journal ? journal->SelectedTab() : QString();
+    const Dataset& rows = *DataModule1->ZhangCe;
+    m_account = account;
+    m_basicAccount = false;
     const int voucher = rows.value(QStringLiteral("凭证编号")).toInt();
     St.Balance = FromCents(BalanceBeforeCents(St.UnitName, account, St.Year, St.Month, voucher));
-    AddMode = false;
-    TabText = account;
-    TextBuf = QString::number(rows.bookmark().rowid);
-    setWindowTitle(QStringLiteral("更改"));
 
     showNature(false);
     clearFields();
@@ -159,21 +142,10 @@ void TForm12::OpenForChange()
         Edit5->setText(
             DataModule1->SetJieShuan->lookup({QStringLiteral("结算名称")}, {method}, QStringLiteral("编号")).toString());
     Edit6->setText(rows.value(QStringLiteral("备注")).toString());
-    Open();
+    openFor(rowId);
 }
 
-void TForm12::shown()
-{
-    if (TForm10* journal = JournalWindow())
-        journal->SetGridReadOnly(false);
-}
-
-void TForm12::closed()
-{
-    if (TForm10* journal = JournalWindow())
-        journal->SetGridReadOnly(true);
-    showNature(false);
-}
+void TForm12::closed() { showNature(false); }
 
 void TForm12::Button1Click()
 {
@@ -181,15 +153,15 @@ void TForm12::Button1Click()
     // In add mode the account's balance, in change mode the balance before the entry.
     const qint64 newBalance = ToCents(St.Balance) + net;
     // Every running balance from the entry on must stay covered, later months included.
-    const bool holds = AddMode ? AddKeepsBalances(St.UnitName, TabText, St.Year, St.Month, net)
-                               : ChangeKeepsBalances(St.UnitName, TabText, St.Year, St.Month, TextBuf.toLongLong(), net);
+    const bool holds = adding() ? AddKeepsBalances(St.UnitName, m_account, St.Year, St.Month, net)
+                                : ChangeKeepsBalances(St.UnitName, m_account, St.Year, St.Month, rowId(), net);
     if (newBalance < 0 || !holds) {
         Beep();
         MessageBox(QStringLiteral("余额为负数，请重新输入！"), windowTitle(), 16);
         focusFirstField();
         return;
     }
-    if (AddMode)
+    if (adding())
         addEntry(newBalance);
     else
         changeEntry(newBalance);
@@ -198,88 +170,51 @@ void TForm12::Button1Click()
 // What the fields and the operation date give a row, in either mode.
 JournalRow TForm12::typedRow(qint64 newBalanceCents) const
 {
-    JournalRow row = EntryRow(TabText, St.OperationDate, VoucherBox->text().toInt(), Edit1, Edit2, Edit3,
+    JournalRow row = EntryRow(m_account, St.OperationDate, VoucherBox->text().toInt(), Edit1, Edit2, Edit3,
                               CategoryName, MethodName, Edit6);
     row.direction = DirectionFor(newBalanceCents);
     return row;
 }
 
+// A withdrawal from the basic account (性质 other than 一般) brings its
+// cash receipt along when the unit has a cash account.
 void TForm12::addEntry(qint64 newBalanceCents)
 {
-    Dataset& rows = *DataModule1->ZhangCe;
-    TForm10* journal = JournalWindow();
-    const bool withdrawal = journal && journal->SelectedClass() == kBasicAccount && ComboBox1->currentText() != kGeneral;
-    if (withdrawal)
-        EntryKey = DataModule1->ZhangCeC->lookup({QStringLiteral("单位名称"), QStringLiteral("分类")},
-                                                 {St.UnitName, kCashAccount}, QStringLiteral("科目名称"));
-    const bool cashReceipt = withdrawal && !EntryKey.isNull();
-    const JournalRow entry = typedRow(newBalanceCents);
-
-    // The entry and its cash receipt are written together or not at all, so
-    // that a failure leaves the books, the proposed number and the balance as
-    // they were, and a second 确定 tries the same entry again.
+    const bool withdrawal = m_basicAccount && ComboBox1->currentText() != kGeneral;
+    const std::optional<QString> cash = withdrawal ? CashAccountOf(St.UnitName) : std::nullopt;
+    qint64 entry = -1;
     try {
-        Transaction t(DataModule1->ADOC);
-        AppendJournalRow(entry);
-        if (cashReceipt) {
-            // No balance check: a receipt only raises the cash balance.
-            JournalRow cash = entry;
-            cash.account = EntryKey.toString();
-            cash.voucher = NextVoucherNumber(St.UnitName, cash.account, St.Year, St.Month);
-            cash.debit = entry.credit;
-            cash.credit = 0;
-            cash.direction = QStringLiteral("借");
-            AppendJournalRow(cash);
-        }
-        t.commit();
+        entry = AppendEntry(typedRow(newBalanceCents), cash);
     } catch (const std::exception& e) {
+        // Nothing is written: the proposed number and the balance stay, and
+        // a second 确定 tries the same entry again.
         ReportError(e);
-        recoverFromFailedWrite({});
+        emit saveFailed(-1);
+        Edit1->setFocus();
         return;
     }
     St.Balance = FromCents(newBalanceCents);
     ++St.Counter;
     VoucherBox->setText(QString::number(St.Counter));
-    if (journal) {
-        journal->TabControl1Change();
-        rows.last();
-    }
-    if (cashReceipt) {
+    emit saved(entry);
+    if (cash) {
         accept();
         return;
     }
-    if (journal)
-        journal->SetGridReadOnly(false);  // the editor stays open for the next entry
-    clearFields();
+    clearFields();  // the editor stays open for the next entry
     Edit1->setFocus();
 }
 
 void TForm12::changeEntry(qint64 newBalanceCents)
 {
-    const Dataset::Bookmark row{TextBuf.toLongLong(), 0};
     try {
-        ChangeJournalRow(row.rowid, typedRow(newBalanceCents));
+        ChangeJournalRow(rowId(), typedRow(newBalanceCents));
     } catch (const std::exception& e) {
         ReportError(e);
-        recoverFromFailedWrite(row);
+        emit saveFailed(rowId());
+        Edit1->setFocus();
         return;
     }
-    if (TForm10* journal = JournalWindow())
-        journal->ReloadAt(row);
+    emit saved(rowId());
     accept();
-}
-
-// Drops what the dataset holds but the books do not, reloads the month and
-// lays the grid out again, back on the row being changed; the fields keep
-// what the user typed.
-void TForm12::recoverFromFailedWrite(const Dataset::Bookmark& returnTo)
-{
-    if (TForm10* journal = JournalWindow()) {
-        journal->ReloadAt(returnTo);
-        journal->SetGridReadOnly(false);  // the dialog stays open
-    } else {
-        DataModule1->ZhangCe->cancel();
-        DataModule1->ZhangCe->reopen();
-    }
-    Edit1->setFocus();
 }

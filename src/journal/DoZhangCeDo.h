@@ -12,7 +12,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 
-class TForm12 : public FormDialog {
+class TForm12 : public RowEditor {
     Q_OBJECT
 public:
     explicit TForm12(QWidget* parent = nullptr);
@@ -31,20 +31,17 @@ public:
     QPushButton* Button1;   // 确定
     QPushButton* Button2;   // 取消
 
-    // Prepares the editor from the journal window (voucher number, starting
-    // balance, 性质 for the basic account) and shows it modally.
-    void OpenForAdd();
-    // Prepares it from the selected row and shows it modally; refuses an empty month.
-    void OpenForChange();
+    // Adds entries to `account` in the operation month: the next voucher
+    // number, the account's balance and, for the basic account, 性质.
+    void openNew(const QString& account, bool basicAccount);
+    // Changes entry `rowId`, the current row of the month (ZhangCe).
+    void openChange(qint64 rowId, const QString& account);
 
     // "确定": checks and saves.
     void Button1Click();
 
 protected:
-    // While the editor is open the journal grid is writable.
-    void shown() override;
-    // Closing by any way (确定 of a change, a withdrawal, 取消, Esc) leaves the
-    // grid read-only again and hides 性质.
+    // Closing by any way (确定 of a change, a withdrawal, 取消, Esc) hides 性质.
     void closed() override;
 
 private:
@@ -53,8 +50,7 @@ private:
     void addEntry(qint64 newBalanceCents);
     void changeEntry(qint64 newBalanceCents);
     JournalRow typedRow(qint64 newBalanceCents) const;
-    void recoverFromFailedWrite(const Dataset::Bookmark& returnTo);
     void natureChosen();
+    QString m_account;
+    bool m_basicAccount = false;
 };
-
-extern TForm12* Form12;

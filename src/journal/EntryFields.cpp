@@ -23,11 +23,10 @@ void PairAmountFields(EditX* debit, EditX* credit)
 void ShowNameOnChange(EditX* number, QLabel* nameBox, Dataset* TDataModule1::*list, const QString& nameField)
 {
     QObject::connect(number, &QLineEdit::textChanged, nameBox, Guard([=] {
-        EntryKey = QVariant();
-        nameBox->clear();
+        QVariant name;
         if (!number->text().trimmed().isEmpty())
-            EntryKey = (DataModule1->*list)->lookup({QStringLiteral("编号")}, {number->ReadNumber().whole}, nameField);
-        nameBox->setText(EntryKey.toString());
+            name = (DataModule1->*list)->lookup({QStringLiteral("编号")}, {number->ReadNumber().whole}, nameField);
+        nameBox->setText(name.toString());
     }));
 }
 

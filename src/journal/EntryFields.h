@@ -15,8 +15,8 @@ class QString;
 void PairAmountFields(EditX* debit, EditX* credit);
 
 // As the user types a category or settlement-method number, its name (the
-// field nameField of the data module's list) shows in the name box and in
-// EntryKey; an empty field or an unknown number shows nothing.
+// field nameField of the data module's list) shows in the name box; an
+// empty field or an unknown number shows nothing.
 void ShowNameOnChange(EditX* number, QLabel* nameBox, Dataset* TDataModule1::*list, const QString& nameField);
 
 // The row an entry dialog's fields give: summary, remark and amounts as

@@ -1,6 +1,8 @@
 #include "JournalRows.h"
 
+#include "JournalRules.h"
 #include "core/Data_base.h"
+#include "core/Queries.h"
 #include "platform/Dataset.h"
 #include "platform/Format.h"
 
@@ -45,6 +47,31 @@ qint64 AppendJournalRow(const JournalRow& row)
     id.open();
     const qint64 rowid = id.value(0).toLongLong();
     id.close();
+    return rowid;
+}
+
+std::optional<QString> CashAccountOf(const QString& unit)
+{
+    const QVariant name = ScalarOf(QStringLiteral("select 科目名称 from 日记帐菜单 where 单位名称 = :unit and 分类 = :class"
+                                                  " order by rowid limit 1"),
+                                   {{QStringLiteral("unit"), unit}, {QStringLiteral("class"), QStringLiteral("现金")}});
+    return name.isNull() ? std::nullopt : std::optional<QString>(name.toString());
+}
+
+qint64 AppendEntry(const JournalRow& entry, const std::optional<QString>& cashAccount)
+{
+    Transaction t(DataModule1->ADOC);
+    const qint64 rowid = AppendJournalRow(entry);
+    if (cashAccount) {
+        JournalRow cash = entry;
+        cash.account = *cashAccount;
+        cash.voucher = NextVoucherNumber(entry.unit, cash.account, entry.year, entry.month);
+        cash.debit = entry.credit;
+        cash.credit = 0;
+        cash.direction = QStringLiteral("借");
+        AppendJournalRow(cash);
+    }
+    t.commit();
     return rowid;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QString>
+#include <optional>
 
 struct JournalRow {
     QString unit;
@@ -28,6 +29,16 @@ struct JournalRow {
 
 // Appends a row; returns its rowid.
 qint64 AppendJournalRow(const JournalRow& row);
+
+// The unit's cash account (分类 现金; the first, when there are several):
+// where a withdrawal from the basic account is received as cash.
+std::optional<QString> CashAccountOf(const QString& unit);
+
+// Appends an entry and, given a cash account, its cash receipt: the entry's
+// payment as a receipt of that account, under its next voucher number,
+// 方向 借 (a receipt only raises the cash balance, so it is not checked).
+// Both are written or neither. Returns the entry's rowid.
+qint64 AppendEntry(const JournalRow& entry, const std::optional<QString>& cashAccount);
 
 // Rewrites what a change of an entry may change: month, day, summary,
 // amounts, direction, the two names, operator, date and remark. Year, voucher

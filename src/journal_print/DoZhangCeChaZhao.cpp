@@ -23,8 +23,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-TForm14* Form14 = nullptr;
-
 const char* const kBookAmountPattern = "#,###,###,###0.00";
 
 namespace {
@@ -321,7 +319,9 @@ void OpenSearch(Dataset& rows, const SearchCriteria& criteria)
 
 // ------------------------------------------------------------ the dialog
 
-TForm14::TForm14(QWidget* parent) : FormDialog(parent, QStringLiteral("Form14"), QStringLiteral("查找"), {675, 326})
+TForm14::TForm14(QWidget* parent)
+    : FormDialog(parent, QStringLiteral("Form14"), QStringLiteral("查找"), {675, 326}), m_searchReport(new TForm15(this)),
+      m_bookReport(new TForm16(this))
 {
     GroupBox1 = new QGroupBox(this);
     GroupBox1->setGeometry(32, 8, 609, 81);
@@ -392,8 +392,10 @@ TForm14::TForm14(QWidget* parent) : FormDialog(parent, QStringLiteral("Form14"),
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-int TForm14::Open(const QString& caption)
+int TForm14::Open(const QString& caption, const QString& account)
 {
+    m_searching = caption == QStringLiteral("查找");
+    m_account = account;
     setWindowTitle(caption);
     FormShow();
     return FormDialog::Open();
@@ -419,7 +421,7 @@ void fillList(QComboBox* list, QCheckBox* onOff, const Dataset* names, const QSt
 void TForm14::FormShow()
 {
     // In book printing the criteria take no part: they show greyed out.
-    GroupBox1->setEnabled(AddMode);
+    GroupBox1->setEnabled(m_searching);
     fillList(DBLookupComboBox1, CheckBox1, DataModule1->SetFenLei, QStringLiteral("分类名称"));
     fillList(DBLookupComboBox2, CheckBox2, DataModule1->SetJieShuan, QStringLiteral("结算名称"));
     for (QCheckBox* c : {CheckBox3, CheckBox4, CheckBox5})
@@ -471,7 +473,7 @@ void TForm14::BitBtn1Click()
         refuse(QStringLiteral("日期颠倒，请重输！"));
         return;
     }
-    if (AddMode)
+    if (m_searching)
         search(from, to);
     else
         printBook(from, to);
@@ -489,7 +491,7 @@ void TForm14::search(const QDate& from, const QDate& to)
         refuse(QStringLiteral("没有资料，不能打印！"));
         return;
     }
-    Form15->Show();
+    m_searchReport->Show();
     rows.close();  // the rows found are not kept after the preview
 }
 
@@ -504,7 +506,7 @@ void TForm14::printBook(const QDate& from, const QDate& to)
         refuse(QStringLiteral("帐簿文件已损坏，不能打印帐本。请用备份的帐簿文件替换它。"));
         return;
     }
-    const QString account = TabText;
+    const QString& account = m_account;
     const PreparedBook book = PrepareJournalBook(St.UnitName, account, from, to);
     if (book.entries == 0) {
         refuse(QStringLiteral("没有资料，不能打印！"));
@@ -513,7 +515,7 @@ void TForm14::printBook(const QDate& from, const QDate& to)
     Dataset& lines = *DataModule1->Print1;
     lines.setSql(QStringLiteral("select * from 日记帐打印 order by rowid"));
     lines.open();
-    Form16->SetHeadings(HeadingsFor(St.UnitName, account, from, to, lines.recordCount()));
-    Form16->Show();
+    m_bookReport->SetHeadings(HeadingsFor(St.UnitName, account, from, to, lines.recordCount()));
+    m_bookReport->Show();
     lines.close();
 }

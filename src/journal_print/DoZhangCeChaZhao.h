@@ -141,6 +141,9 @@ void OpenSearch(Dataset& rows, const SearchCriteria& criteria);
 
 // ------------------------------------------------------------ the dialog
 
+class TForm15;
+class TForm16;
+
 class TForm14 : public FormDialog {
     Q_OBJECT
 public:
@@ -163,9 +166,9 @@ public:
     QPushButton* BitBtn1;  // 确定
     QPushButton* BitBtn2;  // 取消
 
-    // Opens the dialog modally with the given caption, "查找" or "帐本打印";
-    // AddMode and TabText are set by the opener.
-    int Open(const QString& caption);
+    // Opens the dialog modally: "查找" searches the current unit's journal,
+    // "帐本打印" prints the journal book of `account`.
+    int Open(const QString& caption, const QString& account);
     // What is done every time the dialog shows.
     void FormShow();
     // The switches: each enables or disables its input.
@@ -174,7 +177,7 @@ public:
     void CheckBox3Click();
     void CheckBox4Click();
     void CheckBox5Click();
-    // 确定: the search (AddMode) or the journal book of TabText.
+    // 确定: the search or the journal book.
     void BitBtn1Click();
 
     // The criteria as the dialog holds them.
@@ -184,6 +187,8 @@ private:
     void search(const QDate& from, const QDate& to);
     void printBook(const QDate& from, const QDate& to);
     void refuse(const QString& text);
+    bool m_searching = true;
+    QString m_account;
+    TForm15* m_searchReport;
+    TForm16* m_bookReport;
 };
-
-extern TForm14* Form14;

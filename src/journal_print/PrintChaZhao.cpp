@@ -3,7 +3,6 @@
 #include "core/Data_base.h"
 #include "platform/MsgBox.h"
 
-TForm15* Form15 = nullptr;
 
 namespace {
 const char* const kPattern = "#,###,##0.00";

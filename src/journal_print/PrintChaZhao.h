@@ -19,5 +19,3 @@ public:
     // returns when the preview is closed.
     int Show();
 };
-
-extern TForm15* Form15;

@@ -4,7 +4,6 @@
 #include "core/Data_base.h"
 #include "platform/MsgBox.h"
 
-TForm16* Form16 = nullptr;
 
 TForm16::TForm16(QObject* parent) : QObject(parent)
 {

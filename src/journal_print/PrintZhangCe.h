@@ -34,5 +34,3 @@ public:
     // returns when the preview is closed.
     int Show();
 };
-
-extern TForm16* Form16;

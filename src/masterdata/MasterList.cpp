@@ -18,7 +18,7 @@
 // Editor
 
 MasterEditor::MasterEditor(QWidget* parent, const QString& name, const MasterMember& member)
-    : FormDialog(parent, name, QStringLiteral("新增"), member.editorClient), m_member(member)
+    : RowEditor(parent, name, QStringLiteral("新增"), member.editorClient), m_member(member)
 {
     int place = 1;
     for (const MasterField& f : member.fields) {
@@ -32,7 +32,16 @@ MasterEditor::MasterEditor(QWidget* parent, const QString& name, const MasterMem
     const int y = member.editorClient.height() - 49;
     Button1 = addButton(QStringLiteral("确定"), {member.editorClient.width() / 2 - 100, y, 81, 33}, true);
     Button2 = addButton(QStringLiteral("取消"), {member.editorClient.width() / 2 + 19, y, 81, 33});
-    connect(Button1, &QPushButton::clicked, this, Guard([this] { Button1Click(); }, [this] { recoverFromFailedSave(); }));
+    connect(Button1, &QPushButton::clicked, this, guardedSave([this] { Button1Click(); }));
+    // Without a list, the books refused the row: the query drops what they do not hold.
+    connect(this, &RowEditor::saveFailed, this, [this](qint64 rowId) {
+        if (listFollows())
+            return;
+        Dataset& rows = *m_member.rows();
+        rows.cancel();
+        rows.reopen();
+        rows.gotoBookmark({rowId, 0});
+    });
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -42,7 +51,19 @@ void MasterEditor::Clear()
         e->clear();
 }
 
-void MasterEditor::LoadCurrentRow()
+void MasterEditor::openNew()
+{
+    Clear();
+    openFor(-1);
+}
+
+void MasterEditor::openChange(qint64 rowId)
+{
+    loadCurrentRow();
+    openFor(rowId);
+}
+
+void MasterEditor::loadCurrentRow()
 {
     Dataset& rows = *m_member.rows();
     for (int i = 0; i < Edits.size(); ++i)
@@ -87,10 +108,9 @@ void MasterEditor::Button1Click()
     if (Refused())
         return;
     Dataset& rows = *m_member.rows();
-    if (AddMode) {
+    if (adding()) {
         SaveNew(rows);
-        if (MasterList* list = OpenMasterList(m_member))
-            list->ShowCount();
+        emit saved(rows.bookmark().rowid);
         if (m_closeAfterAdd) {
             accept();
             return;
@@ -99,40 +119,21 @@ void MasterEditor::Button1Click()
         focusFirstField();  // ready for the next row
         return;
     }
-    if (!rows.gotoBookmark({TextBuf.toLongLong(), 0}))
+    if (!rows.gotoBookmark({rowId(), 0}))
         return;
     SaveChange(rows);
+    emit saved(rowId());
     accept();
-}
-
-// The books refused the row (the data module has shown why): the list shows
-// what they hold, on the row being changed; the editor stays open with what
-// was typed.
-void MasterEditor::recoverFromFailedSave()
-{
-    const Dataset::Bookmark at = AddMode ? Dataset::Bookmark{} : Dataset::Bookmark{TextBuf.toLongLong(), 0};
-    if (MasterList* list = OpenMasterList(m_member)) {
-        list->ReloadAt(at);
-    } else {
-        Dataset& rows = *m_member.rows();
-        rows.cancel();
-        rows.reopen();
-        rows.gotoBookmark(at);
-    }
-    focusFirstField();
 }
 
 // ---------------------------------------------------------------------------
 // List window
 
-MasterList* OpenMasterList(const MasterMember& member)
-{
-    return qobject_cast<MasterList*>(FindForm(QString::fromLatin1(member.form)));
-}
-
 MasterList::MasterList(const MasterMember& member, QWidget* parent)
-    : ListWindow(QString::fromLatin1(member.form), QString::fromUtf8(member.caption), {688, 446}, parent), m_member(member)
+    : ListWindow(QString::fromLatin1(member.form), QString::fromUtf8(member.caption), {688, 446}, parent), m_member(member),
+      m_editor(member.makeEditor(this))
 {
+    follow(m_editor);
     setFont(SongFont(16, true));
     const char* captions[4] = {"新增", "更改", "删除", "打印"};
     for (int i = 0; i < 4; ++i) {
@@ -147,40 +148,21 @@ MasterList::MasterList(const MasterMember& member, QWidget* parent)
     ShowCount();
 }
 
-void MasterList::Button1Click(const QString& caption)
+void MasterList::command(const QString& caption)
 {
-    if (caption == QStringLiteral("新增"))
-        add();
-    else if (caption == QStringLiteral("更改"))
-        change();
-    else if (caption == QStringLiteral("删除"))
-        remove();
-    else if (caption == QStringLiteral("打印") && !RefuseWhenEmpty(QStringLiteral("没有资料，不能打印！")))
+    if (caption == QStringLiteral("打印") && !RefuseWhenEmpty(QStringLiteral("没有资料，不能打印！")))
         Print();
 }
 
-void MasterList::add()
+void MasterList::addRow() { m_editor->openNew(); }
+
+void MasterList::changeRow()
 {
-    MasterEditor* editor = m_member.editor();
-    AddMode = true;
-    editor->setWindowTitle(QStringLiteral("新增"));
-    editor->Clear();
-    editor->Open();
+    if (!RefuseWhenEmpty(QString::fromUtf8(m_member.emptyChange)))
+        m_editor->openChange(rows()->bookmark().rowid);
 }
 
-void MasterList::change()
-{
-    if (RefuseWhenEmpty(QString::fromUtf8(m_member.emptyChange)))
-        return;
-    MasterEditor* editor = m_member.editor();
-    AddMode = false;
-    TextBuf = QString::number(rows()->bookmark().rowid);
-    editor->setWindowTitle(QStringLiteral("更改"));
-    editor->LoadCurrentRow();
-    editor->Open();
-}
-
-void MasterList::remove()
+void MasterList::deleteRow()
 {
     if (RefuseWhenEmpty(QStringLiteral("没有资料可以删除！")) || DeletionRefused() || !ConfirmDeletion())
         return;

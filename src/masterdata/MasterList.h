@@ -33,10 +33,10 @@ struct MasterMember {
     QSize editorClient;       // the editor's client area
     int fieldX;               // left edge of the editor's fields
     int fieldWidth;
-    MasterEditor* (*editor)();  // the member's editor, created at start
+    MasterEditor* (*makeEditor)(QWidget* parent);  // the member's editor, made by its list
 };
 
-class MasterEditor : public FormDialog {
+class MasterEditor : public RowEditor {
     Q_OBJECT
 public:
     MasterEditor(QWidget* parent, const QString& name, const MasterMember& member);
@@ -46,8 +46,10 @@ public:
     QPushButton* Button2;   // 取消
 
     void Clear();
-    // Fills the fields from the current row of the member's query.
-    void LoadCurrentRow();
+    // Empty fields, for rows added one after another.
+    void openNew();
+    // The fields of row `rowId`, the current row of the member's query.
+    void openChange(qint64 rowId);
     // "确定".
     void Button1Click();
 
@@ -62,9 +64,10 @@ protected:
     void setRow(Dataset& rows);
     // Adds a row from the fields.
     virtual void SaveNew(Dataset& rows);
-    // Saves the change of the row at TextBuf's bookmark.
+    // Saves the change of the current row, the one being changed.
     virtual void SaveChange(Dataset& rows);
-    void recoverFromFailedSave();
+    // Fills the fields from the current row of the member's query.
+    void loadCurrentRow();
 
     const MasterMember& m_member;
     // In add mode: close once a row is added, instead of waiting for the next one.
@@ -80,8 +83,9 @@ public:
     QLabel* CountBox;
     QPushButton* Buttons[4];  // 新增, 更改, 删除, 打印
 
-    // The one handler of the four buttons, told apart by caption.
-    void Button1Click(const QString& caption) override;
+    // 打印; 新增, 更改 and 删除 are the list window's.
+    void command(const QString& caption) override;
+    MasterEditor* editor() const { return m_editor; }
 
 protected:
     // Refusals of a deletion before the question; true when refused.
@@ -90,16 +94,15 @@ protected:
     virtual void Print() = 0;
     void resizeEvent(QResizeEvent* event) override;
 
+    void addRow() override;
+    void changeRow() override;
+    void deleteRow() override;
+
     const MasterMember& m_member;
 
 private:
-    void add();
-    void change();
-    void remove();
+    MasterEditor* m_editor;
 };
-
-// The list window of a member when it is open, or nullptr.
-MasterList* OpenMasterList(const MasterMember& member);
 
 // The listing of voucher categories or settlement methods: a title on every
 // page, 编号, the name and 备注 ruled in rows that grow with wrapped text,

@@ -35,7 +35,7 @@ const MasterMember& UnitMember()
          {"基本帐户行", "基本帐户行", EditX::Text, 112},
          {"帐号", "帐号", EditX::Text, 112},
          {"备注", "备注", EditX::Text, 112}},
-        {492, 316}, 120, 353, []() -> MasterEditor* { return Form3; }};
+        {492, 316}, 120, 353, [](QWidget* parent) -> MasterEditor* { return new TForm3(parent); }};
     return member;
 }
 

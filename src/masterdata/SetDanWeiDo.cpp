@@ -8,8 +8,6 @@
 #include "platform/EditX.h"
 #include "platform/Forms.h"
 
-TForm3* Form3 = nullptr;
-
 TForm3::TForm3(QWidget* parent) : MasterEditor(parent, QStringLiteral("Form3"), UnitMember()) {}
 
 bool TForm3::Refused()
@@ -20,7 +18,7 @@ bool TForm3::Refused()
         refuse(QStringLiteral("单位名称不能为空，请重新输入！"));
         return true;
     }
-    const qint64 self = AddMode ? -1 : TextBuf.toLongLong();
+    const qint64 self = rowId();
     if (!UnitNameTaken(name, self))
         return false;
     refuse(QStringLiteral("单位名称已存在，请重新输入！"));
@@ -29,11 +27,8 @@ bool TForm3::Refused()
 
 bool TForm3::AddFirstUnit()
 {
-    AddMode = true;
-    setWindowTitle(QStringLiteral("新增"));
-    Clear();
     m_closeAfterAdd = true;
-    Open();
+    openNew();
     m_closeAfterAdd = false;
     return !m_member.rows()->isEmpty();
 }

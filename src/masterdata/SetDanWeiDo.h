@@ -24,5 +24,3 @@ protected:
 // The program works in the unit `name` from now on: the status bar and the
 // open journal and cheque register show it.
 void WorkInUnit(const QString& name);
-
-extern TForm3* Form3;

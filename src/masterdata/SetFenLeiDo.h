@@ -8,5 +8,3 @@ class TForm5 : public MasterEditor {
 public:
     explicit TForm5(QWidget* parent = nullptr);
 };
-
-extern TForm5* Form5;

@@ -2,6 +2,4 @@
 
 #include "SetJieShuan.h"
 
-TForm8* Form8 = nullptr;
-
 TForm8::TForm8(QWidget* parent) : MasterEditor(parent, QStringLiteral("Form8"), MethodMember()) {}

@@ -8,5 +8,3 @@ class TForm8 : public MasterEditor {
 public:
     explicit TForm8(QWidget* parent = nullptr);
 };
-
-extern TForm8* Form8;

@@ -30,8 +30,10 @@ void ReloadOperators(const Dataset::Bookmark& at)
     rows.gotoBookmark(at);
 }
 
-TForm22::TForm22(QWidget* parent) : ListWindow(QStringLiteral("form22"), QStringLiteral("密码管理"), {688, 446}, parent)
+TForm22::TForm22(QWidget* parent)
+    : ListWindow(QStringLiteral("form22"), QStringLiteral("密码管理"), {688, 446}, parent), m_editor(new TForm23(this))
 {
+    follow(m_editor);
     setFont(SongFont(16, true));
     const char* captions[3] = {"新增", "更改", "删除"};
     for (int i = 0; i < 3; ++i) {
@@ -46,41 +48,16 @@ TForm22::TForm22(QWidget* parent) : ListWindow(QStringLiteral("form22"), QString
     ShowCount();
 }
 
-void TForm22::Button1Click(const QString& caption)
-{
-    if (caption == QStringLiteral("新增"))
-        add();
-    else if (caption == QStringLiteral("更改"))
-        change();
-    else if (caption == QStringLiteral("删除"))
-        remove();
-}
+void TForm22::addRow() { m_editor->openNew(); }
 
-void TForm22::add()
+void TForm22::changeRow()
 {
-    AddMode = true;
-    Form23->setWindowTitle(QStringLiteral("新增"));
-    Form23->Clear();
-    Form23->Open();
-}
-
-void TForm22::change()
-{
-    if (RefuseWhenEmpty(QString()))
-        return;
-    Dataset& rows = *DataModule1->SetPassword;
-    AddMode = false;
-    TextBuf = QString::number(rows.bookmark().rowid);
-    Form23->setWindowTitle(QStringLiteral("更改"));
-    Form23->Clear();
-    Form23->Edit1->setText(rows.value(0).toString());
-    for (int n = 1; n <= 16; ++n)
-        Form23->CheckBoxes[n - 1]->setChecked(rows.value(n + 1).toBool());
-    Form23->Open();
+    if (!RefuseWhenEmpty(QString()))
+        m_editor->openChange(rows()->bookmark().rowid);
 }
 
 // Someone must still be able to open this list afterwards, unless nobody is left at all.
-void TForm22::remove()
+void TForm22::deleteRow()
 {
     if (RefuseWhenEmpty(QString()))
         return;

@@ -4,6 +4,8 @@
 
 #include "core/ListWindow.h"
 
+class TForm23;
+
 class TForm22 : public ListWindow {
     Q_OBJECT
 public:
@@ -13,16 +15,16 @@ public:
     QLabel* CountBox;      // "总条数：" box
     QPushButton* Buttons[3];
 
-    // The one handler of 新增, 更改 and 删除, told apart by caption.
-    void Button1Click(const QString& caption) override;
+    TForm23* editor() const { return m_editor; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void addRow() override;
+    void changeRow() override;
+    void deleteRow() override;
 
 private:
-    void add();
-    void change();
-    void remove();
+    TForm23* m_editor;
 };
 
 // The open operator list, or nullptr.

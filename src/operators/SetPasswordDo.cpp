@@ -14,14 +14,12 @@
 #include <QGroupBox>
 #include <QPushButton>
 
-TForm23* Form23 = nullptr;
-
 namespace {
 const char* kModuleCaptions[8] = {"单位资料", "凭证分类", "结算方式", "操作日期", "密码管理", "日记帐", "结帐", "支票管理"};
 }  // namespace
 
 // Outer window 404 × 473.
-TForm23::TForm23(QWidget* parent) : FormDialog(parent, QStringLiteral("Form23"), QStringLiteral("新增"), {396, 440})
+TForm23::TForm23(QWidget* parent) : RowEditor(parent, QStringLiteral("Form23"), QStringLiteral("新增"), {396, 440})
 {
     Edit1 = addField(QStringLiteral("操作员"), 16, {88, 16, 193, 23}, 1, EditX::Text, 20);
     Edit2 = addField(QStringLiteral("密码"), 16, {88, 48, 193, 23}, 2, EditX::Text, 20);
@@ -54,7 +52,7 @@ TForm23::TForm23(QWidget* parent) : FormDialog(parent, QStringLiteral("Form23"),
 
     Button1 = addButton(QStringLiteral("确定"), {296, 16, 81, 33}, true);
     Button2 = addButton(QStringLiteral("取消"), {296, 72, 81, 33});
-    connect(Button1, &QPushButton::clicked, this, Guard([this] { Button1Click(); }, [this] { recoverFromFailedSave(); }));
+    connect(Button1, &QPushButton::clicked, this, guardedSave([this] { Button1Click(); }));
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(Button3, &QPushButton::clicked, this, &TForm23::Button3Click);
     connect(Button4, &QPushButton::clicked, this, &TForm23::Button4Click);
@@ -66,6 +64,30 @@ void TForm23::Clear()
         e->clear();
     for (QCheckBox* box : CheckBoxes)
         box->setChecked(true);
+}
+
+void TForm23::openNew()
+{
+    Clear();
+    openFor(-1);
+}
+
+void TForm23::openChange(qint64 rowId)
+{
+    const Dataset& rows = *DataModule1->SetPassword;
+    Clear();
+    Edit1->setText(rows.value(QStringLiteral("操作员")).toString());
+    for (const QString& column : FlagColumns())
+        flagBox(column)->setChecked(rows.value(column).toBool());
+    openFor(rowId);
+}
+
+// FlagColumns() runs in the boxes' order: module k's password flag in box 2k-1, its use flag in box 2k.
+QCheckBox* TForm23::flagBox(const QString& column) const
+{
+    const int n = FlagColumns().indexOf(column);
+    Q_ASSERT(n >= 0);
+    return CheckBoxes[n];
 }
 
 void TForm23::Button3Click()
@@ -95,7 +117,7 @@ void TForm23::Button1Click()
         refuse(QStringLiteral("操作员不能为空，请重新输入！"));
         return;
     }
-    const qint64 self = AddMode ? -1 : TextBuf.toLongLong();
+    const qint64 self = rowId();
     if (OperatorNameTaken(name, self)) {
         refuse(QStringLiteral("操作员名称已存在，请重新输入！"));
         return;
@@ -104,11 +126,11 @@ void TForm23::Button1Click()
         refuse(QStringLiteral("密码确认错误！请重输！"));
         return;
     }
-    if (!LeavesAManager(self, CheckBoxes[9]->isChecked())) {  // CheckBox10: 密码管理使用
+    if (!LeavesAManager(self, flagBox(QStringLiteral("密码管理使用"))->isChecked())) {
         refuse(QStringLiteral("至少要保留一个可以使用密码管理的操作员！"));
         return;
     }
-    if (AddMode)
+    if (adding())
         add(name);
     else
         change(name);
@@ -118,11 +140,10 @@ void TForm23::Button1Click()
 void TForm23::setRow(Dataset& rows, const QString& name)
 {
     rows.setValue(QStringLiteral("操作员"), name);
-    if (AddMode || !Edit2->text().isEmpty())
+    if (adding() || !Edit2->text().isEmpty())
         rows.setValue(QStringLiteral("密码"), HashPassword(Edit2->text()));
-    const QStringList columns = FlagColumns();
-    for (int n = 0; n < 16; ++n)
-        rows.setValue(columns[n], CheckBoxes[n]->isChecked());
+    for (const QString& column : FlagColumns())
+        rows.setValue(column, flagBox(column)->isChecked());
 }
 
 // The editor stays open for the next operator.
@@ -132,8 +153,7 @@ void TForm23::add(const QString& name)
     rows.append();
     setRow(rows, name);
     rows.post();
-    if (TForm22* list = OperatorList())
-        list->ShowCount();
+    emit saved(rows.bookmark().rowid);
     // The first operator ends the program without operators: from now on each module asks for a sign-in.
     FollowCurrentRights();
     Clear();
@@ -143,7 +163,7 @@ void TForm23::add(const QString& name)
 void TForm23::change(const QString& name)
 {
     Dataset& rows = *DataModule1->SetPassword;
-    if (!rows.gotoBookmark({TextBuf.toLongLong(), 0}))
+    if (!rows.gotoBookmark({rowId(), 0}))
         return;
     const QString oldName = rows.value(QStringLiteral("操作员")).toString();
     rows.edit();
@@ -156,15 +176,8 @@ void TForm23::change(const QString& name)
     }
     // His rights as saved hold at once, not from his next sign-in.
     FollowCurrentRights();
+    emit saved(rowId());
     accept();
-}
-
-// The books refused the row (the data module has shown why): the list shows
-// what they hold, on the row being changed; the editor stays open.
-void TForm23::recoverFromFailedSave()
-{
-    ReloadOperators(AddMode ? Dataset::Bookmark{} : Dataset::Bookmark{TextBuf.toLongLong(), 0});
-    Edit1->setFocus();
 }
 
 void TForm23::closed()

@@ -9,7 +9,7 @@ class Dataset;
 class QCheckBox;
 class QGroupBox;
 
-class TForm23 : public FormDialog {
+class TForm23 : public RowEditor {
     Q_OBJECT
 public:
     explicit TForm23(QWidget* parent = nullptr);
@@ -30,6 +30,12 @@ public:
 
     // Empty fields, every box ticked.
     void Clear();
+    // A new operator, the editor staying open for the next one.
+    void openNew();
+    // The operator of row `rowId`, the current row of the operator list.
+    void openChange(qint64 rowId);
+    // The box of a flag column of 密码管理 ("日记帐密码", "密码管理使用" …).
+    QCheckBox* flagBox(const QString& column) const;
 
     // "确定": checks and stores the operator.
     void Button1Click();
@@ -46,7 +52,4 @@ private:
     void add(const QString& name);
     void change(const QString& name);
     void setRow(Dataset& rows, const QString& name);
-    void recoverFromFailedSave();
 };
-
-extern TForm23* Form23;

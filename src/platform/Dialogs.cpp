@@ -2,12 +2,14 @@
 
 #include "Desktop.h"
 #include "EditX.h"
+#include "Guard.h"
 #include "MsgBox.h"
 
 #include <QAccessibleWidget>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QPushButton>
 
 namespace {
@@ -125,3 +127,22 @@ void FormDialog::done(int result)
     closed();
     QDialog::done(result);
 }
+
+int RowEditor::openFor(qint64 rowId, bool captionByMode)
+{
+    m_rowId = rowId;
+    if (captionByMode)
+        setWindowTitle(adding() ? QStringLiteral("新增") : QStringLiteral("更改"));
+    return Open();
+}
+
+std::function<void()> RowEditor::guardedSave(std::function<void()> save)
+{
+    return Guard(std::move(save), [this] {
+        emit saveFailed(m_rowId);
+        focusFirstField();
+    });
+}
+
+bool RowEditor::listFollows() const { return isSignalConnected(QMetaMethod::fromSignal(&RowEditor::saveFailed)); }
+

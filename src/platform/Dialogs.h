@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <functional>
 
 class EditX;
 class QPushButton;
@@ -58,3 +59,37 @@ private:
     QWidget* m_first = nullptr;
     bool m_selectOnActivate = false;
 };
+
+// The editor of one row of a list, opened either to add rows or to change
+// one row, which it is told of when it opens (not through shared state). It
+// tells whoever listens (its list) what became of each write: saved(rowId)
+// after a row was written (the new row's id when it was added), saveFailed
+// after the books refused it (the row being changed, or -1 when adding).
+class RowEditor : public FormDialog {
+    Q_OBJECT
+public:
+    using FormDialog::FormDialog;
+
+    bool adding() const { return m_rowId < 0; }
+    // The row being changed; -1 when adding.
+    qint64 rowId() const { return m_rowId; }
+
+signals:
+    void saved(qint64 rowId);
+    void saveFailed(qint64 rowId);
+
+protected:
+    // Takes the mode, sets the caption ("新增" or "更改", unless the editor
+    // keeps its own) and shows the editor modally.
+    int openFor(qint64 rowId, bool captionByMode = true);
+    // A slot for 确定 that runs `save` guarded; when it throws, the error is
+    // shown, saveFailed is told, and the first field has the focus again.
+    std::function<void()> guardedSave(std::function<void()> save);
+    // Whether a list listens to saveFailed (without one, the editor puts its
+    // dataset back itself).
+    bool listFollows() const;
+
+private:
+    qint64 m_rowId = -1;
+};
+

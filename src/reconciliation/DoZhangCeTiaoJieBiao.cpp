@@ -16,8 +16,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-TForm18* Form18 = nullptr;
-
 namespace {
 // Wide enough for the five columns at their designed widths, whole item captions included.
 const QSize kClient(736, 446);
@@ -26,7 +24,9 @@ const char* const kCaptions[4] = {"新增", "更改", "删除", "打印"};
 const QVector<int> kWidths = {64, 200, 110, 200, 110};
 }  // namespace
 
-TForm18::TForm18(QWidget* parent) : FormDialog(parent, QStringLiteral("form18"), QStringLiteral("余额调节表"), kClient)
+TForm18::TForm18(QWidget* parent)
+    : FormDialog(parent, QStringLiteral("form18"), QStringLiteral("余额调节表"), kClient), m_editor(new TForm19(this)),
+      m_printout(new TForm20(this))
 {
     // A statement can be long: the window may be made larger.
     setMinimumSize(kClient);
@@ -43,11 +43,12 @@ TForm18::TForm18(QWidget* parent) : FormDialog(parent, QStringLiteral("form18"),
     DBGrid1->setColumnAlignment(2, Qt::AlignRight);  // 企业金额
     DBGrid1->setColumnAlignment(4, Qt::AlignRight);  // 银行金额
     setFirstField(DBGrid1);
+    List->follow(m_editor);
 }
 
 int TForm18::OpenFor(const QString& account)
 {
-    TabText = account;
+    m_account = account;
     setWindowTitle(account + QStringLiteral("余额调节表"));
     FormShow();
     return Open();
@@ -59,7 +60,7 @@ void TForm18::FormShow()
     items.setSql(QStringLiteral("select * from 银行余额调节表 where 单位名称 = :unit and 科目名称 = :account"
                                 " and 年 = :year and 月 = :month order by 项目编号"));
     items.setParam(QStringLiteral("unit"), St.UnitName);
-    items.setParam(QStringLiteral("account"), TabText);
+    items.setParam(QStringLiteral("account"), m_account);
     items.setParam(QStringLiteral("year"), St.Year);
     items.setParam(QStringLiteral("month"), St.Month);
     items.open();
@@ -73,12 +74,11 @@ void TForm18::Button1Click(const QString& caption)
 {
     Dataset& items = *DataModule1->ZhangCeTiaoJieBiao;
     if (caption == QStringLiteral("新增")) {
-        St.Counter = NextItemNumber(St.UnitName, TabText, St.Year, St.Month);
-        Form19->OpenForAdd();
+        m_editor->openNew(m_account, NextItemNumber(St.UnitName, m_account, St.Year, St.Month));
     } else if (caption == QStringLiteral("更改")) {
         if (List->RefuseWhenEmpty(QStringLiteral("没有资料可以更改！")))
             return;
-        Form19->OpenForChange();
+        m_editor->openChange(items.bookmark().rowid);
     } else if (caption == QStringLiteral("删除")) {
         if (List->RefuseWhenEmpty(QStringLiteral("没有资料可以删除！")) || !List->ConfirmDeletion())
             return;
@@ -86,7 +86,7 @@ void TForm18::Button1Click(const QString& caption)
     } else if (caption == QStringLiteral("打印")) {
         if (List->RefuseWhenEmpty(QStringLiteral("没有资料，不能打印！")))
             return;
-        Form20->Show();
+        m_printout->Show();
         items.first();
     }
 }

@@ -9,6 +9,8 @@ class DbGrid;
 class DialogList;
 class QLabel;
 class QPushButton;
+class TForm19;
+class TForm20;
 
 class TForm18 : public FormDialog {
     Q_OBJECT
@@ -20,17 +22,23 @@ public:
     QLabel* CountBox;     // "总条数：" box
     QPushButton* Buttons[4];  // 新增, 更改, 删除, 打印
 
-    // Shows the statement of `account` (kept in TabText) for the operation
-    // month, captioned with the account's name and "余额调节表".
+    // Shows the statement of `account` for the operation month, captioned
+    // with the account's name and "余额调节表".
     int OpenFor(const QString& account);
     // Loads the statement's items in number order.
     void FormShow();
     // The one handler of the four buttons, told apart by caption.
     void Button1Click(const QString& caption);
 
+    TForm19* editor() const { return m_editor; }
+    QString account() const { return m_account; }
+
 protected:
     void closed() override;
     void resizeEvent(QResizeEvent* event) override;
-};
 
-extern TForm18* Form18;
+private:
+    TForm19* m_editor;
+    TForm20* m_printout;
+    QString m_account;
+};

@@ -14,8 +14,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-TForm19* Form19 = nullptr;
-
 namespace {
 // The columns of one side.
 struct SideColumns {
@@ -45,7 +43,7 @@ QComboBox* kindList(QWidget* parent, const QStringList& captions, const QRect& a
 }
 }  // namespace
 
-TForm19::TForm19(QWidget* parent) : FormDialog(parent, QStringLiteral("Form19"), QStringLiteral("新增"), {661, 150})
+TForm19::TForm19(QWidget* parent) : RowEditor(parent, QStringLiteral("Form19"), QStringLiteral("新增"), {661, 150})
 {
     NumberBox = addBox({104, 24, 129, 24}, QStringLiteral("凭证编号"));
     NumberBox->setObjectName(QStringLiteral("NumberBox"));
@@ -65,7 +63,7 @@ TForm19::TForm19(QWidget* parent) : FormDialog(parent, QStringLiteral("Form19"),
     EditX2->setObjectName(QStringLiteral("EditX2"));
     setFirstField(EditX1);
 
-    connect(BitBtn1, &QPushButton::clicked, this, Guard([this] { BitBtn1Click(); }, [this] { recoverFromFailedSave(); }));
+    connect(BitBtn1, &QPushButton::clicked, this, guardedSave([this] { BitBtn1Click(); }));
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     // A kind picked leads on to its amount.
     connect(ComboBox1, &QComboBox::activated, this, [this] {
@@ -86,27 +84,23 @@ void TForm19::clearSides()
     EditX2->clear();
 }
 
-int TForm19::OpenForAdd()
+int TForm19::openNew(const QString& account, int number)
 {
-    AddMode = true;
-    setWindowTitle(QStringLiteral("新增"));
-    NumberBox->setText(QString::number(St.Counter));
+    m_account = account;
+    NumberBox->setText(QString::number(number));
     clearSides();
-    return Open();
+    return openFor(-1);
 }
 
-int TForm19::OpenForChange()
+int TForm19::openChange(qint64 rowId)
 {
     Dataset& items = *DataModule1->ZhangCeTiaoJieBiao;
-    AddMode = false;
-    setWindowTitle(QStringLiteral("更改"));
-    TextBuf = QString::number(items.bookmark().rowid);
     NumberBox->setText(items.value(QStringLiteral("项目编号")).toString());
     ComboBox1->setCurrentIndex(qBound(0, items.value(QStringLiteral("企业项目编号")).toInt(), int(EmptyItem)));
     EditX1->setText(TypedItemAmount(items.value(QStringLiteral("企业合计")).toDouble()));
     ComboBox2->setCurrentIndex(qBound(0, items.value(QStringLiteral("银行项目编号")).toInt(), int(EmptyItem)));
     EditX2->setText(TypedItemAmount(items.value(QStringLiteral("银行合计")).toDouble()));
-    return Open();
+    return openFor(rowId);
 }
 
 void TForm19::BitBtn1Click()
@@ -114,36 +108,28 @@ void TForm19::BitBtn1Click()
     Dataset& items = *DataModule1->ZhangCeTiaoJieBiao;
     const ItemSide book = MakeItemSide(BookItemCaptions(), ComboBox1->currentIndex(), EditX1->ReadNumber().amount);
     const ItemSide bank = MakeItemSide(BankItemCaptions(), ComboBox2->currentIndex(), EditX2->ReadNumber().amount);
-    if (AddMode) {
+    if (adding()) {
         items.append();
         items.setValue(QStringLiteral("项目编号"), NumberBox->text().toInt());
         writeSide(items, kBook, book);
         writeSide(items, kBank, bank);
         items.setValue(QStringLiteral("单位名称"), St.UnitName);
-        items.setValue(QStringLiteral("科目名称"), TabText);
+        items.setValue(QStringLiteral("科目名称"), m_account);
         items.setValue(QStringLiteral("年"), St.Year);
         items.setValue(QStringLiteral("月"), St.Month);
         items.post();
-        ++St.Counter;
-        NumberBox->setText(QString::number(St.Counter));
+        emit saved(items.bookmark().rowid);
+        NumberBox->setText(QString::number(NumberBox->text().toInt() + 1));
         clearSides();
         focusFirstField();
     } else {
+        if (!items.gotoBookmark({rowId(), 0}))
+            return;
         items.edit();
         writeSide(items, kBook, book);
         writeSide(items, kBank, bank);
         items.post();
+        emit saved(rowId());
         accept();
     }
-}
-
-// The statement shows what the books hold again, back on the item being
-// changed; the dialog stays open with what was typed.
-void TForm19::recoverFromFailedSave()
-{
-    const Dataset::Bookmark at = DataModule1->ZhangCeTiaoJieBiao->bookmark();
-    if (Form18)
-        Form18->List->ReloadAt(at);
-    if (AddMode)
-        focusFirstField();
 }

@@ -10,7 +10,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 
-class TForm19 : public FormDialog {
+class TForm19 : public RowEditor {
     Q_OBJECT
 public:
     explicit TForm19(QWidget* parent = nullptr);
@@ -23,16 +23,14 @@ public:
     QPushButton* BitBtn1;  // 确定
     QPushButton* BitBtn2;  // 取消
 
-    // Adds items numbered from St.Counter on.
-    int OpenForAdd();
-    // Changes the current item of the statement.
-    int OpenForChange();
+    // Adds items to the statement of `account`, numbered from `number` on.
+    int openNew(const QString& account, int number);
+    // Changes item `rowId`, the current item of the statement.
+    int openChange(qint64 rowId);
     // "确定".
     void BitBtn1Click();
 
 private:
     void clearSides();
-    void recoverFromFailedSave();
+    QString m_account;
 };
-
-extern TForm19* Form19;

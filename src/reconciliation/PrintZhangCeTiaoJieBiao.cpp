@@ -3,7 +3,6 @@
 #include "core/Data_base.h"
 #include "platform/MsgBox.h"
 
-TForm20* Form20 = nullptr;
 
 namespace {
 const QString kPattern = QStringLiteral("#,###,###,##0.00");

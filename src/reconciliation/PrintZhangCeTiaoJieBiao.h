@@ -19,4 +19,3 @@ public:
     int Show();
 };
 
-extern TForm20* Form20;

@@ -49,7 +49,8 @@ bool FirstUnitReady(const QString& caption)
         return true;
     Beep();
     MessageBox(QStringLiteral("还没有单位！请先新增第一个单位。"), caption, MB_ICONEXCLAMATION);
-    return Form3->AddFirstUnit();
+    TForm3 editor(Form1);
+    return editor.AddFirstUnit();
 }
 }  // namespace
 
@@ -144,9 +145,10 @@ void TForm1::buildMenu()
     connect(N14, &QAction::triggered, this, Guard([] { Form25->SignIn(); }));
     // The unit list of books without units opens with the first unit's editor.
     connect(N4, &QAction::triggered, this, Guard([this] {
-        if (OpenModule(QStringLiteral("form2"), QStringLiteral("单位资料密码"), [] { return new TForm2; })
-            && DataModule1->SetDanWei->isEmpty() && !DataModule1->ReadOnly)
-            Form3->AddFirstUnit();
+        auto* units = qobject_cast<TForm2*>(
+            OpenModule(QStringLiteral("form2"), QStringLiteral("单位资料密码"), [] { return new TForm2; }));
+        if (units && DataModule1->SetDanWei->isEmpty() && !DataModule1->ReadOnly)
+            static_cast<TForm3*>(units->editor())->AddFirstUnit();
     }));
     connect(N5, &QAction::triggered, this, Guard([this] {
         OpenModule(QStringLiteral("form4"), QStringLiteral("凭证分类密码"), [] { return new TForm4; });

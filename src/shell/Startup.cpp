@@ -96,42 +96,27 @@ void InstallFontSubstitutions()
 
 void CreateDialogs(QWidget* owner)
 {
-    Form3 = new TForm3(owner);
-    Form5 = new TForm5(owner);
     Form6 = new TForm6(owner);
-    Form8 = new TForm8(owner);
     Form9 = new TForm9(owner);
-    Form11 = new TForm11(owner);
-    Form12 = new TForm12(owner);
-    Form13 = new TForm13(owner);
-    Form14 = new TForm14(owner);
-    Form15 = new TForm15(owner);
-    Form16 = new TForm16(owner);
     Form17 = new TForm17(owner);
-    Form18 = new TForm18(owner);
-    Form19 = new TForm19(owner);
-    Form20 = new TForm20(owner);
     Form21 = new TForm21(owner);
-    Form23 = new TForm23(owner);
     Form24 = new TForm24(owner);
     Form25 = new TForm25(owner);
-    Form27 = new TForm27(owner);
-    Form28 = new TForm28(owner);
-    Form29 = new TForm29(owner);
     AboutBox = new TAboutBox(owner);
     Form30 = new TForm30(owner);
     Form31 = new TForm31(owner);
 
     // The journal's buttons for the search, the book and the statement open
-    // modules the journal does not know.
-    TForm10::OpenCommand = [](const QString& command, const QString& account) {
+    // modules the journal does not know. The search dialog keeps what was
+    // chosen last time from one opening to the next.
+    auto* search = new TForm14(owner);
+    TForm10::OpenCommand = [search, owner](const QString& command, const QString& account) {
         if (command == QStringLiteral("调节表")) {
-            Form18->OpenFor(account);
-            return;
+            TForm18 statement(owner);
+            statement.OpenFor(account);
+        } else {
+            search->Open(command, account);
         }
-        AddMode = command == QStringLiteral("查找");
-        TabText = account;
-        Form14->Open(command);
     };
 }
 

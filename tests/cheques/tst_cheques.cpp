@@ -45,14 +45,7 @@ struct Cheque {
 
 class ChequeBooks : public JournalBooks {
 public:
-    ChequeBooks()
-    {
-        // The search grid belongs to the data module of these books.
-        delete Form27;
-        delete Form28;
-        Form27 = new TForm27;
-        Form28 = new TForm28;
-    }
+    ChequeBooks() = default;
     ~ChequeBooks() { m_register.reset(); }
 
     qint64 addCheque(const Cheque& c)
@@ -130,14 +123,14 @@ public:
 void fillCheque(const QString& summary, const QString& amount, const QString& account, const QString& payer,
                 const QString& bank, const QString& remark = QString())
 {
-    Form27->Edit1->setText(summary);
-    Form27->Edit2->clear();
-    QTest::keyClicks(Form27->Edit2, amount);
-    Form27->Edit3->clear();
-    QTest::keyClicks(Form27->Edit3, account);
-    Form27->Edit4->setText(payer);
-    Form27->Edit5->setText(bank);
-    Form27->Edit6->setText(remark);
+    The<TForm27>()->Edit1->setText(summary);
+    The<TForm27>()->Edit2->clear();
+    QTest::keyClicks(The<TForm27>()->Edit2, amount);
+    The<TForm27>()->Edit3->clear();
+    QTest::keyClicks(The<TForm27>()->Edit3, account);
+    The<TForm27>()->Edit4->setText(payer);
+    The<TForm27>()->Edit5->setText(bank);
+    The<TForm27>()->Edit6->setText(remark);
 }
 
 const QString kToday = QStringLiteral("2004-03-15");
@@ -336,7 +329,7 @@ void TestCheques::emptyTabOnlyBeeps()
     Person person;
     TForm26* cheques = books.openRegister(NotCredited);
     QCOMPARE(cheques->CountBox->text(), QStringLiteral("0"));
-    auto* b = cheques->findChild<QPushButton*>(button);
+    auto* b = cheques->TabFrame->findChild<QPushButton*>(button);
     QVERIFY(b && b->isVisible());
     b->click();
     QCOMPARE(person.beeps, 1);
@@ -404,8 +397,8 @@ void TestCheques::postingTakesTheCurrentCheque()
     ChequeBooks::select(chosen);
     Person person;
     person.steps << [] {
-        Form29->ComboBox1->setEditText("工行");
-        Form29->Button1->click();
+        The<TForm29>()->ComboBox1->setEditText("工行");
+        The<TForm29>()->Button1->click();
     };
     cheques->Button7->click();
     QCOMPARE(person.shown, QStringList{"Form29"});
@@ -438,7 +431,6 @@ void TestCheques::deletion()
     QCOMPARE(person.texts(), QStringList{"请问是否要删除？"});
     QCOMPARE(person.messages[0].title, QStringLiteral("支票管理"));
     QCOMPARE(person.messages[0].flags, 36);
-    QCOMPARE(Answer, answer);
     QCOMPARE(books.count(), left);
     QCOMPARE(books.count(QStringLiteral("rowid = %1").arg(kept)), 1);
     QCOMPARE(cheques->CountBox->text(), QString::number(left));
@@ -514,24 +506,24 @@ void TestCheques::numberingPerUnit()
     QStringList shownNumbers;
     QStringList leftAfterSave;
     person.steps << [&] {
-        QCOMPARE(Form27->windowTitle(), QStringLiteral("新增"));
+        QCOMPARE(The<TForm27>()->windowTitle(), QStringLiteral("新增"));
         for (int i = 0; i < 3; ++i) {
-            shownNumbers << Form27->NumberBox->text();
+            shownNumbers << The<TForm27>()->NumberBox->text();
             fillCheque(QStringLiteral("第%1张").arg(i), "250.5", "888", "丙公司", "农行");
-            Form27->Button1->click();
+            The<TForm27>()->Button1->click();
             QStringList left;
-            for (EditX* e : {Form27->Edit1, Form27->Edit2, Form27->Edit3, Form27->Edit4, Form27->Edit5, Form27->Edit6})
+            for (EditX* e : {The<TForm27>()->Edit1, The<TForm27>()->Edit2, The<TForm27>()->Edit3, The<TForm27>()->Edit4, The<TForm27>()->Edit5, The<TForm27>()->Edit6})
                 left << e->text();
             leftAfterSave << left.join("");
         }
-        shownNumbers << Form27->NumberBox->text();
-        Form27->Button2->click();  // 取消: the saved cheques stay
+        shownNumbers << The<TForm27>()->NumberBox->text();
+        The<TForm27>()->Button2->click();  // 取消: the saved cheques stay
     };
     cheques->Button1->click();
     QCOMPARE(person.shown, QStringList{"Form27"});
     QCOMPARE(shownNumbers, QStringList({"8", "9", "10", "11"}));
     QCOMPARE(leftAfterSave, QStringList({"", "", ""}));
-    QCOMPARE(Form27->result(), int(QDialog::Rejected));
+    QCOMPARE(The<TForm27>()->result(), int(QDialog::Rejected));
     QCOMPARE(person.messages.size(), 0);
 
     const QString status = ChequeStatusAt(tab).caption;
@@ -548,9 +540,9 @@ void TestCheques::numberingPerUnit()
 
     // A unit without cheques starts at 1.
     St.UnitName = QStringLiteral("新单位");
-    person.steps << [] { Form27->Button2->click(); };
+    person.steps << [] { The<TForm27>()->Button2->click(); };
     cheques->Button1->click();
-    QCOMPARE(Form27->NumberBox->text(), QStringLiteral("1"));
+    QCOMPARE(The<TForm27>()->NumberBox->text(), QStringLiteral("1"));
 }
 
 void TestCheques::changeSetsTheDates_data()
@@ -583,17 +575,17 @@ void TestCheques::changeSetsTheDates()
     Person person;
     QStringList prepared;
     person.steps << [&] {
-        for (QWidget* w : QList<QWidget*>{Form27->NumberBox, Form27->Edit1, Form27->Edit2, Form27->Edit3, Form27->Edit4,
-                                          Form27->Edit5})
+        for (QWidget* w : QList<QWidget*>{The<TForm27>()->NumberBox, The<TForm27>()->Edit1, The<TForm27>()->Edit2, The<TForm27>()->Edit3, The<TForm27>()->Edit4,
+                                          The<TForm27>()->Edit5})
             prepared << w->property("text").toString();
-        Form27->Edit1->setText("改过的摘要");
-        Form27->Button1->click();
+        The<TForm27>()->Edit1->setText("改过的摘要");
+        The<TForm27>()->Button1->click();
     };
     cheques->Button2->click();
-    QCOMPARE(Form27->windowTitle(), QStringLiteral("更改"));
+    QCOMPARE(The<TForm27>()->windowTitle(), QStringLiteral("更改"));
     // The cheque's own name and bank, not the directory's.
     QCOMPARE(prepared, QStringList({"4", "货款", "1234.5", "6222-01", "甲公司", "工行城东支行"}));
-    QCOMPARE(Form27->result(), int(QDialog::Accepted));
+    QCOMPARE(The<TForm27>()->result(), int(QDialog::Accepted));
     QCOMPARE(books.column(id, "摘要").toString(), QStringLiteral("改过的摘要"));
     QCOMPARE(books.column(id, "金额").toDouble(), 1234.5);
     QCOMPARE(books.column(id, "收票日期").toString(), kToday);
@@ -616,32 +608,32 @@ void TestCheques::payerDirectory()
     TForm26* cheques = books.openRegister();
     Person person;
     QStringList seen;
-    auto payerShown = [&] { seen << Form27->Edit4->text() + "/" + Form27->Edit5->text(); };
+    auto payerShown = [&] { seen << The<TForm27>()->Edit4->text() + "/" + The<TForm27>()->Edit5->text(); };
     person.steps << [&] {
-        QTest::keyClicks(Form27->Edit3, "6222-0");
+        QTest::keyClicks(The<TForm27>()->Edit3, "6222-0");
         payerShown();
-        QTest::keyClicks(Form27->Edit3, "1");  // known: name and bank come
+        QTest::keyClicks(The<TForm27>()->Edit3, "1");  // known: name and bank come
         payerShown();
-        QTest::keyClicks(Form27->Edit3, "9");  // one more character: unknown
+        QTest::keyClicks(The<TForm27>()->Edit3, "9");  // one more character: unknown
         payerShown();
-        QTest::keyClick(Form27->Edit3, Qt::Key_Backspace);
+        QTest::keyClick(The<TForm27>()->Edit3, Qt::Key_Backspace);
         payerShown();
 
         // A known number saved with another name leaves the directory as it was.
-        Form27->Edit4->setText("别的名称");
-        Form27->Button1->click();
+        The<TForm27>()->Edit4->setText("别的名称");
+        The<TForm27>()->Button1->click();
         // A new number is remembered with what was typed with it.
         fillCheque("新客户", "10", "7777", "乙公司", "建行");
-        Form27->Button1->click();
-        QTest::keyClicks(Form27->Edit3, "7777");
+        The<TForm27>()->Button1->click();
+        QTest::keyClicks(The<TForm27>()->Edit3, "7777");
         payerShown();
         // A cheque without an account number remembers nobody.
         fillCheque("零星", "5", "", "无名", "");
-        Form27->Button1->click();
-        Form27->Edit3->setText("x");
-        Form27->Edit3->clear();
+        The<TForm27>()->Button1->click();
+        The<TForm27>()->Edit3->setText("x");
+        The<TForm27>()->Edit3->clear();
         payerShown();
-        Form27->Button2->click();
+        The<TForm27>()->Button2->click();
     };
     cheques->Button1->click();
     QCOMPARE(seen, QStringList({"/", "甲公司/工行城东支行", "/", "甲公司/工行城东支行", "乙公司/建行", "/"}));
@@ -661,19 +653,19 @@ void TestCheques::failedSavesKeepWhatWasTyped()
     QString numberAfter;
     person.steps << [&] {
         fillCheque("货款", "300", "5555", "丁公司", "中行", "备注");
-        Form27->Button1->click();
-        typedAfter = QStringList({Form27->Edit1->text(), Form27->Edit2->text(), Form27->Edit3->text(),
-                                  Form27->Edit4->text(), Form27->Edit5->text(), Form27->Edit6->text()})
+        The<TForm27>()->Button1->click();
+        typedAfter = QStringList({The<TForm27>()->Edit1->text(), The<TForm27>()->Edit2->text(), The<TForm27>()->Edit3->text(),
+                                  The<TForm27>()->Edit4->text(), The<TForm27>()->Edit5->text(), The<TForm27>()->Edit6->text()})
                          .join(",");
-        numberAfter = Form27->NumberBox->text();
+        numberAfter = The<TForm27>()->NumberBox->text();
 
         // The books take the cheque but not its payer: the cheque is kept,
         // the refusal said, and the editor goes on with the next cheque.
         books.exec("drop trigger broken");
         books.exec("create trigger broken before insert on 支票 begin select raise(abort, '磁盘故障'); end");
-        Form27->Button1->click();
-        numberAfter += "," + Form27->NumberBox->text() + "," + Form27->Edit1->text();
-        Form27->Button2->click();
+        The<TForm27>()->Button1->click();
+        numberAfter += "," + The<TForm27>()->NumberBox->text() + "," + The<TForm27>()->Edit1->text();
+        The<TForm27>()->Button2->click();
     };
     cheques->Button1->click();
     QCOMPARE(typedAfter, QStringLiteral("货款,300,5555,丁公司,中行,备注"));
@@ -741,16 +733,16 @@ void TestCheques::search()
     person.steps << [&] {
         before = DataModule1->Other1->fieldNames();
         before << QString::number(DataModule1->Other1->recordCount());
-        Form28->ComboBox1->setCurrentIndex(column);
-        Form28->Edit1->setText(value);
-        Form28->Button1->click();
+        The<TForm28>()->ComboBox1->setCurrentIndex(column);
+        The<TForm28>()->Edit1->setText(value);
+        The<TForm28>()->Button1->click();
         for (int r = 0; r < DataModule1->Other1->recordCount(); ++r)
             result << DataModule1->Other1->valueAt(r, 1).toString();
-        Form28->Button2->click();
+        The<TForm28>()->Button2->click();
     };
     cheques->Button6->click();
     QCOMPARE(person.shown, QStringList{"Form28"});
-    QCOMPARE(Form28->windowTitle(), QStringLiteral("支票查找"));
+    QCOMPARE(The<TForm28>()->windowTitle(), QStringLiteral("支票查找"));
     QCOMPARE(before.size(), 13);  // the columns, and no rows
     QCOMPARE(before.first(), QStringLiteral("编号"));
     QCOMPARE(before.last(), QStringLiteral("0"));
@@ -758,39 +750,40 @@ void TestCheques::search()
     found.sort();
     QCOMPARE(result, found);
     QCOMPARE(person.messages.size(), 0);
-    QCOMPARE(Form28->DBGrid1->columnCount(), 9);
+    QCOMPARE(The<TForm28>()->DBGrid1->columnCount(), 9);
     for (int c = 0; c < 9; ++c)
-        QVERIFY(!Form28->DBGrid1->isColumnHidden(c));
-    QVERIFY(Form28->DBGrid1->columnReadOnly(2));
+        QVERIFY(!The<TForm28>()->DBGrid1->isColumnHidden(c));
+    QVERIFY(The<TForm28>()->DBGrid1->columnReadOnly(2));
 }
 
 void TestCheques::searchRefusals()
 {
     ChequeBooks books;
     books.addCheque({});
-    Form28->ComboBox1->setCurrentIndex(1);
-    Form28->Edit1->setText("旧的内容");
+    books.openRegister();
+    The<TForm28>()->ComboBox1->setCurrentIndex(1);
+    The<TForm28>()->Edit1->setText("旧的内容");
     Person person;
-    QAbstractItemModelTester tester(Form28->DBGrid1->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester tester(The<TForm28>()->DBGrid1->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QStringList counts;
     person.steps << [&] {
-        QCOMPARE(Form28->Edit1->text(), QString());  // opened empty
-        QCOMPARE(Form28->ComboBox1->currentIndex(), 1);  // the column chosen last time stays
-        Form28->ComboBox1->setCurrentIndex(0);
-        Form28->Edit1->setText("100");
-        Form28->Button1->click();
+        QCOMPARE(The<TForm28>()->Edit1->text(), QString());  // opened empty
+        QCOMPARE(The<TForm28>()->ComboBox1->currentIndex(), 1);  // the column chosen last time stays
+        The<TForm28>()->ComboBox1->setCurrentIndex(0);
+        The<TForm28>()->Edit1->setText("100");
+        The<TForm28>()->Button1->click();
         counts << QString::number(DataModule1->Other1->recordCount());
-        Form28->Edit1->clear();
-        Form28->Button1->click();  // nothing to look for
+        The<TForm28>()->Edit1->clear();
+        The<TForm28>()->Button1->click();  // nothing to look for
         counts << QString::number(DataModule1->Other1->recordCount());
-        Form28->Edit1->setText("一百");
-        Form28->Button1->click();  // not an amount
+        The<TForm28>()->Edit1->setText("一百");
+        The<TForm28>()->Button1->click();  // not an amount
         counts << QString::number(DataModule1->Other1->recordCount());
         // Picking a column from the list starts the value anew.
-        Form28->ComboBox1->showPopup();
-        Form28->ComboBox1->hidePopup();
-        counts << Form28->Edit1->text();
-        Form28->Button2->click();
+        The<TForm28>()->ComboBox1->showPopup();
+        The<TForm28>()->ComboBox1->hidePopup();
+        counts << The<TForm28>()->Edit1->text();
+        The<TForm28>()->Button2->click();
     };
     books.openRegister()->Button6->click();
     QCOMPARE(counts, QStringList({"1", "1", "1", ""}));
@@ -806,13 +799,13 @@ void TestCheques::searchKeepsItsWidths()
     ChequeBooks books;
     Person person;
     person.steps << [] {
-        Form28->DBGrid1->setColumnWidth(1, 222);
-        Form28->reject();  // Esc or the close box end here as well
+        The<TForm28>()->DBGrid1->setColumnWidth(1, 222);
+        The<TForm28>()->reject();  // Esc or the close box end here as well
     };
     books.openRegister()->Button6->click();
     QCOMPARE(DataModule1->GetColumnWidth("支票查找", 1), std::optional<int>(222));
     QCOMPARE(DataModule1->GetColumnWidth("支票管理", 1), std::optional<int>(180));
-    person.steps << [] { QCOMPARE(Form28->DBGrid1->columnWidth(1), 222); };
+    person.steps << [] { QCOMPARE(The<TForm28>()->DBGrid1->columnWidth(1), 222); };
     books.openRegister()->Button6->click();
 }
 
@@ -874,15 +867,15 @@ void TestCheques::theLargestAmountShowsWhole()
     Person person;
     InCell found;
     person.steps << [&] {
-        Form28->ComboBox1->setCurrentIndex(0);
-        Form28->Edit1->setText("9999999999999.99");
-        Form28->Button1->click();
-        found = drawnIn(Form28->DBGrid1, 0, DataModule1->Other1->fieldIndex("金额"));
-        Form28->Button2->click();
+        The<TForm28>()->ComboBox1->setCurrentIndex(0);
+        The<TForm28>()->Edit1->setText("9999999999999.99");
+        The<TForm28>()->Button1->click();
+        found = drawnIn(The<TForm28>()->DBGrid1, 0, DataModule1->Other1->fieldIndex("金额"));
+        The<TForm28>()->Button2->click();
     };
     cheques->Button6->click();
     QCOMPARE(found.text, QStringLiteral("9999999999999.99"));
-    QCOMPARE(found.pixels, QFontInfo(Form28->DBGrid1->font()).pixelSize());
+    QCOMPARE(found.pixels, QFontInfo(The<TForm28>()->DBGrid1->font()).pixelSize());
     QVERIFY(found.inside);
 }
 

@@ -42,6 +42,8 @@ public:
         DataModule1->SetFenLei->reopen();
         DataModule1->SetJieShuan->reopen();
     }
+    // The posting dialog of these books, as the register opens it on its current cheque.
+    std::unique_ptr<TForm29> posting = std::make_unique<TForm29>();
     // A cheque on tab `tab`, made the register's current row.
     void cheque(int tab, double amount, const QString& summary = QStringLiteral("货款"))
     {
@@ -88,20 +90,20 @@ public:
     {
         SetShowModalHandler([this](QDialog* d) {
             banksListed.clear();
-            for (int i = 0; i < Form29->ComboBox1->count(); ++i)
-                banksListed << Form29->ComboBox1->itemText(i);
+            for (int i = 0; i < The<TForm29>()->ComboBox1->count(); ++i)
+                banksListed << The<TForm29>()->ComboBox1->itemText(i);
             if (!m_postings.isEmpty()) {
                 const Posting p = m_postings.takeFirst();
                 // A listed name is picked from the list, anything else typed.
-                const int listed = Form29->ComboBox1->findText(p.bank);
+                const int listed = The<TForm29>()->ComboBox1->findText(p.bank);
                 if (listed >= 0)
-                    Form29->ComboBox1->setCurrentIndex(listed);
+                    The<TForm29>()->ComboBox1->setCurrentIndex(listed);
                 else
-                    Form29->ComboBox1->setEditText(p.bank);
-                Form29->EditX1->setText(p.category);
-                Form29->EditX2->setText(p.method);
+                    The<TForm29>()->ComboBox1->setEditText(p.bank);
+                The<TForm29>()->EditX1->setText(p.category);
+                The<TForm29>()->EditX2->setText(p.method);
                 QSignalSpy finished(d, &QDialog::finished);
-                Form29->Button1->click();
+                The<TForm29>()->Button1->click();
                 stayedOpen = finished.isEmpty();
             }
             return d->result();
@@ -177,7 +179,7 @@ void TestPosting::receiptsAndPaymentsKeepTheBalance()
     const int before = books.journalRows();
 
     Person person({{"工行", "", ""}});
-    Form29->OpenFor(tab);
+    The<TForm29>()->OpenFor(tab);
 
     if (refusal.isEmpty()) {
         QCOMPARE(person.texts(), QStringList{"入帐成功！"});
@@ -202,9 +204,9 @@ void TestPosting::theRowCarriesTheChequeAndTheNames()
     books.cheque(0, 1234.5, QStringLiteral("收到青石公司货款"));
     Person person({{"工行", "3", "7"}, {"工行", "99", ""}});
 
-    Form29->OpenFor(0);
+    The<TForm29>()->OpenFor(0);
     // The name boxes tell screen readers the names they show.
-    const Spoken category = SpokenOf(Form29->NameBox1), method = SpokenOf(Form29->NameBox2);
+    const Spoken category = SpokenOf(The<TForm29>()->NameBox1), method = SpokenOf(The<TForm29>()->NameBox2);
     QCOMPARE(category.name, QStringLiteral("凭证分类名称"));
     QCOMPARE(category.value, QStringLiteral("收款凭证"));
     QCOMPARE(category.description, QStringLiteral("收款凭证"));
@@ -226,7 +228,7 @@ void TestPosting::theRowCarriesTheChequeAndTheNames()
 
     // A number that names no category leaves the name empty.
     books.cheque(0, 10);
-    Form29->OpenFor(0);
+    The<TForm29>()->OpenFor(0);
     QCOMPARE(books.lastRow()["凭证分类"].toString(), QString(""));
     QCOMPARE(books.lastRow()["结算方式"].toString(), QString(""));
     QCOMPARE(books.lastRow()["凭证编号"].toInt(), 2);
@@ -241,10 +243,10 @@ void TestPosting::vouchersCountWithinTheMonth()
     Person person({{"工行", "", ""}, {"工行", "", ""}});
 
     books.cheque(1, 10);
-    Form29->OpenFor(1);
+    The<TForm29>()->OpenFor(1);
     SetOperationDate(QDate(2004, 3, 2));
     books.cheque(1, 20);
-    Form29->OpenFor(1);
+    The<TForm29>()->OpenFor(1);
     QCOMPARE(books.vouchers("工行", 2004, 3), (QList<int>{1, 2}));
     QCOMPARE(books.scalar("select group_concat(日, ',') from 日记帐 where 科目名称 = '工行' and 月 = 3").toString(),
              QStringLiteral("15,2"));
@@ -273,7 +275,7 @@ void TestPosting::theBankIsOneOfTheUnitsListedAccounts()
     books.addAccount("农行", "银行", "人民币", "别的单位");
     books.cheque(0, 50);
     Person person({{typed, "", ""}});
-    Form29->OpenFor(0);
+    The<TForm29>()->OpenFor(0);
 
     QCOMPARE(person.banksListed, (QStringList{"工行", "Boc", "基本户"}));
     if (stored.isEmpty()) {
@@ -299,7 +301,7 @@ void TestPosting::aLongNameWithARareCharacterIsPostedWhole()
     books.addAccount(name, "银行");
     books.cheque(0, 50);
     Person person({{name, "", ""}});
-    Form29->OpenFor(0);
+    The<TForm29>()->OpenFor(0);
 
     QCOMPARE(person.texts(), QStringList{"入帐成功！"});
     QCOMPARE(books.lastRow()["科目名称"].toString(), name);
@@ -313,7 +315,7 @@ void TestPosting::aClosedMonthIsRefused()
     books.cheque(0, 50);
     Person person({{"工行", "", ""}, {"Boc", "", ""}});
 
-    Form29->OpenFor(0);
+    The<TForm29>()->OpenFor(0);
     QCOMPARE(person.texts(), QStringList{"本月已结帐不能操作！"});
     QCOMPARE(person.messages[0].flags, int(MB_ICONEXCLAMATION));
     QVERIFY(person.stayedOpen);
@@ -321,7 +323,7 @@ void TestPosting::aClosedMonthIsRefused()
 
     // Only the posted account's month counts: February being closed does not stop March.
     person.clear();
-    Form29->OpenFor(0);
+    The<TForm29>()->OpenFor(0);
     QCOMPARE(person.texts(), QStringList{"入帐成功！"});
     QCOMPARE(books.lastRow()["结帐"].toInt(), 0);
 }
@@ -335,7 +337,7 @@ void TestPosting::theJournalWindowShowsThePosting()
     books.cheque(3, 40, QStringLiteral("付材料款"));
     Person person({{"工行", "", ""}});
 
-    Form29->OpenFor(3);
+    The<TForm29>()->OpenFor(3);
     Dataset& shown = *DataModule1->ZhangCe;
     QCOMPARE(shown.recordCount(), 2);
     QCOMPARE(shown.recNo(), 1);
@@ -352,14 +354,14 @@ void TestPosting::aChequeIsPostedOnceWhileItsRowExists()
     books.cheque(0, 40, QStringLiteral("收货款"));
     Person person({{"工行", "", ""}, {"工行", "", ""}});
 
-    Form29->OpenFor(0);
+    The<TForm29>()->OpenFor(0);
     QCOMPARE(person.texts(), QStringList{"入帐成功！"});
     QCOMPARE(books.postedCheques(), 1);
     QVERIFY(books.onePostingPerCheque(1));
 
     // 入帐 again: refused before anything is asked.
     person.clear();
-    QCOMPARE(Form29->OpenFor(0), int(QDialog::Rejected));
+    QCOMPARE(The<TForm29>()->OpenFor(0), int(QDialog::Rejected));
     QCOMPARE(person.texts(), QStringList{"该支票已入帐！"});
     QCOMPARE(person.messages[0].title, QStringLiteral("入帐"));
     QCOMPARE(person.messages[0].flags, int(MB_ICONEXCLAMATION));
@@ -376,7 +378,7 @@ void TestPosting::aChequeIsPostedOnceWhileItsRowExists()
     QCOMPARE(books.postedCheques(), 0);
 
     person.clear();
-    Form29->OpenFor(0);
+    The<TForm29>()->OpenFor(0);
     QCOMPARE(person.texts(), QStringList{"入帐成功！"});
     QVERIFY(books.onePostingPerCheque(1));
 
@@ -394,12 +396,12 @@ void TestPosting::pressingTwiceWritesOnce()
     books.cheque(0, 40);
     MessageRecorder person;
     SetShowModalHandler([](QDialog* d) {
-        Form29->ComboBox1->setCurrentIndex(Form29->ComboBox1->findText("工行"));
-        Form29->Button1->click();
-        Form29->Button1->click();
+        The<TForm29>()->ComboBox1->setCurrentIndex(The<TForm29>()->ComboBox1->findText("工行"));
+        The<TForm29>()->Button1->click();
+        The<TForm29>()->Button1->click();
         return d->result();
     });
-    Form29->OpenFor(0);
+    The<TForm29>()->OpenFor(0);
     SetShowModalHandler({});
     QCOMPARE(person.texts(), (QStringList{"入帐成功！", "该支票已入帐！"}));
     QCOMPARE(person.beeps, 1);
@@ -424,7 +426,7 @@ void TestPosting::aRefusedWriteLeavesNothing()
     books.exec(refusal);
     Person person({{"工行", "", ""}, {"工行", "", ""}});
 
-    Form29->OpenFor(0);
+    The<TForm29>()->OpenFor(0);
     QCOMPARE(person.messages.size(), 2);
     QVERIFY(person.messages[0].text.contains("磁盘已满"));
     QCOMPARE(person.messages[1].text, QStringLiteral("入帐失败！"));
@@ -437,7 +439,7 @@ void TestPosting::aRefusedWriteLeavesNothing()
     // Once the books take writes again, the cheque posts as one row.
     books.exec("drop trigger refuse");
     person.clear();
-    Form29->OpenFor(0);
+    The<TForm29>()->OpenFor(0);
     QCOMPARE(person.texts(), QStringList{"入帐成功！"});
     QVERIFY(books.onePostingPerCheque(0));
     QCOMPARE(books.postedCheques(), 1);
@@ -472,8 +474,8 @@ void TestPosting::aBookOfTheLastVersionPostsOnce()
     DataModule1->SetZhiPiao->setSql("select * from 支票管理");
     DataModule1->SetZhiPiao->open();
     Person person({{"工行", "", ""}, {"工行", "", ""}});
-    Form29->OpenFor(0);
-    Form29->OpenFor(0);
+    The<TForm29>()->OpenFor(0);
+    The<TForm29>()->OpenFor(0);
     QCOMPARE(person.texts(), (QStringList{"入帐成功！", "该支票已入帐！"}));
     QVERIFY(books.onePostingPerCheque(1));
 }

@@ -343,10 +343,10 @@ void TestBalances::namesDifferingOnlyInCase()
     MessageRecorder person;
     auto add = [&](const QString& name) {
         SetShowModalHandler([&](QDialog*) {
-            Form11->Edit1->setText(name);
-            Form11->Edit2->setText("人民币");
-            Form11->Button1Click();
-            return Form11->result();
+            The<TForm11>()->Edit1->setText(name);
+            The<TForm11>()->Edit2->setText("人民币");
+            The<TForm11>()->Button1Click();
+            return The<TForm11>()->result();
         });
         journal->N1Click();
         SetShowModalHandler({});
@@ -368,9 +368,9 @@ void TestBalances::renameToAnotherCaseOfItsOwnName()
     TForm10* journal = books.openJournal();
     MessageRecorder person;
     SetShowModalHandler([&](QDialog*) {
-        Form11->Edit1->setText("ABC");
-        Form11->Button1Click();
-        return Form11->result();
+        The<TForm11>()->Edit1->setText("ABC");
+        The<TForm11>()->Button1Click();
+        return The<TForm11>()->result();
     });
     journal->N2Click();
     SetShowModalHandler({});
@@ -399,11 +399,11 @@ void TestBalances::bookHoldingBothCasesActsOnTheExactName()
     QString shownName;
     bool shownCash = false;
     SetShowModalHandler([&](QDialog*) {
-        shownName = Form11->Edit1->text();
-        shownCash = Form11->RadioButton3->isChecked();
-        Form11->Edit1->setText("零用");
-        Form11->Button1Click();
-        return Form11->result();
+        shownName = The<TForm11>()->Edit1->text();
+        shownCash = The<TForm11>()->RadioButton3->isChecked();
+        The<TForm11>()->Edit1->setText("零用");
+        The<TForm11>()->Button1Click();
+        return The<TForm11>()->result();
     });
     journal->N2Click();
     SetShowModalHandler({});

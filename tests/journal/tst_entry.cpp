@@ -81,15 +81,15 @@ void seed(JournalBooks& books, const QString& account, const QStringList& entrie
 void keyAmount(const QString& amount)
 {
     if (amount.startsWith('+'))
-        Form12->Edit2->setText(amount.mid(1));
+        The<TForm12>()->Edit2->setText(amount.mid(1));
     else if (amount.startsWith('-'))
-        Form12->Edit3->setText(amount.mid(1));
+        The<TForm12>()->Edit3->setText(amount.mid(1));
 }
 
 void choose(const QString& nature)
 {
-    Form12->ComboBox1->setCurrentText(nature);
-    emit Form12->ComboBox1->activated(Form12->ComboBox1->currentIndex());
+    The<TForm12>()->ComboBox1->setCurrentText(nature);
+    emit The<TForm12>()->ComboBox1->activated(The<TForm12>()->ComboBox1->currentIndex());
 }
 
 int rowCount(JournalBooks& books) { return books.scalar("select count(*) from 日记帐").toInt(); }
@@ -150,21 +150,20 @@ void TestEntry::addChecksEachEntryAgainstTheRunningBalance()
     books.addEntry("工行", 2004, 2, 1, 1, 1000, 0, false, "红石工作组");
     TForm10* journal = books.openJournal();
     MessageRecorder recorder;
-    QSignalSpy closed(Form12, &QDialog::finished);
+    QSignalSpy closed(The<TForm12>(), &QDialog::finished);
 
     Driver driver([&] {
-        QCOMPARE(Form12->windowTitle(), QStringLiteral("新增"));
-        QCOMPARE(TabText, QStringLiteral("工行"));
-        QVERIFY(Form12->ComboBox1->isHidden());
-        QCOMPARE(Form12->height(), 231);
+        QCOMPARE(The<TForm12>()->windowTitle(), QStringLiteral("新增"));
+        QVERIFY(The<TForm12>()->ComboBox1->isHidden());
+        QCOMPARE(The<TForm12>()->height(), 231);
         for (int i = 0; i < keyed.size(); ++i) {
             const int rowsBefore = rowCount(books);
-            const QString voucherBefore = Form12->VoucherBox->text();
+            const QString voucherBefore = The<TForm12>()->VoucherBox->text();
             const qint64 balanceBefore = ToCents(St.Balance);
             recorder.clear();
-            Form12->Edit1->setText(QStringLiteral("第%1笔").arg(i + 1));
+            The<TForm12>()->Edit1->setText(QStringLiteral("第%1笔").arg(i + 1));
             keyAmount(keyed[i]);
-            Form12->Button1Click();
+            The<TForm12>()->Button1Click();
 
             if (expected[i] == QLatin1String("refused")) {
                 QCOMPARE(recorder.texts(), QStringList{"余额为负数，请重新输入！"});
@@ -172,11 +171,11 @@ void TestEntry::addChecksEachEntryAgainstTheRunningBalance()
                 QCOMPARE(recorder.messages[0].flags, 16);
                 QCOMPARE(recorder.beeps, 1);
                 QCOMPARE(rowCount(books), rowsBefore);
-                QCOMPARE(Form12->VoucherBox->text(), voucherBefore);
+                QCOMPARE(The<TForm12>()->VoucherBox->text(), voucherBefore);
                 QCOMPARE(St.Counter, voucherBefore.toInt());
                 QCOMPARE(ToCents(St.Balance), balanceBefore);
-                QCOMPARE(Form12->Edit3->text(), keyed[i].mid(1));  // the user corrects it
-                Form12->Edit3->clear();
+                QCOMPARE(The<TForm12>()->Edit3->text(), keyed[i].mid(1));  // the user corrects it
+                The<TForm12>()->Edit3->clear();
                 continue;
             }
             const QStringList want = expected[i].split(' ');
@@ -190,8 +189,8 @@ void TestEntry::addChecksEachEntryAgainstTheRunningBalance()
             QCOMPARE(ToCents(St.Balance), cents(want[2]));
             // Ready for the next entry, one number higher, without closing.
             QCOMPARE(St.Counter, want[0].toInt() + 1);
-            QCOMPARE(Form12->VoucherBox->text(), QString::number(want[0].toInt() + 1));
-            for (EditX* e : {Form12->Edit1, Form12->Edit2, Form12->Edit3})
+            QCOMPARE(The<TForm12>()->VoucherBox->text(), QString::number(want[0].toInt() + 1));
+            for (EditX* e : {The<TForm12>()->Edit1, The<TForm12>()->Edit2, The<TForm12>()->Edit3})
                 QVERIFY(e->text().isEmpty());
             // The month view shows the new row last and counts it.
             Dataset& view = *DataModule1->ZhangCe;
@@ -233,16 +232,14 @@ void TestEntry::addWritesEveryColumnAndLooksUpNames()
     MessageRecorder recorder;
 
     Driver driver([&] {
-        Form12->Edit1->setText("购办公用品");
-        Form12->Edit2->setText("12.34");
-        Form12->Edit4->setText(category);
-        QCOMPARE(Form12->CategoryName->text(), categoryName);
-        QCOMPARE(EntryKey.toString(), categoryName);
-        QCOMPARE(EntryKey.isNull(), categoryName.isEmpty());
-        Form12->Edit5->setText(method);
-        QCOMPARE(Form12->MethodName->text(), methodName);
-        Form12->Edit6->setText("发票后补");
-        Form12->Button1Click();
+        The<TForm12>()->Edit1->setText("购办公用品");
+        The<TForm12>()->Edit2->setText("12.34");
+        The<TForm12>()->Edit4->setText(category);
+        QCOMPARE(The<TForm12>()->CategoryName->text(), categoryName);
+        The<TForm12>()->Edit5->setText(method);
+        QCOMPARE(The<TForm12>()->MethodName->text(), methodName);
+        The<TForm12>()->Edit6->setText("发票后补");
+        The<TForm12>()->Button1Click();
     });
     journal->Button1Click("新增");
     QVERIFY(recorder.messages.isEmpty());
@@ -263,13 +260,13 @@ void TestEntry::amountsStayOnOneSide()
     books.addAccount("工行", "银行");
     TForm10* journal = books.openJournal();
     Driver driver([&] {
-        Form12->Edit2->setText("5");
-        Form12->Edit3->setText("3");
-        QCOMPARE(Form12->Edit2->text(), QString());
-        QCOMPARE(Form12->Edit3->text(), QStringLiteral("3"));
-        Form12->Edit2->setText("7");
-        QCOMPARE(Form12->Edit2->text(), QStringLiteral("7"));
-        QCOMPARE(Form12->Edit3->text(), QString());
+        The<TForm12>()->Edit2->setText("5");
+        The<TForm12>()->Edit3->setText("3");
+        QCOMPARE(The<TForm12>()->Edit2->text(), QString());
+        QCOMPARE(The<TForm12>()->Edit3->text(), QStringLiteral("3"));
+        The<TForm12>()->Edit2->setText("7");
+        QCOMPARE(The<TForm12>()->Edit2->text(), QStringLiteral("7"));
+        QCOMPARE(The<TForm12>()->Edit3->text(), QString());
     });
     journal->Button1Click("新增");
     QCOMPARE(driver.shown, 1);
@@ -306,25 +303,25 @@ void TestEntry::changeChecksEveryLaterBalance()
     // Marked in the books behind the view's back: a change that wrote 结帐 at all would undo it.
     books.exec("update 日记帐 set 结帐 = 1 where rowid = ?", {second});
     MessageRecorder recorder;
-    QSignalSpy closed(Form12, &QDialog::finished);
+    QSignalSpy closed(The<TForm12>(), &QDialog::finished);
 
     Driver driver([&] {
-        QCOMPARE(Form12->windowTitle(), QStringLiteral("更改"));
-        QCOMPARE(TextBuf, QString::number(second));
+        QCOMPARE(The<TForm12>()->windowTitle(), QStringLiteral("更改"));
+        QCOMPARE(The<TForm12>()->rowId(), second);
         QCOMPARE(ToCents(St.Balance), qint64(5000));
-        QCOMPARE(Form12->VoucherBox->text(), QStringLiteral("2"));
-        QCOMPARE(Form12->Edit1->text(), QStringLiteral("第2号"));
-        QCOMPARE(Form12->Edit2->text(), QString());
-        QCOMPARE(Form12->Edit3->text(), QStringLiteral("30"));
-        QCOMPARE(Form12->Edit4->text(), QStringLiteral("2"));
-        QCOMPARE(Form12->CategoryName->text(), QStringLiteral("付款凭证"));
-        QCOMPARE(Form12->Edit5->text(), QString());  // no method has that name
-        QCOMPARE(Form12->Edit6->text(), QStringLiteral("原备注"));
-        QVERIFY(Form12->ComboBox1->isHidden());
+        QCOMPARE(The<TForm12>()->VoucherBox->text(), QStringLiteral("2"));
+        QCOMPARE(The<TForm12>()->Edit1->text(), QStringLiteral("第2号"));
+        QCOMPARE(The<TForm12>()->Edit2->text(), QString());
+        QCOMPARE(The<TForm12>()->Edit3->text(), QStringLiteral("30"));
+        QCOMPARE(The<TForm12>()->Edit4->text(), QStringLiteral("2"));
+        QCOMPARE(The<TForm12>()->CategoryName->text(), QStringLiteral("付款凭证"));
+        QCOMPARE(The<TForm12>()->Edit5->text(), QString());  // no method has that name
+        QCOMPARE(The<TForm12>()->Edit6->text(), QStringLiteral("原备注"));
+        QVERIFY(The<TForm12>()->ComboBox1->isHidden());
         St.Operator = QStringLiteral("小林");
-        Form12->Edit1->setText("改过的");
+        The<TForm12>()->Edit1->setText("改过的");
         keyAmount(amount);
-        Form12->Button1Click();
+        The<TForm12>()->Button1Click();
     });
     journal->Button1Click("更改");
     QCOMPARE(driver.shown, 1);
@@ -374,11 +371,11 @@ void TestEntry::changingAnInsertedEntryKeepsItsLongTexts()
     const QString remark = QString("备").repeated(124) + "末";                       // 125 characters
     {
         Driver insert([&] {
-            Form13->Edit1->setText("2");
-            Form13->Edit2->setText(summary);
-            Form13->Edit4->setText("20");
-            Form13->Edit7->setText(remark);
-            Form13->Button1Click();
+            The<TForm13>()->Edit1->setText("2");
+            The<TForm13>()->Edit2->setText(summary);
+            The<TForm13>()->Edit4->setText("20");
+            The<TForm13>()->Edit7->setText(remark);
+            The<TForm13>()->Button1Click();
         });
         journal->Button1Click("插入");
     }
@@ -388,10 +385,10 @@ void TestEntry::changingAnInsertedEntryKeepsItsLongTexts()
 
     QVERIFY(DataModule1->ZhangCe->locate({"凭证编号"}, {2}));
     Driver change([&] {
-        QCOMPARE(Form12->Edit1->text(), summary);  // shown whole
-        QCOMPARE(Form12->Edit6->text(), remark);
-        Form12->Edit3->setText("25");
-        Form12->Button1Click();
+        QCOMPARE(The<TForm12>()->Edit1->text(), summary);  // shown whole
+        QCOMPARE(The<TForm12>()->Edit6->text(), remark);
+        The<TForm12>()->Edit3->setText("25");
+        The<TForm12>()->Button1Click();
     });
     journal->Button1Click("更改");
     QCOMPARE(change.shown, 1);
@@ -452,22 +449,22 @@ void TestEntry::withdrawalFromTheBasicAccount()
     QCOMPARE(journal->SelectedTab(), QStringLiteral("建行"));
     const int rowsBefore = rowCount(books);
     MessageRecorder recorder;
-    QSignalSpy closed(Form12, &QDialog::finished);
+    QSignalSpy closed(The<TForm12>(), &QDialog::finished);
 
     Driver driver([&] {
-        QVERIFY(!Form12->ComboBox1->isHidden());
-        QVERIFY(!Form12->NatureLabel->isHidden());
-        QCOMPARE(Form12->height(), 261);
-        QCOMPARE(Form12->ComboBox1->currentText(), QStringLiteral("一般"));
-        Form12->Edit1->setText("随手写的");
+        QVERIFY(!The<TForm12>()->ComboBox1->isHidden());
+        QVERIFY(!The<TForm12>()->NatureLabel->isHidden());
+        QCOMPARE(The<TForm12>()->height(), 261);
+        QCOMPARE(The<TForm12>()->ComboBox1->currentText(), QStringLiteral("一般"));
+        The<TForm12>()->Edit1->setText("随手写的");
         choose("一般");
-        QCOMPARE(Form12->Edit1->text(), QString());
-        Form12->Edit2->setText("8");
+        QCOMPARE(The<TForm12>()->Edit1->text(), QString());
+        The<TForm12>()->Edit2->setText("8");
         choose("提备用金");
-        QCOMPARE(Form12->Edit1->text(), QStringLiteral("提备用金"));
-        QCOMPARE(Form12->Edit2->text(), QString());
-        Form12->Edit3->setText("500");
-        Form12->Button1Click();
+        QCOMPARE(The<TForm12>()->Edit1->text(), QStringLiteral("提备用金"));
+        QCOMPARE(The<TForm12>()->Edit2->text(), QString());
+        The<TForm12>()->Edit3->setText("500");
+        The<TForm12>()->Button1Click();
     });
     journal->Button1Click("新增");
     QVERIFY2(recorder.messages.isEmpty(), qPrintable(recorder.texts().join('|')));
@@ -484,8 +481,8 @@ void TestEntry::withdrawalFromTheBasicAccount()
 
     if (!withCash) {
         QCOMPARE(closed.count(), 0);
-        QCOMPARE(Form12->VoucherBox->text(), QStringLiteral("3"));
-        QVERIFY(Form12->Edit3->text().isEmpty());
+        QCOMPARE(The<TForm12>()->VoucherBox->text(), QStringLiteral("3"));
+        QVERIFY(The<TForm12>()->Edit3->text().isEmpty());
         return;
     }
     QCOMPARE(books.vouchers("备用金", 2004, 3), (QList<int>{1, 2, 3, 4}));
@@ -500,8 +497,8 @@ void TestEntry::withdrawalFromTheBasicAccount()
     QCOMPARE(cash["结帐"].toInt(), 0);
     // The dialog closed: 性质 hidden again, the view reloaded on the bank account's last row.
     QCOMPARE(closed.count(), 1);
-    QVERIFY(Form12->ComboBox1->isHidden());
-    QCOMPARE(Form12->height(), 231);
+    QVERIFY(The<TForm12>()->ComboBox1->isHidden());
+    QCOMPARE(The<TForm12>()->height(), 231);
     Dataset& view = *DataModule1->ZhangCe;
     QCOMPARE(view.recordCount(), 2);
     QCOMPARE(view.recNo(), 1);
@@ -518,22 +515,22 @@ void TestEntry::failedCashReceiptWritesNeitherRow()
     TForm10* journal = books.openJournal();
     const int rowsBefore = rowCount(books);
     MessageRecorder recorder;
-    QSignalSpy closed(Form12, &QDialog::finished);
+    QSignalSpy closed(The<TForm12>(), &QDialog::finished);
 
     Driver driver([&] {
         choose("提备用金");
-        Form12->Edit3->setText("500");
-        Form12->Button1Click();
+        The<TForm12>()->Edit3->setText("500");
+        The<TForm12>()->Button1Click();
         QCOMPARE(recorder.texts(), QStringList{"模拟故障"});
         QCOMPARE(recorder.messages[0].title, QStringLiteral("松果簿"));
         QCOMPARE(recorder.messages[0].flags, 16);
         QCOMPARE(rowCount(books), rowsBefore);
         QCOMPARE(St.Counter, 2);
-        QCOMPARE(Form12->VoucherBox->text(), QStringLiteral("2"));
+        QCOMPARE(The<TForm12>()->VoucherBox->text(), QStringLiteral("2"));
         QCOMPARE(ToCents(St.Balance), qint64(101000));
         QCOMPARE(closed.count(), 0);
-        QCOMPARE(Form12->Edit1->text(), QStringLiteral("提备用金"));
-        QCOMPARE(Form12->Edit3->text(), QStringLiteral("500"));
+        QCOMPARE(The<TForm12>()->Edit1->text(), QStringLiteral("提备用金"));
+        QCOMPARE(The<TForm12>()->Edit3->text(), QStringLiteral("500"));
         // The view holds what the books hold, with the columns still writable.
         Dataset& view = *DataModule1->ZhangCe;
         QCOMPARE(view.state(), Dataset::State::Browse);
@@ -543,7 +540,7 @@ void TestEntry::failedCashReceiptWritesNeitherRow()
         // Once the fault is gone, the same 确定 writes the same two rows.
         recorder.clear();
         books.exec("drop trigger 故障");
-        Form12->Button1Click();
+        The<TForm12>()->Button1Click();
         QVERIFY(recorder.messages.isEmpty());
     });
     journal->Button1Click("新增");
@@ -575,24 +572,24 @@ void TestEntry::showingAndClosingTheDialog()
             QCOMPARE(d->frameGeometry().top(), (screen.height() - d->frameGeometry().height()) / 2);
             QVERIFY(!journal->DBGrid1->columnReadOnly(0));
             QVERIFY(!journal->DBGrid1->columnReadOnly(10));
-            QCOMPARE(QApplication::focusWidget(), Form12->Edit1);
-            QCOMPARE(Form12->Edit1->selectedText(), Form12->Edit1->text());
+            QCOMPARE(QApplication::focusWidget(), The<TForm12>()->Edit1);
+            QCOMPARE(The<TForm12>()->Edit1->selectedText(), The<TForm12>()->Edit1->text());
         }();
-        QTest::keyClick(Form12->Edit1, Qt::Key_Escape);
+        QTest::keyClick(The<TForm12>()->Edit1, Qt::Key_Escape);
         return d->result();
     });
     journal->Button1Click("新增");  // basic account: 性质 shows
     QVERIFY(seen);
-    QVERIFY(!Form12->isVisible());
-    QVERIFY(Form12->ComboBox1->isHidden());
-    QCOMPARE(Form12->height(), 231);
+    QVERIFY(!The<TForm12>()->isVisible());
+    QVERIFY(The<TForm12>()->ComboBox1->isHidden());
+    QCOMPARE(The<TForm12>()->height(), 231);
     QVERIFY(journal->DBGrid1->columnReadOnly(0));
 
     seen = false;
     journal->Button1Click("更改");  // 摘要 "第1号" selected
     SetShowModalHandler({});
     QVERIFY(seen);
-    QVERIFY(!Form12->isVisible());
+    QVERIFY(!The<TForm12>()->isVisible());
     QVERIFY(journal->DBGrid1->columnReadOnly(0));
     QCOMPARE(books.scalar("select 摘要 from 日记帐 where 科目名称 = '建行' and 凭证编号 = 1").toString(),
              QStringLiteral("第1号"));

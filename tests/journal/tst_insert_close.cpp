@@ -94,7 +94,7 @@ bool journalAcceptsCommands(TForm10* journal)
 {
     bool opened = false;
     SetShowModalHandler([&](QDialog* d) {
-        opened = d == Form13;
+        opened = d == The<TForm13>();
         return int(QDialog::Rejected);
     });
     journal->Button1Click(QStringLiteral("插入"));

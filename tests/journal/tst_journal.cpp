@@ -38,12 +38,12 @@ void selectVoucher(int voucher)
 void storeAccount(bool adding, const QString& name, const QString& currency, const QString& cls)
 {
     SetShowModalHandler([&](QDialog*) {
-        Form11->Edit1->setText(name);
-        Form11->Edit2->setText(currency);
-        Form11->SelectClass(cls);
-        Form11->setResult(0);
-        Form11->Button1Click();
-        return Form11->result();
+        The<TForm11>()->Edit1->setText(name);
+        The<TForm11>()->Edit2->setText(currency);
+        The<TForm11>()->SelectClass(cls);
+        The<TForm11>()->setResult(0);
+        The<TForm11>()->Button1Click();
+        return The<TForm11>()->result();
     });
     TForm10* journal = JournalWindow();
     if (adding)
@@ -259,7 +259,6 @@ void TestJournal::deletionRenumbersOnlyItsMonth()
     person.answers << IDNO;  // a "no" deletes nothing
     journal->Button1Click("删除");
     QCOMPARE(books.vouchers("工行", 2004, 3).size(), 4);
-    QCOMPARE(Answer, int(IDNO));
 }
 
 void TestJournal::deletingTheHighestLeavesTheCursorOnTheFirstRow()
@@ -367,7 +366,7 @@ void TestJournal::firstAccountBecomesTheSelectedTab()
     TForm10* journal = books.openJournal();
     QCOMPARE(DataModule1->ZhangCe->recordCount(), 1);
     storeAccount(true, "工行", "人民币", "银行");
-    QCOMPARE(Form11->result(), int(QDialog::Accepted));
+    QCOMPARE(The<TForm11>()->result(), int(QDialog::Accepted));
     QCOMPARE(journal->TabControl1->count(), 1);
     QCOMPARE(journal->SelectedTab(), QStringLiteral("工行"));
     QCOMPARE(DataModule1->ZhangCe->recordCount(), 0);
@@ -436,7 +435,7 @@ void TestJournal::renameCarriesEntriesAndItems()
 
     person.answers << IDNO;  // "no" keeps the editor open and stores nothing
     storeAccount(false, "工商银行", "人民币", "银行");
-    QCOMPARE(Form11->result(), 0);
+    QCOMPARE(The<TForm11>()->result(), 0);
     QCOMPARE(journal->SelectedTab(), QStringLiteral("工行"));
 
     storeAccount(false, "工商银行", "人民币", "银行");
@@ -461,7 +460,7 @@ void TestJournal::duplicateNameRefused()
     QCOMPARE(person.messages[0].title, QStringLiteral("科目"));
     QCOMPARE(person.messages[0].flags, 48);
     QCOMPARE(person.beeps, 1);
-    QCOMPARE(Form11->result(), 0);
+    QCOMPARE(The<TForm11>()->result(), 0);
     QCOMPARE(books.scalar("select count(*) from 日记帐菜单 where 分类 = '基本户'").toInt(), 0);
 
     person.clear();
@@ -484,7 +483,7 @@ void TestJournal::failedAddWritesNothing()
     storeAccount(true, "新基本户", "人民币", "基本户");
     QCOMPARE(person.texts(), QStringList{"磁盘故障"});  // the database's own text
     QCOMPARE(person.messages[0].title, QStringLiteral("松果簿"));
-    QCOMPARE(Form11->result(), 0);
+    QCOMPARE(The<TForm11>()->result(), 0);
     // The class step went back with the failed post.
     QCOMPARE(classOf(books, St.UnitName, "基本户"), QStringLiteral("基本户"));
     QCOMPARE(journal->TabControl1->count(), 1);

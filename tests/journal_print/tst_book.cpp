@@ -105,7 +105,7 @@ QList<Printed> printBooks(JournalBooks& books, const QString& account, const QLi
         ++p.previews;
         p.lines = workTable();
         p.laidOut = r.layout();
-        p.pageTotal = Form16->QRLabelPageTotal->text();
+        p.pageTotal = TheObject<TForm16>()->QRLabelPageTotal->text();
         if (!pdf.isEmpty())
             p.pages = PrintToPdf(r, pdf);
         return 0;

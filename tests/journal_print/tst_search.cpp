@@ -332,12 +332,12 @@ void TestSearch::dialogOpensReady()
     QCOMPARE(inputs, QList<bool>(5, true));
     QCOMPARE(texts, QStringList(3, QString()));
     QVERIFY(criteriaEnabled);
-    QCOMPARE(Form14->windowTitle(), QStringLiteral("查找"));
+    QCOMPARE(The<TForm14>()->windowTitle(), QStringLiteral("查找"));
 
     // Printing the book, the criteria take no part and show greyed out.
     books.openJournal()->Button1Click(QStringLiteral("帐本打印"));
     QVERIFY(!criteriaEnabled);
-    QCOMPARE(Form14->windowTitle(), QStringLiteral("帐本打印"));
+    QCOMPARE(The<TForm14>()->windowTitle(), QStringLiteral("帐本打印"));
 }
 
 void TestSearch::switchesGreyTheirInputs()

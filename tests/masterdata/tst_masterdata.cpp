@@ -184,7 +184,7 @@ void TestMasterData::listPattern()
     MasterList* list = openList(office, form);
     QVERIFY(list);
     QCOMPARE(list->windowTitle(), caption);
-    MasterEditor* editor = memberOf(form).editor();
+    MasterEditor* editor = list->editor();
     QCOMPARE(editor->Edits.size(), columns);
 
     // 新增: the editor stays open, emptied after each save.
@@ -307,7 +307,7 @@ void TestMasterData::unitNames()
     office.exec("insert into 日记帐菜单 (单位名称, 科目名称, 分类) values ('一部', '现金', '现金')");
     Person person;
     MasterList* list = openList(office, "form2");
-    person.steps << [&] { typeRow(Form3, {"", name, "新地址"}); };
+    person.steps << [&] { typeRow(The<TForm3>(), {"", name, "新地址"}); };
     list->rows()->moveTo(0);
     list->Buttons[mode == "新增" ? 0 : 1]->click();
     const QString units = table(office, "单位设置", "单位名称 || ',' || 地址");
@@ -318,7 +318,7 @@ void TestMasterData::unitNames()
         QCOMPARE(person.beeps, 1);
         QCOMPARE(units, QString());  // the 地址 columns are still empty: nothing written
         QCOMPARE(office.scalar("select count(*) from 单位设置").toInt(), 2);
-        QCOMPARE(Form3->result(), int(QDialog::Rejected));
+        QCOMPARE(The<TForm3>()->result(), int(QDialog::Rejected));
     } else {
         QCOMPARE(person.texts(), QStringList());
         QCOMPARE(office.scalar("select count(*) from 单位设置 where 地址 = '新地址' and 单位名称 = ?", {name}).toInt(), 1);
@@ -355,13 +355,16 @@ void TestMasterData::firstModuleAsksForTheFirstUnit()
     Person person;
     QString caption;
     bool adding = false;
+    int result = -1;
     person.steps << [&] {
-        caption = Form3->windowTitle();
-        adding = AddMode;
+        TForm3* editor = The<TForm3>();
+        caption = editor->windowTitle();
+        adding = editor->adding();
         if (name.isEmpty())
-            Form3->Button2->click();  // 取消
+            editor->Button2->click();  // 取消
         else
-            typeRow(Form3, {"", name});
+            typeRow(editor, {"", name});
+        result = editor->result();
     };
     office.frame->findChild<QAction*>(item)->trigger();
 
@@ -382,14 +385,14 @@ void TestMasterData::firstModuleAsksForTheFirstUnit()
     if (name.isEmpty())
         return;
     // The editor asked for one unit and closed with it.
-    QCOMPARE(Form3->result(), int(QDialog::Accepted));
+    QCOMPARE(result, int(QDialog::Accepted));
     if (form != "form10")
         return;
     // An account added at once, by the journal's context menu, is the new unit's.
     TForm10* journal = JournalWindow();
     person.steps << [] {
-        Form11->Edit1->setText(QStringLiteral("工行"));
-        Form11->Button1->click();
+        The<TForm11>()->Edit1->setText(QStringLiteral("工行"));
+        The<TForm11>()->Button1->click();
     };
     journal->N1->trigger();
     QCOMPARE(table(office, "日记帐菜单", "单位名称 || '/' || 科目名称"), QStringLiteral("青松公司/工行"));
@@ -428,7 +431,7 @@ void TestMasterData::theFirstUnitTakesOverTheBooksKeptWithoutOne()
     }
     St.UnitName = units.isEmpty() ? QStringLiteral("") : units.first();
     Person person;
-    person.steps << [] { typeRow(Form3, {"", "二部"}); };
+    person.steps << [] { typeRow(The<TForm3>(), {"", "二部"}); };
     MasterList* list = openList(office, "form2");  // books without units ask at once
     QVERIFY(list);
     if (!units.isEmpty())
@@ -466,7 +469,7 @@ void TestMasterData::renameCarriesTheBooks()
 
     MasterList* list = openList(office, "form2");
     QVERIFY(list);
-    person.steps << [&] { typeRow(Form3, {"", "新一部"}); };
+    person.steps << [&] { typeRow(The<TForm3>(), {"", "新一部"}); };
     list->rows()->moveTo(0);
     list->Buttons[1]->click();
     QCOMPARE(person.texts(), QStringList());
@@ -479,7 +482,7 @@ void TestMasterData::renameCarriesTheBooks()
     QCOMPARE(journal->TabControl1->tabText(0), QStringLiteral("现金一部"));
 
     // Renaming a unit that is not the current one leaves the current one alone.
-    person.steps << [&] { typeRow(Form3, {"", "新二部"}); };
+    person.steps << [&] { typeRow(The<TForm3>(), {"", "新二部"}); };
     list->rows()->moveTo(1);
     list->Buttons[1]->click();
     QCOMPARE(table(office, "日记帐菜单", "单位名称"), QStringLiteral("新一部;新二部;新一部"));
@@ -636,8 +639,8 @@ void TestMasterData::cover()
     // 更改 then works on the first row.
     QString shownName;
     person.steps << [&] {
-        shownName = Form3->Edits[1]->text();
-        Form3->reject();
+        shownName = The<TForm3>()->Edits[1]->text();
+        The<TForm3>()->reject();
     };
     list->Buttons[1]->click();
     QCOMPARE(shownName, units[0]);

@@ -198,15 +198,15 @@ TForm22* openListAs(Office& office, Person& person, const QString& op, const QSt
 // In the operator editor: types name and passwords and presses 确定.
 void typeOperator(const QString& name, const QString& password, const QString& confirmation)
 {
-    Form23->Edit1->setText(name);
-    Form23->Edit2->setText(password);
-    Form23->Edit3->setText(confirmation);
-    Form23->Button1->click();
+    The<TForm23>()->Edit1->setText(name);
+    The<TForm23>()->Edit2->setText(password);
+    The<TForm23>()->Edit3->setText(confirmation);
+    The<TForm23>()->Button1->click();
 }
 
 bool allTicked()
 {
-    for (QCheckBox* box : Form23->CheckBoxes)
+    for (QCheckBox* box : The<TForm23>()->CheckBoxes)
         if (!box->isChecked())
             return false;
     return true;
@@ -275,10 +275,10 @@ void TestOperators::addingKeepsTheEditorOpenWithEveryBoxTicked()
     bool openedEmptyAndTicked = false, readyForTheNext = false;
     QString countAfterTheFirst;
     person.steps << [&] {
-        openedEmptyAndTicked = Form23->Edit1->text().isEmpty() && Form23->Edit2->text().isEmpty() && allTicked();
-        Form23->CheckBoxes[11]->setChecked(false);  // 日记帐 may not be used
+        openedEmptyAndTicked = The<TForm23>()->Edit1->text().isEmpty() && The<TForm23>()->Edit2->text().isEmpty() && allTicked();
+        The<TForm23>()->CheckBoxes[11]->setChecked(false);  // 日记帐 may not be used
         typeOperator("甲", "pw1", "pw1");
-        readyForTheNext = Form23->Edit1->text().isEmpty() && Form23->Edit2->text().isEmpty() && allTicked();
+        readyForTheNext = The<TForm23>()->Edit1->text().isEmpty() && The<TForm23>()->Edit2->text().isEmpty() && allTicked();
         countAfterTheFirst = list->CountBox->text();
         typeOperator("乙", "", "");  // an empty password is a password too
         typeOperator("", "", "");    // Enter once more on the emptied editor
@@ -286,10 +286,10 @@ void TestOperators::addingKeepsTheEditorOpenWithEveryBoxTicked()
     list->Buttons[0]->click();  // 新增
 
     QCOMPARE(person.shown, QStringList{"Form23"});
-    QCOMPARE(Form23->windowTitle(), QStringLiteral("新增"));
+    QCOMPARE(The<TForm23>()->windowTitle(), QStringLiteral("新增"));
     QVERIFY(openedEmptyAndTicked);
     QVERIFY(readyForTheNext);
-    QCOMPARE(Form23->result(), int(QDialog::Rejected));  // it stayed open until closed
+    QCOMPARE(The<TForm23>()->result(), int(QDialog::Rejected));  // it stayed open until closed
     QCOMPARE(person.texts(), QStringList{"操作员不能为空，请重新输入！"});
     QCOMPARE(person.messages[0].title, QStringLiteral("新增"));
     QCOMPARE(person.messages[0].flags, 48);
@@ -328,16 +328,16 @@ void TestOperators::changingKeepsThePasswordOfEmptyFields()
     QString shownName;
     QList<bool> boxes;
     person.steps << [&] {
-        shownName = Form23->Edit1->text();
-        QVERIFY(Form23->Edit2->text().isEmpty() && Form23->Edit3->text().isEmpty());
-        for (QCheckBox* box : Form23->CheckBoxes)
+        shownName = The<TForm23>()->Edit1->text();
+        QVERIFY(The<TForm23>()->Edit2->text().isEmpty() && The<TForm23>()->Edit3->text().isEmpty());
+        for (QCheckBox* box : The<TForm23>()->CheckBoxes)
             boxes << box->isChecked();
         typeOperator("丙", "", "");
     };
     QVERIFY(DataModule1->SetPassword->locate({"操作员"}, {"甲"}));
     list->Buttons[1]->click();  // 更改
-    QCOMPARE(Form23->windowTitle(), QStringLiteral("更改"));
-    QCOMPARE(Form23->result(), int(QDialog::Accepted));
+    QCOMPARE(The<TForm23>()->windowTitle(), QStringLiteral("更改"));
+    QCOMPARE(The<TForm23>()->result(), int(QDialog::Accepted));
     QCOMPARE(shownName, QStringLiteral("甲"));
     QList<bool> expected;
     for (const QString& flag : FlagColumns())
@@ -406,7 +406,7 @@ void TestOperators::editorRefusals()
     TForm22* list = books ? openListAs(office, person, "甲", "pw1") : office.openList();
     QVERIFY(list);
     person.steps << [&] {
-        Form23->CheckBoxes[9]->setChecked(manages);  // CheckBox10: 密码管理使用
+        The<TForm23>()->CheckBoxes[9]->setChecked(manages);  // CheckBox10: 密码管理使用
         typeOperator(name, password, confirmation);
     };
     if (mode == "更改")
@@ -417,7 +417,7 @@ void TestOperators::editorRefusals()
     QCOMPARE(person.messages[0].title, mode);
     QCOMPARE(person.messages[0].flags, 48);
     QCOMPARE(person.beeps, 1);
-    QCOMPARE(Form23->result(), int(QDialog::Rejected));  // the editor stays open
+    QCOMPARE(The<TForm23>()->result(), int(QDialog::Rejected));  // the editor stays open
     QCOMPARE(operatorTable(), table);
 }
 
@@ -493,7 +493,7 @@ void TestOperators::namesAreToldApartExactly()
     QVERIFY(list);
     person.steps << [] {
         typeOperator("Tom", "T2", "T2");
-        Form23->reject();
+        The<TForm23>()->reject();
     };
     list->Buttons[0]->click();  // 新增
     QCOMPARE(person.texts(), QStringList());
@@ -537,7 +537,8 @@ void TestOperators::theListShowsNoStoredPassword()
 void TestOperators::passwordsShowStars()
 {
     Office office;
-    const QList<QLineEdit*> fields = {Form23->Edit2, Form23->Edit3, Form24->Edit1, Form24->Edit2, Form24->Edit3, Form25->Edit1};
+    TForm23 editor;
+    const QList<QLineEdit*> fields = {editor.Edit2, editor.Edit3, Form24->Edit1, Form24->Edit2, Form24->Edit3, Form25->Edit1};
     for (QLineEdit* field : fields) {
         field->setText("pw1密");
         QCOMPARE(field->displayText(), QStringLiteral("****"));
@@ -844,8 +845,8 @@ void TestOperators::savingTheSignedInOperatorAppliesHisRightsAtOnce()
     auto change = [&](const QString& name, bool journalUse) {
         QVERIFY(DataModule1->SetPassword->locate({"操作员"}, {name}));
         person.steps << [journalUse] {
-            Form23->CheckBoxes[11]->setChecked(journalUse);  // CheckBox12: 日记帐使用
-            Form23->Button1->click();
+            The<TForm23>()->CheckBoxes[11]->setChecked(journalUse);  // CheckBox12: 日记帐使用
+            The<TForm23>()->Button1->click();
         };
         list->Buttons[1]->click();  // 更改
         settle();
@@ -894,9 +895,9 @@ void TestOperators::withoutHisRowTheOperatorSignsInFirst()
         person.clear();
     } else {
         person.steps << [] {
-            Form23->CheckBoxes[11]->setChecked(false);  // 日记帐使用
+            The<TForm23>()->CheckBoxes[11]->setChecked(false);  // 日记帐使用
             typeOperator("乙", "pw2", "pw2");
-            Form23->reject();
+            The<TForm23>()->reject();
         };
         list->Buttons[0]->click();  // 新增
     }

@@ -68,11 +68,11 @@ public:
     {
         steps << [items, then](QDialog*) {
             for (const Keyed& k : items) {
-                Form19->ComboBox1->setCurrentIndex(k.bookKind);
-                Form19->EditX1->setText(k.bookAmount);
-                Form19->ComboBox2->setCurrentIndex(k.bankKind);
-                Form19->EditX2->setText(k.bankAmount);
-                Form19->BitBtn1->click();
+                The<TForm19>()->ComboBox1->setCurrentIndex(k.bookKind);
+                The<TForm19>()->EditX1->setText(k.bookAmount);
+                The<TForm19>()->ComboBox2->setCurrentIndex(k.bankKind);
+                The<TForm19>()->EditX2->setText(k.bankAmount);
+                The<TForm19>()->BitBtn1->click();
             }
             if (then)
                 then();
@@ -82,7 +82,7 @@ public:
     void add() { steps << [](QDialog*) { click("新增"); }; }
     static void click(const QString& caption)
     {
-        for (QPushButton* b : Form18->Buttons)
+        for (QPushButton* b : The<TForm18>()->Buttons)
             if (b->text() == caption)
                 b->click();
     }
@@ -97,14 +97,12 @@ class Statement : public JournalBooks {
 public:
     Statement()
     {
-        // The statement's grid stays bound to the data module it was made with:
-        // one for the program's whole run, one per test here.
-        delete Form18;
-        Form18 = new TForm18;
         addAccount("现金", "现金");
         addAccount("工行", "银行");
         addAccount("农行", "银行");
     }
+    // The statement on these books, as the journal's 调节表 opens it.
+    std::unique_ptr<TForm18> statement = std::make_unique<TForm18>();
     // An item stored as the editor stores it.
     void item(int number, const QString& account = "工行", int month = 3, const QString& unit = kUnit)
     {
@@ -164,19 +162,26 @@ void TestReconciliation::theJournalOpensTheStatementOfItsAccountAndMonth()
     Cashier cashier;
     QList<int> seen;
     QString count;
-    cashier.steps << [&](QDialog*) {
+    QString account;
+    int columns = 0;
+    QList<bool> hidden;
+    cashier.steps << [&](QDialog* d) {
+        auto* statement = qobject_cast<TForm18*>(d);
         seen = books.numbers();
-        count = Form18->CountBox->text();
+        count = statement->CountBox->text();
+        account = statement->account();
+        columns = statement->DBGrid1->columnCount();
+        for (int c = 0; c < 5; ++c)
+            hidden << statement->DBGrid1->isColumnHidden(c);
     };
 
     journal->Button1Click("调节表");
     QCOMPARE(cashier.shown, QStringList{"工行余额调节表"});
-    QCOMPARE(TabText, QStringLiteral("工行"));
+    QCOMPARE(account, QStringLiteral("工行"));
     QCOMPARE(seen, (QList<int>{1, 2}));
     QCOMPARE(count, QStringLiteral("2"));
-    QCOMPARE(Form18->DBGrid1->columnCount(), 5);
-    for (int c = 0; c < 5; ++c)
-        QVERIFY(!Form18->DBGrid1->isColumnHidden(c));
+    QCOMPARE(columns, 5);
+    QCOMPARE(hidden, QList<bool>(5, false));
 
     // Another operation month shows that month's statement.
     SetOperationDate(QDate(2004, 4, 2));
@@ -193,17 +198,17 @@ void TestReconciliation::itemsAreNumberedOnAndGapsStay()
     QStringList numbersShown, numbersSpoken;
     cashier.add();
     cashier.keys({{0, "100", 3, ""}, {1, "20", 3, ""}, {3, "", 0, "120"}}, [&] {
-        numbersShown << Form19->NumberBox->text();
+        numbersShown << The<TForm19>()->NumberBox->text();
         // A screen reader hears the number too, not only the box's name.
-        const Spoken spoken = SpokenOf(Form19->NumberBox);
+        const Spoken spoken = SpokenOf(The<TForm19>()->NumberBox);
         numbersSpoken << spoken.name + ':' + spoken.value + ':' + spoken.description;
     });
-    Form18->OpenFor("工行");
+    books.statement->OpenFor("工行");
     QCOMPARE(cashier.shown, (QStringList{"工行余额调节表", "新增"}));
     QCOMPARE(numbersShown, QStringList{"4"});
     QCOMPARE(numbersSpoken, QStringList{"凭证编号:4:4"});
     QCOMPARE(books.numbers(), (QList<int>{1, 2, 3}));
-    QCOMPARE(Form18->CountBox->text(), QStringLiteral("3"));
+    QCOMPARE(books.statement->CountBox->text(), QStringLiteral("3"));
 
     // Declining the question keeps item 2; yes deletes it and nothing is renumbered.
     cashier.answers = {IDNO, IDYES};
@@ -214,7 +219,7 @@ void TestReconciliation::itemsAreNumberedOnAndGapsStay()
         Cashier::click("新增");
     };
     cashier.keys({{1, "5", 3, ""}});
-    Form18->OpenFor("工行");
+    books.statement->OpenFor("工行");
     QCOMPARE(cashier.texts(), (QStringList{"请问是否要删除？", "请问是否要删除？"}));
     QCOMPARE(cashier.messages[0].title, QStringLiteral("工行余额调节表"));
     QCOMPARE(cashier.messages[0].flags, int(MB_YESNO | MB_ICONQUESTION));
@@ -223,7 +228,7 @@ void TestReconciliation::itemsAreNumberedOnAndGapsStay()
     // Each account and month counts on its own.
     cashier.add();
     cashier.keys({{0, "1", 3, ""}});
-    Form18->OpenFor("农行");
+    books.statement->OpenFor("农行");
     QCOMPARE(books.numbers(), QList<int>{1});
 }
 
@@ -256,7 +261,7 @@ void TestReconciliation::eachSideStoresItsKindSignAndFormat()
     cashier.add();
     // The same kind on both sides, in two items: once on the book side, once on the bank side.
     cashier.keys({{kind, typed, 3, "7"}, {3, "7", kind, typed}});
-    Form18->OpenFor("工行");
+    books.statement->OpenFor("工行");
 
     const QVariantMap first = books.stored(1), second = books.stored(2);
     QCOMPARE(first["企业项目"].toString(), book[kind]);
@@ -281,7 +286,7 @@ void TestReconciliation::changingAnItemShowsItsAmountAndKeepsItsNumber()
     Cashier cashier;
     cashier.add();
     cashier.keys({{0, "100", 0, "90"}, {2, "1234.5", 1, "0.05"}});
-    Form18->OpenFor("工行");
+    books.statement->OpenFor("工行");
 
     QStringList shownInEditor;
     cashier.steps << [](QDialog*) {
@@ -289,16 +294,16 @@ void TestReconciliation::changingAnItemShowsItsAmountAndKeepsItsNumber()
         Cashier::click("更改");
     };
     cashier.steps << [&](QDialog*) {
-        shownInEditor << Form19->NumberBox->text() << QString::number(Form19->ComboBox1->currentIndex())
-                      << Form19->EditX1->text() << QString::number(Form19->ComboBox2->currentIndex())
-                      << Form19->EditX2->text();
-        Form19->ComboBox1->setCurrentIndex(3);
-        Form19->ComboBox2->setCurrentIndex(3);
-        QSignalSpy closed(Form19, &QDialog::finished);
-        Form19->BitBtn1->click();
+        shownInEditor << The<TForm19>()->NumberBox->text() << QString::number(The<TForm19>()->ComboBox1->currentIndex())
+                      << The<TForm19>()->EditX1->text() << QString::number(The<TForm19>()->ComboBox2->currentIndex())
+                      << The<TForm19>()->EditX2->text();
+        The<TForm19>()->ComboBox1->setCurrentIndex(3);
+        The<TForm19>()->ComboBox2->setCurrentIndex(3);
+        QSignalSpy closed(The<TForm19>(), &QDialog::finished);
+        The<TForm19>()->BitBtn1->click();
         QCOMPARE(closed.size(), 1);
     };
-    Form18->OpenFor("工行");
+    books.statement->OpenFor("工行");
 
     QCOMPARE(shownInEditor, (QStringList{"2", "2", "1234.5", "1", "0.05"}));
     QCOMPARE(books.numbers(), (QList<int>{1, 2}));
@@ -315,11 +320,11 @@ void TestReconciliation::anEmptyStatementRefusesChangeDeleteAndPrint()
     Statement books;
     books.item(1, "农行");
     Cashier cashier;
-    cashier.steps << [](QDialog*) {
+    cashier.steps << [&](QDialog*) {
         for (int i = 1; i < 4; ++i)
-            Form18->Buttons[i]->click();
+            books.statement->Buttons[i]->click();
     };
-    Form18->OpenFor("工行");
+    books.statement->OpenFor("工行");
     QCOMPARE(cashier.texts(), (QStringList{"没有资料可以更改！", "没有资料可以删除！", "没有资料，不能打印！"}));
     for (const ShownMessage& m : cashier.messages) {
         QCOMPARE(m.title, QStringLiteral("工行余额调节表"));
@@ -342,14 +347,14 @@ void TestReconciliation::aRefusedSaveKeepsTheDialogAndTheNumber()
     QString number;
     cashier.add();
     cashier.steps << [&](QDialog*) {
-        QSignalSpy closed(Form19, &QDialog::finished);
-        Form19->ComboBox1->setCurrentIndex(1);
-        Form19->EditX1->setText("20");
-        Form19->BitBtn1->click();
+        QSignalSpy closed(The<TForm19>(), &QDialog::finished);
+        The<TForm19>()->ComboBox1->setCurrentIndex(1);
+        The<TForm19>()->EditX1->setText("20");
+        The<TForm19>()->BitBtn1->click();
         stayedOpen = closed.isEmpty();
-        number = Form19->NumberBox->text();
+        number = The<TForm19>()->NumberBox->text();
     };
-    Form18->OpenFor("工行");
+    books.statement->OpenFor("工行");
 
     QCOMPARE(cashier.messages.size(), 1);
     QVERIFY(cashier.messages[0].text.contains("磁盘已满"));
@@ -400,7 +405,7 @@ void TestReconciliation::theStatementPrintsItsAdjustedBalances()
         backAtFirst = DataModule1->ZhangCeTiaoJieBiao->recNo() == 0;
     };
     cashier.keys(items);
-    Form18->OpenFor("工行");
+    books.statement->OpenFor("工行");
 
     QCOMPARE(cashier.previews, 1);
     QVERIFY(backAtFirst);
@@ -446,15 +451,15 @@ void TestReconciliation::columnWidthsAreKept()
 {
     Statement books;
     Cashier cashier;
-    cashier.steps << [](QDialog* d) {
-        Form18->DBGrid1->setColumnWidth(1, 321);
+    cashier.steps << [&](QDialog* d) {
+        books.statement->DBGrid1->setColumnWidth(1, 321);
         d->reject();
     };
-    Form18->OpenFor("工行");
+    books.statement->OpenFor("工行");
     QCOMPARE(DataModule1->GetColumnWidth("银行余额调节表", 1).value_or(0), 321);
     cashier.steps << [](QDialog*) {};
-    Form18->OpenFor("工行");
-    QCOMPARE(Form18->DBGrid1->columnWidth(1), 321);
+    books.statement->OpenFor("工行");
+    QCOMPARE(books.statement->DBGrid1->columnWidth(1), 321);
 }
 
 QTEST_MAIN(TestReconciliation)

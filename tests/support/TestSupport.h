@@ -2,7 +2,12 @@
 // What every test needs: fresh books in a folder of their own, the data
 // module on them, and a stand-in for the person at the message boxes.
 
+#include "core/ListWindow.h"
+
+#include <QApplication>
 #include <QDir>
+#include <QPointer>
+#include <QWidget>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
@@ -75,3 +80,38 @@ private:
     int m_mode = -1;  // permission bits to put back after a chmod
     QString m_why;
 };
+
+// The window of class T that the program has open: an editor lives with the
+// list that opened it, a list while it is open. Of several, one whose list
+// is not closing (a closed list goes once control is back in the event loop).
+template <class T>
+T* The()
+{
+    T* found = nullptr;
+    for (QWidget* w : QApplication::allWidgets()) {
+        T* t = qobject_cast<T*>(w);
+        if (!t)
+            continue;
+        bool closing = false;
+        for (QWidget* p = w; p; p = p->parentWidget())
+            if (auto* list = qobject_cast<ListWindow*>(p))
+                closing = closing || list->isClosing();
+        if (!closing || !found)
+            found = t;
+        if (!closing)
+            break;
+    }
+    return found;
+}
+
+// The object of class T that an open window of the program holds (a report
+// of a dialog).
+template <class T>
+T* TheObject()
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (T* t = w->findChild<T*>(QString(), Qt::FindDirectChildrenOnly))
+            return t;
+    return nullptr;
+}
+
