@@ -1,14 +1,14 @@
 // Times what a cashier's commands cost in the journal of 单位01/工行, driving
 // the program's own windows and functions on a book on disk (see make_book):
 //
-//   reload        the month reload (TForm10::TabControl1Change)
+//   reload        the month reload (JournalWindow::TabControl1Change)
 //   tab_switch    selecting the 现金 tab and back to 工行
-//   open_add      the entry editor's preparation for 新增 (TForm12::OpenForAdd)
-//   open_change   the same for 更改, on a middle voucher (TForm12::OpenForChange)
-//   save          确定 of the editor in add mode (TForm12::Button1Click)
+//   open_add      the entry editor's preparation for 新增 (EntryEditor::OpenForAdd)
+//   open_change   the same for 更改, on a middle voucher (EntryEditor::OpenForChange)
+//   save          确定 of the editor in add mode (EntryEditor::Button1Click)
 //   delete        删除 of a middle voucher with the renumbering, answered yes
 //   insert        插入 of that entry back under its number, with the renumbering
-//   close_month   确定结帐 of the worked month, every unit (TForm17)
+//   close_month   确定结帐 of the worked month, every unit (MonthClosingDialog)
 //   reopen_month  取消结帐 of it
 //
 // The worked month holds about 40 entries and stays so: each save is taken
@@ -207,7 +207,7 @@ int main(int argc, char** argv)
     St.StartDate = QDate(2024, 6, 30);
     SetOperationDate(worked);
     CreateDialogs(nullptr);
-    auto* journal = new TForm10;
+    auto* journal = new JournalWindow;
     journal->show();  // loads the tabs and shows the month of the first, 工行
     QCoreApplication::processEvents();
     Dataset& month = *DataModule1->ZhangCe;

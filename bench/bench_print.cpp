@@ -101,10 +101,10 @@ void bareInsert(const std::vector<QVariantList>& lines)
 
 // Presses 确定 in the search and print dialog, opened as the journal window
 // opens it, with the span given.
-void pressOk(TForm10* journal, const QString& caption, const QDate& from, const QDate& to)
+void pressOk(JournalWindow* journal, const QString& caption, const QDate& from, const QDate& to)
 {
     SetShowModalHandler([&](QDialog* d) {
-        if (auto* f = qobject_cast<TForm14*>(d)) {
+        if (auto* f = qobject_cast<JournalSearchDialog*>(d)) {
             f->MonthCalendar1->setSelectedDate(from);
             f->MonthCalendar2->setSelectedDate(to);
             f->BitBtn1->click();
@@ -193,7 +193,7 @@ int main(int argc, char** argv)
     St.StartDate = QDate(2024, 6, 30);
     SetOperationDate(QDate(2024, 6, 15));
     CreateDialogs(nullptr);
-    auto* journal = new TForm10;
+    auto* journal = new JournalWindow;
     journal->show();  // the tabs, and the month of the first, 工行
     QCoreApplication::processEvents();
     if (journal->SelectedTab() != account)

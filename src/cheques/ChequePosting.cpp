@@ -13,7 +13,7 @@ QStringList BankAccounts()
 {
     // The query is shared with the journal window, which keeps it on the
     // current unit's accounts at its first row; loading them again leaves it so.
-    TForm10::LoadAccounts();
+    JournalWindow::LoadAccounts();
     Dataset& accounts = *DataModule1->ZhangCeC;
     QStringList banks;
     const int name = accounts.fieldIndex(QStringLiteral("科目名称"));

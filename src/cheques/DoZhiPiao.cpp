@@ -38,11 +38,11 @@ int buttonWidth(const QFont& font, const QStringList& captions)
 }
 }  // namespace
 
-TForm26* ChequeRegister() { return qobject_cast<TForm26*>(FindForm(QStringLiteral("form26"))); }
+ChequeRegister* FindChequeRegister() { return qobject_cast<ChequeRegister*>(FindForm(QStringLiteral("form26"))); }
 
-TForm26::TForm26(QWidget* parent)
-    : ListWindow(QStringLiteral("form26"), QStringLiteral("支票管理"), {688, 446}, parent), m_editor(new TForm27(this)),
-      m_search(new TForm28(this)), m_posting(new TForm29(this))
+ChequeRegister::ChequeRegister(QWidget* parent)
+    : ListWindow(QStringLiteral("form26"), QStringLiteral("支票管理"), {688, 446}, parent), m_editor(new ChequeEditor(this)),
+      m_search(new ChequeSearchDialog(this)), m_posting(new PostingDialog(this))
 {
     follow(m_editor);
     setFont(SongFont(16, true));
@@ -118,12 +118,12 @@ TForm26::TForm26(QWidget* parent)
     TabControl1Change();
 }
 
-QString TForm26::SelectedTab() const
+QString ChequeRegister::SelectedTab() const
 {
     return ChequeStatusAt(TabControl1->currentIndex()).caption;
 }
 
-void TForm26::TabControl1Change()
+void ChequeRegister::TabControl1Change()
 {
     const ChequeStatus& status = ChequeStatusAt(TabControl1->currentIndex());
     LoadChequeTab(*DataModule1->SetZhiPiao, status.caption);
@@ -135,15 +135,15 @@ void TForm26::TabControl1Change()
     Button7->setVisible(status.posting);
 }
 
-void TForm26::Reload() { TabControl1Change(); }
+void ChequeRegister::Reload() { TabControl1Change(); }
 
-void TForm26::SetGridReadOnly()
+void ChequeRegister::SetGridReadOnly()
 {
     for (int c = 0; c < kVisibleColumns; ++c)
         DBGrid1->setColumnReadOnly(c, true);
 }
 
-void TForm26::command(const QString& caption)
+void ChequeRegister::command(const QString& caption)
 {
     if (caption == QStringLiteral("查找"))
         m_search->Open();
@@ -151,9 +151,9 @@ void TForm26::command(const QString& caption)
         postCheque();
 }
 
-void TForm26::addRow() { m_editor->openNew(SelectedTab(), NextChequeNumber(St.UnitName)); }
+void ChequeRegister::addRow() { m_editor->openNew(SelectedTab(), NextChequeNumber(St.UnitName)); }
 
-void TForm26::changeRow()
+void ChequeRegister::changeRow()
 {
     if (!RefuseWhenEmpty({}))
         m_editor->openChange(rows()->bookmark().rowid, SelectedTab());
@@ -161,7 +161,7 @@ void TForm26::changeRow()
 
 // A deleted cheque is gone from the register only: a journal row it was
 // posted into stays.
-void TForm26::deleteRow()
+void ChequeRegister::deleteRow()
 {
     if (RefuseWhenEmpty({}) || !ConfirmDeletion())
         return;
@@ -170,14 +170,14 @@ void TForm26::deleteRow()
 }
 
 // The posting reads the current cheque; without one there is nothing to post.
-void TForm26::postCheque()
+void ChequeRegister::postCheque()
 {
     if (RefuseWhenEmpty({}))
         return;
     m_posting->OpenFor(TabControl1->currentIndex());
 }
 
-void TForm26::Button4Click(const QString& caption)
+void ChequeRegister::Button4Click(const QString& caption)
 {
     if (RefuseWrite(windowTitle()) || RefuseWhenEmpty({}))
         return;
@@ -201,14 +201,14 @@ void TForm26::Button4Click(const QString& caption)
     TabControl1Change();  // the moved cheque leaves this tab
 }
 
-void TForm26::resizeEvent(QResizeEvent* event)
+void ChequeRegister::resizeEvent(QResizeEvent* event)
 {
     ListWindow::resizeEvent(event);
     layOut();
 }
 
 // The tab control follows the window, the grid the tab control.
-void TForm26::layOut()
+void ChequeRegister::layOut()
 {
     const int tabW = qMax(0, width() - 40), tabH = qMax(0, height() - 44);
     TabFrame->setGeometry(16, 16, tabW, tabH);

@@ -7,14 +7,14 @@
 
 class QFrame;
 class QTabBar;
-class TForm27;
-class TForm28;
-class TForm29;
+class ChequeEditor;
+class ChequeSearchDialog;
+class PostingDialog;
 
-class TForm26 : public ListWindow {
+class ChequeRegister : public ListWindow {
     Q_OBJECT
 public:
-    explicit TForm26(QWidget* parent = nullptr);
+    explicit ChequeRegister(QWidget* parent = nullptr);
 
     QWidget* TabFrame;     // the tab control: the strip and the page below it
     QTabBar* TabControl1;  // the six statuses
@@ -42,9 +42,9 @@ public:
     // The one handler of the two move buttons, told apart by their caption.
     void Button4Click(const QString& caption);
 
-    TForm27* editor() const { return m_editor; }
-    TForm28* search() const { return m_search; }
-    TForm29* posting() const { return m_posting; }
+    ChequeEditor* editor() const { return m_editor; }
+    ChequeSearchDialog* search() const { return m_search; }
+    PostingDialog* posting() const { return m_posting; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -54,16 +54,17 @@ protected:
 
 private:
     void postCheque();
-    TForm27* m_editor;
-    TForm28* m_search;
-    TForm29* m_posting;
+    ChequeEditor* m_editor;
+    ChequeSearchDialog* m_search;
+    PostingDialog* m_posting;
     void layOut();
     QFrame* m_page;
     int m_stripLeft = 0;  // where the commands of the tab strip begin
 };
+using TForm26 = ChequeRegister;  // the form number it is known by
 
 // The open register, or nullptr.
-TForm26* ChequeRegister();
+ChequeRegister* FindChequeRegister();
 
 // Designed widths of the nine visible columns, used where 网格 has none.
 extern const QVector<int> kChequeColumnWidths;

@@ -31,7 +31,7 @@ public:
 };
 }  // namespace
 
-TForm28::TForm28(QWidget* parent) : FormDialog(parent, QStringLiteral("Form28"), QStringLiteral("支票查找"), kClient)
+ChequeSearchDialog::ChequeSearchDialog(QWidget* parent) : FormDialog(parent, QStringLiteral("Form28"), QStringLiteral("支票查找"), kClient)
 {
     // The list part covers the dialog; every control stands on it.
     List = new DialogList(this, kClient, [this](const QString& caption) {
@@ -68,7 +68,7 @@ TForm28::TForm28(QWidget* parent) : FormDialog(parent, QStringLiteral("Form28"),
     DBGrid1->setAccessibleName(QStringLiteral("查找结果"));
 }
 
-int TForm28::Open()
+int ChequeSearchDialog::Open()
 {
     LoadEmptyChequeSearch(*DataModule1->Other1);
     layOutGrid();
@@ -76,20 +76,20 @@ int TForm28::Open()
     return FormDialog::Open();
 }
 
-void TForm28::layOutGrid()
+void ChequeSearchDialog::layOutGrid()
 {
     for (int c = 0; c < kVisibleColumns; ++c)
         DBGrid1->setColumnReadOnly(c, true);
     List->ApplyColumnWidths();
 }
 
-void TForm28::ComboBox1CloseUp()
+void ChequeSearchDialog::ComboBox1CloseUp()
 {
     Edit1->clear();
     Edit1->setFocus();
 }
 
-void TForm28::refuse(const QString& message)
+void ChequeSearchDialog::refuse(const QString& message)
 {
     Beep();
     MessageBox(message, windowTitle(), MB_ICONEXCLAMATION);
@@ -97,7 +97,7 @@ void TForm28::refuse(const QString& message)
     Edit1->SelectAll();
 }
 
-void TForm28::Button1Click()
+void ChequeSearchDialog::Button1Click()
 {
     const QString value = Edit1->text();
     if (value.isEmpty()) {
@@ -115,7 +115,7 @@ void TForm28::Button1Click()
     layOutGrid();
 }
 
-void TForm28::closed()
+void ChequeSearchDialog::closed()
 {
     Guarded([this] { List->SaveColumnWidths(); });
 }

@@ -10,10 +10,10 @@ class EditX;
 class QComboBox;
 class QPushButton;
 
-class TForm28 : public FormDialog {
+class ChequeSearchDialog : public FormDialog {
     Q_OBJECT
 public:
-    explicit TForm28(QWidget* parent = nullptr);
+    explicit ChequeSearchDialog(QWidget* parent = nullptr);
 
     DialogList* List;      // the list part: grid and guarded buttons
     QComboBox* ComboBox1;  // the column: 金额, 摘要, 票据单位, 票据帐号
@@ -36,3 +36,4 @@ private:
     void layOutGrid();
     void refuse(const QString& message);
 };
+using TForm28 = ChequeSearchDialog;  // the form number it is known by

@@ -25,7 +25,7 @@ QString text(const EditX* field)
 }
 }  // namespace
 
-TForm27::TForm27(QWidget* parent) : RowEditor(parent, QStringLiteral("Form27"), QStringLiteral("新增"), kClient)
+ChequeEditor::ChequeEditor(QWidget* parent) : RowEditor(parent, QStringLiteral("Form27"), QStringLiteral("新增"), kClient)
 {
     // Two columns of caption and field; 备注 across the width below them.
     NumberBox = addBox({96, 16, 209, 24}, QStringLiteral("编号"));
@@ -61,13 +61,13 @@ TForm27::TForm27(QWidget* parent) : RowEditor(parent, QStringLiteral("Form27"), 
     connect(Edit3, &QLineEdit::textChanged, this, Guard([this] { Edit3Change(); }));
 }
 
-void TForm27::ClearFields()
+void ChequeEditor::ClearFields()
 {
     for (EditX* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
         e->clear();
 }
 
-void TForm27::openNew(const QString& status, int number)
+void ChequeEditor::openNew(const QString& status, int number)
 {
     m_status = status;
     ClearFields();
@@ -75,7 +75,7 @@ void TForm27::openNew(const QString& status, int number)
     openFor(-1);
 }
 
-void TForm27::openChange(qint64 rowId, const QString& status)
+void ChequeEditor::openChange(qint64 rowId, const QString& status)
 {
     const Dataset& rows = *DataModule1->SetZhiPiao;
     m_status = status;
@@ -92,7 +92,7 @@ void TForm27::openChange(qint64 rowId, const QString& status)
     openFor(rowId);
 }
 
-void TForm27::Edit3Change()
+void ChequeEditor::Edit3Change()
 {
     if (const std::optional<Payer> payer = LookUpPayer(Edit3->text())) {
         Edit4->setText(payer->name);
@@ -103,7 +103,7 @@ void TForm27::Edit3Change()
     }
 }
 
-void TForm27::Button1Click()
+void ChequeEditor::Button1Click()
 {
     if (!saveCheque())
         return;
@@ -120,7 +120,7 @@ void TForm27::Button1Click()
 
 // Writes the cheque into the register's list: a new row on the tab's status
 // and the current unit, or the changes of the row being changed.
-bool TForm27::saveCheque()
+bool ChequeEditor::saveCheque()
 {
     Dataset& rows = *DataModule1->SetZhiPiao;
     double amount = 0;
@@ -167,7 +167,7 @@ bool TForm27::saveCheque()
 
 // The cheque is saved by now; a directory that refuses the row costs only
 // the name and bank next time.
-void TForm27::rememberPayer()
+void ChequeEditor::rememberPayer()
 {
     try {
         RememberPayer(text(Edit3), text(Edit4), text(Edit5));

@@ -12,10 +12,10 @@ class EditX;
 class QLabel;
 class QPushButton;
 
-class TForm27 : public RowEditor {
+class ChequeEditor : public RowEditor {
     Q_OBJECT
 public:
-    explicit TForm27(QWidget* parent = nullptr);
+    explicit ChequeEditor(QWidget* parent = nullptr);
 
     QLabel* NumberBox;     // 编号, display only
     EditX* Edit1;          // 摘要, place 1
@@ -42,3 +42,4 @@ private:
     void rememberPayer();
     QString m_status;  // the tab's status: the status of new cheques, and what the handling date follows
 };
+using TForm27 = ChequeEditor;  // the form number it is known by

@@ -15,7 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-TForm29::TForm29(QWidget* parent) : FormDialog(parent, QStringLiteral("Form29"), QStringLiteral("入帐"), {473, 141})
+PostingDialog::PostingDialog(QWidget* parent) : FormDialog(parent, QStringLiteral("Form29"), QStringLiteral("入帐"), {473, 141})
 {
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
@@ -48,7 +48,7 @@ TForm29::TForm29(QWidget* parent) : FormDialog(parent, QStringLiteral("Form29"),
     });
 }
 
-int TForm29::OpenFor(int tab)
+int PostingDialog::OpenFor(int tab)
 {
     // A cheque posted already is not asked about again.
     Dataset& cheque = *DataModule1->SetZhiPiao;
@@ -66,7 +66,7 @@ int TForm29::OpenFor(int tab)
     return Open();
 }
 
-void TForm29::Button1Click()
+void PostingDialog::Button1Click()
 {
     const QString title = windowTitle();
     const QString bank = ListedBank(BankAccounts(), ComboBox1->currentText());
@@ -125,7 +125,7 @@ void TForm29::Button1Click()
     accept();
 }
 
-void TForm29::refusePosted()
+void PostingDialog::refusePosted()
 {
     Beep();
     MessageBox(QStringLiteral("该支票已入帐！"), windowTitle(), MB_ICONEXCLAMATION);

@@ -10,10 +10,10 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 
-class TForm29 : public FormDialog {
+class PostingDialog : public FormDialog {
     Q_OBJECT
 public:
-    explicit TForm29(QWidget* parent = nullptr);
+    explicit PostingDialog(QWidget* parent = nullptr);
 
     QComboBox* ComboBox1;  // 银行: the unit's accounts that are not cash
     EditX* EditX1;         // 凭证分类 number
@@ -35,3 +35,4 @@ private:
 
     int m_tab = 0;
 };
+using TForm29 = PostingDialog;  // the form number it is known by

@@ -18,6 +18,8 @@ signals:
     void operationDateChanged();
     // A module other than the journal wrote a journal row of this account.
     void journalWritten(const QString& unit, const QString& account);
+    // Month closing marked a month's entries closed, or open again.
+    void monthClosingMarked();
 };
 
 // The one announcer of the program.

@@ -14,7 +14,7 @@ int main(int argc, char *argv[])
     QFont::insertSubstitutions(QStringLiteral("宋体"), song);
     QFont::insertSubstitutions(QStringLiteral("SimSun"), song);
 
-    TForm1 form;
+    CpuPeekWindow form;
     form.show();
     return app.exec();
 }

@@ -34,13 +34,13 @@ QStringList MemoLines(const QString &text)
     return lines;
 }
 
-std::function<QString(QFileDialog &)> TForm1::ExecuteSaveDialog = [](QFileDialog &dlg) {
+std::function<QString(QFileDialog &)> CpuPeekWindow::ExecuteSaveDialog = [](QFileDialog &dlg) {
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return QString();
     return dlg.selectedFiles().constFirst();
 };
 
-TForm1::TForm1(QWidget *parent)
+CpuPeekWindow::CpuPeekWindow(QWidget *parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                           | Qt::MSWindowsFixedSizeDialogHint)
@@ -65,12 +65,12 @@ TForm1::TForm1(QWidget *parent)
     Button1 = new QPushButton(QStringLiteral("查看号码"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(32, 200, 89, 33);
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button1, &QPushButton::clicked, this, &CpuPeekWindow::Button1Click);
 
     Button2 = new QPushButton(QStringLiteral("保存结果"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setGeometry(128, 200, 89, 33);
-    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Button2, &QPushButton::clicked, this, &CpuPeekWindow::Button2Click);
 
     SaveDialog1 = new QFileDialog(this);
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
@@ -87,7 +87,7 @@ TForm1::TForm1(QWidget *parent)
     setTabOrder(Button1, Button2);
 }
 
-void TForm1::showEvent(QShowEvent *event)
+void CpuPeekWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (FCentred)
@@ -97,7 +97,7 @@ void TForm1::showEvent(QShowEvent *event)
         move(CentredPos(s->geometry().size(), frameGeometry().size()) + s->geometry().topLeft());
 }
 
-void TForm1::Button1Click()
+void CpuPeekWindow::Button1Click()
 {
     Memo1->clear();
 #if defined(CPUPEEK_HAS_CPUID)
@@ -121,7 +121,7 @@ void TForm1::Button1Click()
 #endif
 }
 
-void TForm1::Button2Click()
+void CpuPeekWindow::Button2Click()
 {
     const QString path = ExecuteSaveDialog(*SaveDialog1);
     if (path.isEmpty())

@@ -21,10 +21,10 @@ QPoint CentredPos(const QSize &screen, const QSize &window);
 // ends in a line break) is not a line of its own.
 QStringList MemoLines(const QString &text);
 
-class TForm1 : public QWidget {
+class CpuPeekWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget *parent = nullptr);
+    explicit CpuPeekWindow(QWidget *parent = nullptr);
 
     // Shows the save dialog and returns the chosen path, or an empty string
     // when the user cancels. Tests replace it so that no person is needed.
@@ -45,3 +45,4 @@ protected:
 private:
     bool FCentred = false;
 };
+using TForm1 = CpuPeekWindow;  // the form number it is known by

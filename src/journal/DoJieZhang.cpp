@@ -1,6 +1,7 @@
 #include "DoJieZhang.h"
 
-#include "DoZhangCe.h"
+#include "JournalRules.h"
+#include "core/Announcements.h"
 #include "platform/Dataset.h"
 #include "platform/Guard.h"
 #include "platform/MsgBox.h"
@@ -13,9 +14,9 @@
 #include <QPushButton>
 #include <algorithm>
 
-TForm17* Form17 = nullptr;
+MonthClosingDialog* Form17 = nullptr;
 
-TForm17::TForm17(QWidget* parent) : FormDialog(parent, QStringLiteral("Form17"), QStringLiteral("结帐"), {267, 108})
+MonthClosingDialog::MonthClosingDialog(QWidget* parent) : FormDialog(parent, QStringLiteral("Form17"), QStringLiteral("结帐"), {267, 108})
 {
     auto list = [this](const QString& caption, int captionX, int x, int visible) {
         auto* box = new QComboBox(this);
@@ -36,12 +37,12 @@ TForm17::TForm17(QWidget* parent) : FormDialog(parent, QStringLiteral("Form17"),
     Button2 = addButton(QStringLiteral("取消结帐"), {135, 53, 106, 33});
     // A failed update still closes the dialog, as the user asked for it to end.
     connect(Button1, &QPushButton::clicked, this, Guard([this] { Button1Click(); }, [this] { FormDialog::done(Rejected); }));
-    connect(Button2, &QPushButton::clicked, this, &TForm17::reject);
+    connect(Button2, &QPushButton::clicked, this, &MonthClosingDialog::reject);
 }
 
 // 2003 to 2030, stretched to ten years past the start and back to an earlier
 // operation year, so that the operation year is always there to pick.
-void TForm17::fillYears()
+void MonthClosingDialog::fillYears()
 {
     const int from = std::min(2003, int(St.Year ? St.Year : 2003));
     const int to = std::max({2030, St.StartDate.isValid() ? St.StartDate.year() + 10 : 2030, int(St.Year)});
@@ -52,26 +53,20 @@ void TForm17::fillYears()
         ComboBox1->addItem(QString::number(y));
 }
 
-void TForm17::shown()
+void MonthClosingDialog::shown()
 {
     fillYears();
     ComboBox1->setCurrentIndex(ComboBox1->findText(QString::number(St.Year)));
     ComboBox2->setCurrentIndex(St.Month - 1);
 }
 
-void TForm17::markMonth(bool closed)
+void MonthClosingDialog::markMonth(bool closed)
 {
-    Dataset& q = *DataModule1->SqlUpdate;
-    q.setSql(QStringLiteral("update 日记帐 set 结帐 = :closed where 年 = :year and 月 = :month"));
-    q.setParam(QStringLiteral("closed"), closed);
-    q.setParam(QStringLiteral("year"), ComboBox1->currentText().toInt());
-    q.setParam(QStringLiteral("month"), ComboBox2->currentText().toInt());
-    q.execSql();
-    if (TForm10* journal = JournalWindow())
-        journal->TabControl1Change();
+    MarkMonthClosed(ComboBox1->currentText().toInt(), ComboBox2->currentText().toInt(), closed);
+    Announce().monthClosingMarked();
 }
 
-void TForm17::Button1Click()
+void MonthClosingDialog::Button1Click()
 {
     markMonth(true);
     Beep();
@@ -79,7 +74,7 @@ void TForm17::Button1Click()
     accept();
 }
 
-void TForm17::Button2Click()
+void MonthClosingDialog::Button2Click()
 {
     markMonth(false);
     Beep();
@@ -87,12 +82,12 @@ void TForm17::Button2Click()
     QDialog::reject();
 }
 
-void TForm17::reject()
+void MonthClosingDialog::reject()
 {
     Guarded([this] { Button2Click(); }, [this] { FormDialog::done(Rejected); });
 }
 
-void TForm17::closeEvent(QCloseEvent* event)
+void MonthClosingDialog::closeEvent(QCloseEvent* event)
 {
     // QDialog would turn the close into reject(), which here reopens the month.
     event->accept();

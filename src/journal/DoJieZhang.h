@@ -7,10 +7,10 @@
 class QComboBox;
 class QPushButton;
 
-class TForm17 : public FormDialog {
+class MonthClosingDialog : public FormDialog {
     Q_OBJECT
 public:
-    explicit TForm17(QWidget* parent = nullptr);
+    explicit MonthClosingDialog(QWidget* parent = nullptr);
 
     QComboBox* ComboBox1;  // 年
     QComboBox* ComboBox2;  // 月
@@ -33,5 +33,6 @@ private:
     void markMonth(bool closed);
     void fillYears();
 };
+using TForm17 = MonthClosingDialog;  // the form number it is known by
 
-extern TForm17* Form17;
+extern MonthClosingDialog* Form17;

@@ -31,11 +31,11 @@ const int kButtonW[7] = {49, 49, 49, 49, 81, 49, 57};
 const int kTabBarHeight = 26;
 }  // namespace
 
-TForm10* JournalWindow() { return qobject_cast<TForm10*>(FindForm(QStringLiteral("form10"))); }
+JournalWindow* FindJournalWindow() { return qobject_cast<JournalWindow*>(FindForm(QStringLiteral("form10"))); }
 
-TForm10::TForm10(QWidget* parent)
+JournalWindow::JournalWindow(QWidget* parent)
     : ListWindow(QStringLiteral("form10"), QStringLiteral("日记帐"), {688, 446}, parent),
-      m_accountEditor(new TForm11(this)), m_entryEditor(new TForm12(this)), m_insertion(new TForm13(this))
+      m_accountEditor(new AccountEditor(this)), m_entryEditor(new EntryEditor(this)), m_insertion(new InsertionDialog(this))
 {
     follow(m_entryEditor);
     follow(m_insertion);
@@ -76,9 +76,10 @@ TForm10::TForm10(QWidget* parent)
                 (this->*reload)();
         });
     };
-    connect(&Announce(), &Announcements::unitSwitched, this, follow(&TForm10::LoadTabs));
-    connect(&Announce(), &Announcements::operatorSwitched, this, follow(&TForm10::TabControl1Change));
-    connect(&Announce(), &Announcements::operationDateChanged, this, follow(&TForm10::TabControl1Change));
+    connect(&Announce(), &Announcements::unitSwitched, this, follow(&JournalWindow::LoadTabs));
+    connect(&Announce(), &Announcements::operatorSwitched, this, follow(&JournalWindow::TabControl1Change));
+    connect(&Announce(), &Announcements::operationDateChanged, this, follow(&JournalWindow::TabControl1Change));
+    connect(&Announce(), &Announcements::monthClosingMarked, this, follow(&JournalWindow::TabControl1Change));
     connect(&Announce(), &Announcements::journalWritten, this, Guard([this] {
                 if (isClosing())
                     return;
@@ -88,7 +89,7 @@ TForm10::TForm10(QWidget* parent)
     LoadTabs();
 }
 
-void TForm10::LoadTabs()
+void JournalWindow::LoadTabs()
 {
     LoadAccounts();
     Dataset& accounts = *DataModule1->ZhangCeC;
@@ -104,7 +105,7 @@ void TForm10::LoadTabs()
         TabControl1Change();
 }
 
-void TForm10::LoadAccounts()
+void JournalWindow::LoadAccounts()
 {
     Dataset& accounts = *DataModule1->ZhangCeC;
     accounts.setSql(QStringLiteral("select * from 日记帐菜单 where 单位名称 = :unit"));
@@ -113,14 +114,14 @@ void TForm10::LoadAccounts()
     accounts.first();
 }
 
-QString TForm10::SelectedTab() const
+QString JournalWindow::SelectedTab() const
 {
     const int i = TabControl1->currentIndex();
     // An empty, not a null, text: it is compared with 科目名称 in SQL.
     return i < 0 ? QStringLiteral("") : TabControl1->tabText(i);
 }
 
-QString TForm10::SelectedClass() const
+QString JournalWindow::SelectedClass() const
 {
     return DataModule1->ZhangCeC
         ->lookup({QStringLiteral("单位名称"), QStringLiteral("科目名称")}, {St.UnitName, SelectedTab()},
@@ -128,7 +129,7 @@ QString TForm10::SelectedClass() const
         .toString();
 }
 
-void TForm10::TabControl1Change()
+void JournalWindow::TabControl1Change()
 {
     Dataset& journal = *DataModule1->ZhangCe;
     journal.setSql(QStringLiteral("select * from 日记帐 where 单位名称 = :unit and 科目名称 = :account"
@@ -143,19 +144,19 @@ void TForm10::TabControl1Change()
     GridLayout();
 }
 
-void TForm10::Reload()
+void JournalWindow::Reload()
 {
     LoadAccounts();
     TabControl1Change();
 }
 
-void TForm10::SetGridReadOnly(bool readOnly)
+void JournalWindow::SetGridReadOnly(bool readOnly)
 {
     for (int c = 0; c < 11; ++c)
         DBGrid1->setColumnReadOnly(c, readOnly);
 }
 
-void TForm10::Button1Click(const QString& caption)
+void JournalWindow::Button1Click(const QString& caption)
 {
     Dataset& journal = *DataModule1->ZhangCe;
     if (TabControl1->count() == 0) {
@@ -171,11 +172,11 @@ void TForm10::Button1Click(const QString& caption)
     ListWindow::Button1Click(caption);
 }
 
-void TForm10::editWith(const std::function<void()>& open)
+void JournalWindow::editWith(const std::function<void()>& open)
 {
     struct Editing {
-        TForm10* journal;
-        explicit Editing(TForm10* j) : journal(j)
+        JournalWindow* journal;
+        explicit Editing(JournalWindow* j) : journal(j)
         {
             journal->m_editing = true;
             journal->SetGridReadOnly(false);
@@ -189,12 +190,12 @@ void TForm10::editWith(const std::function<void()>& open)
     open();
 }
 
-void TForm10::addRow()
+void JournalWindow::addRow()
 {
     editWith([this] { m_entryEditor->openNew(SelectedTab(), SelectedClass() == QStringLiteral("基本户")); });
 }
 
-void TForm10::changeRow()
+void JournalWindow::changeRow()
 {
     if (rows()->isEmpty()) {
         Beep();
@@ -204,7 +205,7 @@ void TForm10::changeRow()
     editWith([this] { m_entryEditor->openChange(rows()->bookmark().rowid, SelectedTab()); });
 }
 
-void TForm10::command(const QString& caption)
+void JournalWindow::command(const QString& caption)
 {
     if (caption == QStringLiteral("插入")) {
         editWith([this] { m_insertion->openInsert(SelectedTab()); });
@@ -217,20 +218,20 @@ void TForm10::command(const QString& caption)
     }
 }
 
-void TForm10::rowSaved(qint64 rowId)
+void JournalWindow::rowSaved(qint64 rowId)
 {
     TabControl1Change();
     DataModule1->ZhangCe->gotoBookmark({rowId, 0});
     SetGridReadOnly(!m_editing);
 }
 
-void TForm10::rowRefused(qint64 rowId)
+void JournalWindow::rowRefused(qint64 rowId)
 {
     ReloadAt({rowId, 0});
     SetGridReadOnly(!m_editing);
 }
 
-void TForm10::deleteRow()
+void JournalWindow::deleteRow()
 {
     Dataset& journal = *DataModule1->ZhangCe;
     if (RefuseWhenEmpty(QStringLiteral("没有资料可以删除！")))
@@ -256,7 +257,7 @@ void TForm10::deleteRow()
         journal.first();
 }
 
-void TForm10::resizeEvent(QResizeEvent* event)
+void JournalWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     const int tabW = width() - 40, tabH = height() - 60;
@@ -266,7 +267,7 @@ void TForm10::resizeEvent(QResizeEvent* event)
     DBGrid1->setGeometry(8, 64, tabW - 16, tabH - 70);
 }
 
-void TForm10::showEvent(QShowEvent* event)
+void JournalWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!m_shown) {
@@ -275,18 +276,18 @@ void TForm10::showEvent(QShowEvent* event)
     }
 }
 
-void TForm10::PopupMenu1Popup()
+void JournalWindow::PopupMenu1Popup()
 {
     const bool any = TabControl1->count() > 0;
     N2->setEnabled(any);
     N3->setEnabled(any);
 }
 
-void TForm10::N1Click() { m_accountEditor->openNew(); }
+void JournalWindow::N1Click() { m_accountEditor->openNew(); }
 
 // The selected tab's account row: the one named exactly as the tab. A book
 // may hold names that differ only in letter case.
-void TForm10::N2Click()
+void JournalWindow::N2Click()
 {
     Dataset& accounts = *DataModule1->ZhangCeC;
     const QStringList key{QStringLiteral("单位名称"), QStringLiteral("科目名称")};
@@ -297,7 +298,7 @@ void TForm10::N2Click()
 
 // The first account becomes the selected tab; later ones leave it alone. A
 // renamed account keeps its tab.
-void TForm10::accountSaved()
+void JournalWindow::accountSaved()
 {
     const QString name = m_accountEditor->Edit1->text();
     {
@@ -312,7 +313,7 @@ void TForm10::accountSaved()
 }
 
 // Deletes the selected account with every entry it has, closed months included.
-void TForm10::N3Click()
+void JournalWindow::N3Click()
 {
     const QString account = SelectedTab();
     if (MessageBox(QStringLiteral("请问是否删除 ") + account + QStringLiteral(" ?"), windowTitle(), MB_YESNO | MB_ICONQUESTION)

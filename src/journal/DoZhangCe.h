@@ -8,14 +8,14 @@
 
 class QFrame;
 class QTabBar;
-class TForm11;
-class TForm12;
-class TForm13;
+class AccountEditor;
+class EntryEditor;
+class InsertionDialog;
 
-class TForm10 : public ListWindow {
+class JournalWindow : public ListWindow {
     Q_OBJECT
 public:
-    explicit TForm10(QWidget* parent = nullptr);
+    explicit JournalWindow(QWidget* parent = nullptr);
 
     QWidget* TabFrame;      // the tab control's body, holding the buttons and the grid
     QTabBar* TabControl1;   // the accounts
@@ -43,9 +43,9 @@ public:
     // then 新增, 更改, 删除, or command().
     void Button1Click(const QString& caption) override;
 
-    TForm12* entryEditor() const { return m_entryEditor; }
-    TForm13* insertion() const { return m_insertion; }
-    TForm11* accountEditor() const { return m_accountEditor; }
+    EntryEditor* entryEditor() const { return m_entryEditor; }
+    InsertionDialog* insertion() const { return m_insertion; }
+    AccountEditor* accountEditor() const { return m_accountEditor; }
 
     // Enables 更改 and 删除 only while there is a tab; run as the menu opens.
     void PopupMenu1Popup();
@@ -84,13 +84,14 @@ private:
     bool m_shown = false;
     bool m_editing = false;
     QFrame* m_page;
-    TForm11* m_accountEditor;
-    TForm12* m_entryEditor;
-    TForm13* m_insertion;
+    AccountEditor* m_accountEditor;
+    EntryEditor* m_entryEditor;
+    InsertionDialog* m_insertion;
 };
+using TForm10 = JournalWindow;  // the form number it is known by
 
 // The open journal window, or nullptr.
-TForm10* JournalWindow();
+JournalWindow* FindJournalWindow();
 
 // Designed widths of the 11 visible journal columns, used where 网格 has none.
 extern const QVector<int> kJournalColumnWidths;

@@ -15,7 +15,7 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 
-TForm11::TForm11(QWidget* parent) : RowEditor(parent, QStringLiteral("Form11"), QStringLiteral("科目"), {317, 211})
+AccountEditor::AccountEditor(QWidget* parent) : RowEditor(parent, QStringLiteral("Form11"), QStringLiteral("科目"), {317, 211})
 {
     Edit1 = addField(QStringLiteral("科目名称"), 24, {112, 24, 177, 24}, 1, EditX::Text, 10);
     Edit2 = addField(QStringLiteral("币种"), 40, {112, 56, 177, 24}, 2, EditX::Text, 10);
@@ -37,7 +37,7 @@ TForm11::TForm11(QWidget* parent) : RowEditor(parent, QStringLiteral("Form11"), 
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QString TForm11::SelectedClass() const
+QString AccountEditor::SelectedClass() const
 {
     if (RadioButton2->isChecked())
         return QStringLiteral("基本户");
@@ -46,7 +46,7 @@ QString TForm11::SelectedClass() const
     return QStringLiteral("银行");
 }
 
-void TForm11::SelectClass(const QString& cls)
+void AccountEditor::SelectClass(const QString& cls)
 {
     if (cls == QStringLiteral("银行"))
         RadioButton1->setChecked(true);
@@ -56,7 +56,7 @@ void TForm11::SelectClass(const QString& cls)
         RadioButton3->setChecked(true);
 }
 
-void TForm11::openNew()
+void AccountEditor::openNew()
 {
     Edit1->clear();
     Edit2->clear();
@@ -65,7 +65,7 @@ void TForm11::openNew()
     openFor(-1, false);
 }
 
-void TForm11::openChange(qint64 rowId, const QString& name)
+void AccountEditor::openChange(qint64 rowId, const QString& name)
 {
     const Dataset& accounts = *DataModule1->ZhangCeC;
     m_oldName = name;
@@ -76,12 +76,12 @@ void TForm11::openChange(qint64 rowId, const QString& name)
     openFor(rowId, false);
 }
 
-Account TForm11::typedAccount() const
+Account AccountEditor::typedAccount() const
 {
     return {Edit1->text(), Edit2->text(), Edit3->text(), SelectedClass()};
 }
 
-void TForm11::Button1Click()
+void AccountEditor::Button1Click()
 {
     const qint64 self = rowId();
     if (AccountNameTaken(St.UnitName, Edit1->text(), self)) {
@@ -98,7 +98,7 @@ void TForm11::Button1Click()
 
 // A refused account leaves the editor open with what was typed; the journal
 // hears of it (saveFailed) and reads the accounts again.
-void TForm11::add()
+void AccountEditor::add()
 {
     qint64 row = -1;
     try {
@@ -113,7 +113,7 @@ void TForm11::add()
     accept();
 }
 
-void TForm11::change()
+void AccountEditor::change()
 {
     const QString newName = Edit1->text();
     if (MessageBox(QStringLiteral("请问是否把 ") + m_oldName + QStringLiteral(" 更改为 ") + newName + QStringLiteral(" ?"),

@@ -8,10 +8,10 @@ class EditX;
 class QRadioButton;
 class QPushButton;
 
-class TForm11 : public RowEditor {
+class AccountEditor : public RowEditor {
     Q_OBJECT
 public:
-    explicit TForm11(QWidget* parent = nullptr);
+    explicit AccountEditor(QWidget* parent = nullptr);
 
     EditX* Edit1;  // 科目名称
     EditX* Edit2;  // 币种
@@ -41,3 +41,4 @@ private:
     Account typedAccount() const;
     QString m_oldName;
 };
+using TForm11 = AccountEditor;  // the form number it is known by

@@ -16,7 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-TForm13::TForm13(QWidget* parent) : RowEditor(parent, QStringLiteral("Form13"), QStringLiteral("插入"), {477, 261})
+InsertionDialog::InsertionDialog(QWidget* parent) : RowEditor(parent, QStringLiteral("Form13"), QStringLiteral("插入"), {477, 261})
 {
     Edit1 = addField(QStringLiteral("凭证编号"), 24, {96, 24, 137, 24}, 1, EditX::Money, 5);
     Edit2 = addField(QStringLiteral("摘要"), 40, {96, 56, 353, 24}, 2, EditX::Text, 112);
@@ -47,7 +47,7 @@ TForm13::TForm13(QWidget* parent) : RowEditor(parent, QStringLiteral("Form13"), 
     ShowNameOnChange(Edit6, MethodName, &TDataModule1::SetJieShuan, QStringLiteral("结算名称"));
 }
 
-void TForm13::openInsert(const QString& account)
+void InsertionDialog::openInsert(const QString& account)
 {
     m_account = account;
     for (EditX* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7})
@@ -57,14 +57,14 @@ void TForm13::openInsert(const QString& account)
     Open();
 }
 
-void TForm13::refuse(const QString& text, int flags)
+void InsertionDialog::refuse(const QString& text, int flags)
 {
     Beep();
     MessageBox(text, windowTitle(), flags);
     focusFirstField();
 }
 
-void TForm13::Button1Click()
+void InsertionDialog::Button1Click()
 {
     const QString account = m_account;
     const QDate date = DateTimePicker1->date();
@@ -102,7 +102,7 @@ void TForm13::Button1Click()
     accept();
 }
 
-bool TForm13::insert(int voucher, const QDate& date, qint64 finalBalanceCents)
+bool InsertionDialog::insert(int voucher, const QDate& date, qint64 finalBalanceCents)
 {
     JournalRow row = EntryRow(m_account, date, voucher, Edit2, Edit3, Edit4, CategoryName, MethodName, Edit7);
     row.direction = DirectionFor(finalBalanceCents);

@@ -9,10 +9,10 @@ class QDateEdit;
 class QLabel;
 class QPushButton;
 
-class TForm13 : public RowEditor {
+class InsertionDialog : public RowEditor {
     Q_OBJECT
 public:
-    explicit TForm13(QWidget* parent = nullptr);
+    explicit InsertionDialog(QWidget* parent = nullptr);
 
     EditX* Edit1;           // 凭证编号, place 1
     EditX* Edit2;           // 摘要, place 2
@@ -41,3 +41,4 @@ private:
     bool insert(int voucher, const QDate& date, qint64 finalBalanceCents);
     QString m_account;
 };
+using TForm13 = InsertionDialog;  // the form number it is known by

@@ -42,7 +42,7 @@ QString amountText(double value)
 qint64 fieldCents(const EditX* field) { return ToCents(field->ReadNumber().amount); }
 }  // namespace
 
-TForm12::TForm12(QWidget* parent) : RowEditor(parent, QStringLiteral("Form12"), QStringLiteral("日记帐"), {kWidth, kHeight})
+EntryEditor::EntryEditor(QWidget* parent) : RowEditor(parent, QStringLiteral("Form12"), QStringLiteral("日记帐"), {kWidth, kHeight})
 {
     VoucherBox = addBox({104, 24, 129, 24}, QStringLiteral("凭证编号"));
     VoucherBox->setObjectName(QStringLiteral("VoucherBox"));
@@ -71,11 +71,11 @@ TForm12::TForm12(QWidget* parent) : RowEditor(parent, QStringLiteral("Form12"), 
     PairAmountFields(Edit2, Edit3);
     ShowNameOnChange(Edit4, CategoryName, &TDataModule1::SetFenLei, QStringLiteral("分类名称"));
     ShowNameOnChange(Edit5, MethodName, &TDataModule1::SetJieShuan, QStringLiteral("结算名称"));
-    connect(ComboBox1, &QComboBox::activated, this, &TForm12::natureChosen);
+    connect(ComboBox1, &QComboBox::activated, this, &EntryEditor::natureChosen);
 }
 
 // A withdrawal is a payment out of the basic account: its amount goes to 贷方.
-void TForm12::natureChosen()
+void EntryEditor::natureChosen()
 {
     if (ComboBox1->currentText() == kGeneral) {
         Edit1->clear();
@@ -88,20 +88,20 @@ void TForm12::natureChosen()
     Edit3->SelectAll();
 }
 
-void TForm12::showNature(bool on)
+void EntryEditor::showNature(bool on)
 {
     NatureLabel->setVisible(on);
     ComboBox1->setVisible(on);
     setFixedSize(kWidth, on ? kHeightWithNature : kHeight);
 }
 
-void TForm12::clearFields()
+void EntryEditor::clearFields()
 {
     for (EditX* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
         e->clear();
 }
 
-void TForm12::openNew(const QString& account, bool basicAccount)
+void EntryEditor::openNew(const QString& account, bool basicAccount)
 {
     m_account = account;
     m_basicAccount = basicAccount;
@@ -115,7 +115,7 @@ void TForm12::openNew(const QString& account, bool basicAccount)
     openFor(-1);
 }
 
-void TForm12::openChange(qint64 rowId, const QString& account)
+void EntryEditor::openChange(qint64 rowId, const QString& account)
 {
     const Dataset& rows = *DataModule1->ZhangCe;
     m_account = account;
@@ -145,9 +145,9 @@ void TForm12::openChange(qint64 rowId, const QString& account)
     openFor(rowId);
 }
 
-void TForm12::closed() { showNature(false); }
+void EntryEditor::closed() { showNature(false); }
 
-void TForm12::Button1Click()
+void EntryEditor::Button1Click()
 {
     const qint64 net = fieldCents(Edit2) - fieldCents(Edit3);
     // In add mode the account's balance, in change mode the balance before the entry.
@@ -168,7 +168,7 @@ void TForm12::Button1Click()
 }
 
 // What the fields and the operation date give a row, in either mode.
-JournalRow TForm12::typedRow(qint64 newBalanceCents) const
+JournalRow EntryEditor::typedRow(qint64 newBalanceCents) const
 {
     JournalRow row = EntryRow(m_account, St.OperationDate, VoucherBox->text().toInt(), Edit1, Edit2, Edit3,
                               CategoryName, MethodName, Edit6);
@@ -178,7 +178,7 @@ JournalRow TForm12::typedRow(qint64 newBalanceCents) const
 
 // A withdrawal from the basic account (性质 other than 一般) brings its
 // cash receipt along when the unit has a cash account.
-void TForm12::addEntry(qint64 newBalanceCents)
+void EntryEditor::addEntry(qint64 newBalanceCents)
 {
     const bool withdrawal = m_basicAccount && ComboBox1->currentText() != kGeneral;
     const std::optional<QString> cash = withdrawal ? CashAccountOf(St.UnitName) : std::nullopt;
@@ -205,7 +205,7 @@ void TForm12::addEntry(qint64 newBalanceCents)
     Edit1->setFocus();
 }
 
-void TForm12::changeEntry(qint64 newBalanceCents)
+void EntryEditor::changeEntry(qint64 newBalanceCents)
 {
     try {
         ChangeJournalRow(rowId(), typedRow(newBalanceCents));

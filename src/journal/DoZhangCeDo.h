@@ -12,10 +12,10 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 
-class TForm12 : public RowEditor {
+class EntryEditor : public RowEditor {
     Q_OBJECT
 public:
-    explicit TForm12(QWidget* parent = nullptr);
+    explicit EntryEditor(QWidget* parent = nullptr);
 
     QLabel* VoucherBox;     // 凭证编号, display only
     EditX* Edit1;           // 摘要, place 1
@@ -54,3 +54,4 @@ private:
     QString m_account;
     bool m_basicAccount = false;
 };
+using TForm12 = EntryEditor;  // the form number it is known by

@@ -230,3 +230,13 @@ void OpenVoucherGap(const QString& unit, const QString& account, int year, int m
 {
     shiftVouchers(unit, account, year, month, voucher, "+ 1");
 }
+
+void MarkMonthClosed(int year, int month, bool closed)
+{
+    Dataset& q = *DataModule1->SqlUpdate;
+    q.setSql(QStringLiteral("update 日记帐 set 结帐 = :closed where 年 = :year and 月 = :month"));
+    q.setParam(QStringLiteral("closed"), closed);
+    q.setParam(QStringLiteral("year"), year);
+    q.setParam(QStringLiteral("month"), month);
+    q.execSql();
+}

@@ -61,6 +61,10 @@ bool InsertKeepsBalances(const QString& unit, const QString& account, int year, 
 // Entry `rowid` gone.
 bool DeletionKeepsBalances(const QString& unit, const QString& account, qint64 rowid);
 
+// Month closing: marks (or unmarks) every entry of the month, in every unit
+// and account, as closed.
+void MarkMonthClosed(int year, int month, bool closed);
+
 // Lowers by 1 the voucher numbers above `voucher` in the account's month.
 void CloseVoucherGap(const QString& unit, const QString& account, int year, int month, int voucher);
 

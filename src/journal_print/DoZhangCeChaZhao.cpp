@@ -319,9 +319,9 @@ void OpenSearch(Dataset& rows, const SearchCriteria& criteria)
 
 // ------------------------------------------------------------ the dialog
 
-TForm14::TForm14(QWidget* parent)
-    : FormDialog(parent, QStringLiteral("Form14"), QStringLiteral("查找"), {675, 326}), m_searchReport(new TForm15(this)),
-      m_bookReport(new TForm16(this))
+JournalSearchDialog::JournalSearchDialog(QWidget* parent)
+    : FormDialog(parent, QStringLiteral("Form14"), QStringLiteral("查找"), {675, 326}), m_searchReport(new SearchReport(this)),
+      m_bookReport(new JournalBookReport(this))
 {
     GroupBox1 = new QGroupBox(this);
     GroupBox1->setGeometry(32, 8, 609, 81);
@@ -392,7 +392,7 @@ TForm14::TForm14(QWidget* parent)
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-int TForm14::Open(const QString& caption, const QString& account)
+int JournalSearchDialog::Open(const QString& caption, const QString& account)
 {
     m_searching = caption == QStringLiteral("查找");
     m_account = account;
@@ -418,7 +418,7 @@ void fillList(QComboBox* list, QCheckBox* onOff, const Dataset* names, const QSt
 }
 }  // namespace
 
-void TForm14::FormShow()
+void JournalSearchDialog::FormShow()
 {
     // In book printing the criteria take no part: they show greyed out.
     GroupBox1->setEnabled(m_searching);
@@ -434,13 +434,13 @@ void TForm14::FormShow()
     MonthCalendar2->setSelectedDate(St.OperationDate);
 }
 
-void TForm14::CheckBox1Click() { DBLookupComboBox1->setEnabled(CheckBox1->isChecked()); }
-void TForm14::CheckBox2Click() { DBLookupComboBox2->setEnabled(CheckBox2->isChecked()); }
-void TForm14::CheckBox3Click() { Edit1->setEnabled(CheckBox3->isChecked()); }
-void TForm14::CheckBox4Click() { Edit2->setEnabled(CheckBox4->isChecked()); }
-void TForm14::CheckBox5Click() { Edit3->setEnabled(CheckBox5->isChecked()); }
+void JournalSearchDialog::CheckBox1Click() { DBLookupComboBox1->setEnabled(CheckBox1->isChecked()); }
+void JournalSearchDialog::CheckBox2Click() { DBLookupComboBox2->setEnabled(CheckBox2->isChecked()); }
+void JournalSearchDialog::CheckBox3Click() { Edit1->setEnabled(CheckBox3->isChecked()); }
+void JournalSearchDialog::CheckBox4Click() { Edit2->setEnabled(CheckBox4->isChecked()); }
+void JournalSearchDialog::CheckBox5Click() { Edit3->setEnabled(CheckBox5->isChecked()); }
 
-SearchCriteria TForm14::Criteria() const
+SearchCriteria JournalSearchDialog::Criteria() const
 {
     SearchCriteria c;
     c.unit = St.UnitName;
@@ -459,13 +459,13 @@ SearchCriteria TForm14::Criteria() const
     return c;
 }
 
-void TForm14::refuse(const QString& text)
+void JournalSearchDialog::refuse(const QString& text)
 {
     Beep();
     MessageBox(text, windowTitle(), 48);
 }
 
-void TForm14::BitBtn1Click()
+void JournalSearchDialog::BitBtn1Click()
 {
     const QDate from = MonthCalendar1->selectedDate();
     const QDate to = MonthCalendar2->selectedDate();
@@ -479,7 +479,7 @@ void TForm14::BitBtn1Click()
         printBook(from, to);
 }
 
-void TForm14::search(const QDate& from, const QDate& to)
+void JournalSearchDialog::search(const QDate& from, const QDate& to)
 {
     SearchCriteria criteria = Criteria();
     criteria.from = from;
@@ -495,7 +495,7 @@ void TForm14::search(const QDate& from, const QDate& to)
     rows.close();  // the rows found are not kept after the preview
 }
 
-void TForm14::printBook(const QDate& from, const QDate& to)
+void JournalSearchDialog::printBook(const QDate& from, const QDate& to)
 {
     // The gauge is empty again after the preview, or after a failure.
     struct EmptyGauge {

@@ -141,13 +141,13 @@ void OpenSearch(Dataset& rows, const SearchCriteria& criteria);
 
 // ------------------------------------------------------------ the dialog
 
-class TForm15;
-class TForm16;
+class SearchReport;
+class JournalBookReport;
 
-class TForm14 : public FormDialog {
+class JournalSearchDialog : public FormDialog {
     Q_OBJECT
 public:
-    explicit TForm14(QWidget* parent = nullptr);
+    explicit JournalSearchDialog(QWidget* parent = nullptr);
 
     QGroupBox* GroupBox1;  // the criteria
     QCheckBox* CheckBox1;  // 凭证分类
@@ -189,6 +189,7 @@ private:
     void refuse(const QString& text);
     bool m_searching = true;
     QString m_account;
-    TForm15* m_searchReport;
-    TForm16* m_bookReport;
+    SearchReport* m_searchReport;
+    JournalBookReport* m_bookReport;
 };
+using TForm14 = JournalSearchDialog;  // the form number it is known by

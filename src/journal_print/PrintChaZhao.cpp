@@ -34,7 +34,7 @@ void columnRules(ReportBand& band, double y1, double y2)
 }
 }  // namespace
 
-TForm15::TForm15(QObject* parent) : QObject(parent)
+SearchReport::SearchReport(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("Form15"));
     Report& r = QuickRep1;
@@ -75,7 +75,7 @@ TForm15::TForm15(QObject* parent) : QObject(parent)
         .align(Qt::AlignRight).shrinkToFit();
 }
 
-int TForm15::Show()
+int SearchReport::Show()
 {
     QuickRep1.setDataset(DataModule1->Print1);
     return Preview(QuickRep1);

@@ -8,10 +8,10 @@
 
 #include <QObject>
 
-class TForm15 : public QObject {
+class SearchReport : public QObject {
     Q_OBJECT
 public:
-    explicit TForm15(QObject* parent = nullptr);
+    explicit SearchReport(QObject* parent = nullptr);
 
     Report QuickRep1;
 
@@ -19,3 +19,4 @@ public:
     // returns when the preview is closed.
     int Show();
 };
+using TForm15 = SearchReport;  // the form number it is known by

@@ -5,7 +5,7 @@
 #include "platform/MsgBox.h"
 
 
-TForm16::TForm16(QObject* parent) : QObject(parent)
+JournalBookReport::JournalBookReport(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("Form16"));
     Report& r = QuickRep1;
@@ -80,7 +80,7 @@ TForm16::TForm16(QObject* parent) : QObject(parent)
     QRLabelDate = &foot.text(251.4, 0.7, 21.5, QString());
 }
 
-void TForm16::SetHeadings(const BookHeadings& h)
+void JournalBookReport::SetHeadings(const BookHeadings& h)
 {
     QRLabelTitle->setText(h.title);
     QRLabelPageTotal->setText(QString::number(h.pageTotal));
@@ -95,7 +95,7 @@ void TForm16::SetHeadings(const BookHeadings& h)
     QRLabelDate->setText(h.printed.toString(QStringLiteral("yyyy-MM-dd")));
 }
 
-int TForm16::Show()
+int JournalBookReport::Show()
 {
     QuickRep1.setDataset(DataModule1->Print1);
     return Preview(QuickRep1);

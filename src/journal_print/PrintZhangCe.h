@@ -9,10 +9,10 @@
 
 struct BookHeadings;
 
-class TForm16 : public QObject {
+class JournalBookReport : public QObject {
     Q_OBJECT
 public:
-    explicit TForm16(QObject* parent = nullptr);
+    explicit JournalBookReport(QObject* parent = nullptr);
 
     Report QuickRep1;
 
@@ -34,3 +34,4 @@ public:
     // returns when the preview is closed.
     int Show();
 };
+using TForm16 = JournalBookReport;  // the form number it is known by

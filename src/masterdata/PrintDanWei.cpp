@@ -1,8 +1,8 @@
 #include "PrintDanWei.h"
 
-TForm30* Form30 = nullptr;
+CoverReport* Form30 = nullptr;
 
-TForm30::TForm30(QObject* parent) : QObject(parent)
+CoverReport::CoverReport(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("Form30"));
     Report& r = QuickRep1;

@@ -7,10 +7,10 @@
 
 #include <QObject>
 
-class TForm30 : public QObject {
+class CoverReport : public QObject {
     Q_OBJECT
 public:
-    explicit TForm30(QObject* parent = nullptr);
+    explicit CoverReport(QObject* parent = nullptr);
 
     Report QuickRep1;
     ReportText* UnitName;   // 单位名称
@@ -19,5 +19,6 @@ public:
     // Position and name of the unit head, the finance head and the accountant in charge.
     ReportText* Persons[6];
 };
+using TForm30 = CoverReport;  // the form number it is known by
 
-extern TForm30* Form30;
+extern CoverReport* Form30;

@@ -5,11 +5,12 @@
 
 #include <QObject>
 
-class TForm6 : public QObject {
+class CategoryListing : public QObject {
     Q_OBJECT
 public:
-    explicit TForm6(QObject* parent = nullptr);
+    explicit CategoryListing(QObject* parent = nullptr);
     Report QuickRep1;
 };
+using TForm6 = CategoryListing;  // the form number it is known by
 
-extern TForm6* Form6;
+extern CategoryListing* Form6;

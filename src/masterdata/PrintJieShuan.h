@@ -5,11 +5,12 @@
 
 #include <QObject>
 
-class TForm9 : public QObject {
+class MethodListing : public QObject {
     Q_OBJECT
 public:
-    explicit TForm9(QObject* parent = nullptr);
+    explicit MethodListing(QObject* parent = nullptr);
     Report QuickRep1;
 };
+using TForm9 = MethodListing;  // the form number it is known by
 
-extern TForm9* Form9;
+extern MethodListing* Form9;

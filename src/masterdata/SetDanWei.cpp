@@ -35,7 +35,7 @@ const MasterMember& UnitMember()
          {"基本帐户行", "基本帐户行", EditX::Text, 112},
          {"帐号", "帐号", EditX::Text, 112},
          {"备注", "备注", EditX::Text, 112}},
-        {492, 316}, 120, 353, [](QWidget* parent) -> MasterEditor* { return new TForm3(parent); }};
+        {492, 316}, 120, 353, [](QWidget* parent) -> MasterEditor* { return new UnitEditor(parent); }};
     return member;
 }
 
@@ -88,9 +88,9 @@ void RenameUnitBooks(const QString& oldName, const QString& newName)
     }
 }
 
-TForm2::TForm2(QWidget* parent) : MasterList(UnitMember(), parent) {}
+UnitList::UnitList(QWidget* parent) : MasterList(UnitMember(), parent) {}
 
-bool TForm2::DeletionRefused()
+bool UnitList::DeletionRefused()
 {
     if (!UnitHasBooks(rows()->value(QStringLiteral("单位名称")).toString()))
         return false;
@@ -99,4 +99,4 @@ bool TForm2::DeletionRefused()
     return true;
 }
 
-void TForm2::Print() { Form31->Show(); }
+void UnitList::Print() { Form31->Show(); }

@@ -7,15 +7,16 @@
 
 #include <optional>
 
-class TForm2 : public MasterList {
+class UnitList : public MasterList {
     Q_OBJECT
 public:
-    explicit TForm2(QWidget* parent = nullptr);
+    explicit UnitList(QWidget* parent = nullptr);
 
 protected:
     bool DeletionRefused() override;
     void Print() override;
 };
+using TForm2 = UnitList;  // the form number it is known by
 
 const MasterMember& UnitMember();
 

@@ -8,9 +8,9 @@
 #include "platform/EditX.h"
 #include "platform/Forms.h"
 
-TForm3::TForm3(QWidget* parent) : MasterEditor(parent, QStringLiteral("Form3"), UnitMember()) {}
+UnitEditor::UnitEditor(QWidget* parent) : MasterEditor(parent, QStringLiteral("Form3"), UnitMember()) {}
 
-bool TForm3::Refused()
+bool UnitEditor::Refused()
 {
     const QString name = Edits[1]->text();
     // A unit without a name would be a blank line in the sign-in's list.
@@ -25,7 +25,7 @@ bool TForm3::Refused()
     return true;
 }
 
-bool TForm3::AddFirstUnit()
+bool UnitEditor::AddFirstUnit()
 {
     m_closeAfterAdd = true;
     openNew();
@@ -37,7 +37,7 @@ bool TForm3::AddFirstUnit()
 // worked in, a name no list shows: the first unit takes them over, in the
 // same transaction as its row. Books that carry several names are left as
 // they are. A unit added while none is chosen is the one the work goes on in.
-void TForm3::SaveNew(Dataset& rows)
+void UnitEditor::SaveNew(Dataset& rows)
 {
     const QString name = Edits[1]->text();
     {
@@ -53,7 +53,7 @@ void TForm3::SaveNew(Dataset& rows)
 }
 
 // The unit row and every row that carries its name change together.
-void TForm3::SaveChange(Dataset& rows)
+void UnitEditor::SaveChange(Dataset& rows)
 {
     const QString oldName = rows.value(QStringLiteral("单位名称")).toString();
     const QString newName = Edits[1]->text();

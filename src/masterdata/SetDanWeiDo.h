@@ -6,10 +6,10 @@
 
 #include "MasterList.h"
 
-class TForm3 : public MasterEditor {
+class UnitEditor : public MasterEditor {
     Q_OBJECT
 public:
-    explicit TForm3(QWidget* parent = nullptr);
+    explicit UnitEditor(QWidget* parent = nullptr);
 
     // Asks for the first unit of books without units: the editor in add mode,
     // closing once the unit is saved. True when the list then holds a unit.
@@ -20,6 +20,7 @@ protected:
     void SaveNew(Dataset& rows) override;
     void SaveChange(Dataset& rows) override;
 };
+using TForm3 = UnitEditor;  // the form number it is known by
 
 // The program works in the unit `name` from now on: the status bar and the
 // open journal and cheque register show it.

@@ -11,9 +11,9 @@
 #include <QLabel>
 #include <QPushButton>
 
-TForm31* Form31 = nullptr;
+CoverDialog* Form31 = nullptr;
 
-TForm31::TForm31(QWidget* parent) : FormDialog(parent, QStringLiteral("Form31"), QStringLiteral("封面打印"), {372, 291})
+CoverDialog::CoverDialog(QWidget* parent) : FormDialog(parent, QStringLiteral("Form31"), QStringLiteral("封面打印"), {372, 291})
 {
     Edits[0] = addField(QStringLiteral("帐本名称"), 16, {112, 16, 241, 23}, 1, 0, 112);
     for (int i = 0; i < 3; ++i) {
@@ -48,7 +48,7 @@ TForm31::TForm31(QWidget* parent) : FormDialog(parent, QStringLiteral("Form31"),
 }
 
 // The texts are typed anew for each cover; the date stays as last chosen.
-int TForm31::Show()
+int CoverDialog::Show()
 {
     // The list goes back to its first row after each preview; the cover stays with the unit chosen.
     const Dataset& units = *DataModule1->SetDanWei;
@@ -58,10 +58,10 @@ int TForm31::Show()
     return Open();
 }
 
-void TForm31::Button1Click()
+void CoverDialog::Button1Click()
 {
     Dataset& units = *DataModule1->SetDanWei;
-    TForm30& cover = *Form30;
+    CoverReport& cover = *Form30;
     cover.UnitName->setText(m_unit);
     cover.BookName->setText(Edits[0]->text());
     for (int i = 0; i < 6; ++i)

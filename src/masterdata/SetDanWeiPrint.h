@@ -7,10 +7,10 @@
 
 class QDateEdit;
 
-class TForm31 : public FormDialog {
+class CoverDialog : public FormDialog {
     Q_OBJECT
 public:
-    explicit TForm31(QWidget* parent = nullptr);
+    explicit CoverDialog(QWidget* parent = nullptr);
 
     EditX* Edits[7];  // Edit1 帐本名称; Edit2 … Edit7 position and name of 单位主管, 财务主管, 主办会计
     QDateEdit* DateTimePicker1;  // 启用日期, kept between openings
@@ -27,5 +27,6 @@ public:
 private:
     QString m_unit;  // taken when the dialog opens
 };
+using TForm31 = CoverDialog;  // the form number it is known by
 
-extern TForm31* Form31;
+extern CoverDialog* Form31;

@@ -4,13 +4,14 @@
 
 #include "MasterList.h"
 
-class TForm4 : public MasterList {
+class CategoryList : public MasterList {
     Q_OBJECT
 public:
-    explicit TForm4(QWidget* parent = nullptr);
+    explicit CategoryList(QWidget* parent = nullptr);
 
 protected:
     void Print() override;
 };
+using TForm4 = CategoryList;  // the form number it is known by
 
 const MasterMember& CategoryMember();

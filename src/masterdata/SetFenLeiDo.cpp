@@ -2,4 +2,4 @@
 
 #include "SetFenLei.h"
 
-TForm5::TForm5(QWidget* parent) : MasterEditor(parent, QStringLiteral("Form5"), CategoryMember()) {}
+CategoryEditor::CategoryEditor(QWidget* parent) : MasterEditor(parent, QStringLiteral("Form5"), CategoryMember()) {}

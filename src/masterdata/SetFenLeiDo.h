@@ -3,8 +3,9 @@
 
 #include "MasterList.h"
 
-class TForm5 : public MasterEditor {
+class CategoryEditor : public MasterEditor {
     Q_OBJECT
 public:
-    explicit TForm5(QWidget* parent = nullptr);
+    explicit CategoryEditor(QWidget* parent = nullptr);
 };
+using TForm5 = CategoryEditor;  // the form number it is known by

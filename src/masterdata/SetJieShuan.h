@@ -4,13 +4,14 @@
 
 #include "MasterList.h"
 
-class TForm7 : public MasterList {
+class MethodList : public MasterList {
     Q_OBJECT
 public:
-    explicit TForm7(QWidget* parent = nullptr);
+    explicit MethodList(QWidget* parent = nullptr);
 
 protected:
     void Print() override;
 };
+using TForm7 = MethodList;  // the form number it is known by
 
 const MasterMember& MethodMember();

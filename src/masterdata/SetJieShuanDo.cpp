@@ -2,4 +2,4 @@
 
 #include "SetJieShuan.h"
 
-TForm8::TForm8(QWidget* parent) : MasterEditor(parent, QStringLiteral("Form8"), MethodMember()) {}
+MethodEditor::MethodEditor(QWidget* parent) : MasterEditor(parent, QStringLiteral("Form8"), MethodMember()) {}

@@ -3,8 +3,9 @@
 
 #include "MasterList.h"
 
-class TForm8 : public MasterEditor {
+class MethodEditor : public MasterEditor {
     Q_OBJECT
 public:
-    explicit TForm8(QWidget* parent = nullptr);
+    explicit MethodEditor(QWidget* parent = nullptr);
 };
+using TForm8 = MethodEditor;  // the form number it is known by

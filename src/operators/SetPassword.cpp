@@ -16,11 +16,11 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 
-TForm22* OperatorList() { return qobject_cast<TForm22*>(FindForm(QStringLiteral("form22"))); }
+OperatorList* FindOperatorList() { return qobject_cast<OperatorList*>(FindForm(QStringLiteral("form22"))); }
 
 void ReloadOperators(const Dataset::Bookmark& at)
 {
-    if (TForm22* list = OperatorList()) {
+    if (OperatorList* list = FindOperatorList()) {
         list->ReloadAt(at);
         return;
     }
@@ -30,8 +30,8 @@ void ReloadOperators(const Dataset::Bookmark& at)
     rows.gotoBookmark(at);
 }
 
-TForm22::TForm22(QWidget* parent)
-    : ListWindow(QStringLiteral("form22"), QStringLiteral("密码管理"), {688, 446}, parent), m_editor(new TForm23(this))
+OperatorList::OperatorList(QWidget* parent)
+    : ListWindow(QStringLiteral("form22"), QStringLiteral("密码管理"), {688, 446}, parent), m_editor(new OperatorEditor(this))
 {
     follow(m_editor);
     setFont(SongFont(16, true));
@@ -48,16 +48,16 @@ TForm22::TForm22(QWidget* parent)
     ShowCount();
 }
 
-void TForm22::addRow() { m_editor->openNew(); }
+void OperatorList::addRow() { m_editor->openNew(); }
 
-void TForm22::changeRow()
+void OperatorList::changeRow()
 {
     if (!RefuseWhenEmpty(QString()))
         m_editor->openChange(rows()->bookmark().rowid);
 }
 
 // Someone must still be able to open this list afterwards, unless nobody is left at all.
-void TForm22::deleteRow()
+void OperatorList::deleteRow()
 {
     if (RefuseWhenEmpty(QString()))
         return;
@@ -76,7 +76,7 @@ void TForm22::deleteRow()
 }
 
 // The grid follows the window's outer size, frame included.
-void TForm22::resizeEvent(QResizeEvent* event)
+void OperatorList::resizeEvent(QResizeEvent* event)
 {
     ListWindow::resizeEvent(event);
     const QWidget* outer = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;

@@ -4,18 +4,18 @@
 
 #include "core/ListWindow.h"
 
-class TForm23;
+class OperatorEditor;
 
-class TForm22 : public ListWindow {
+class OperatorList : public ListWindow {
     Q_OBJECT
 public:
-    explicit TForm22(QWidget* parent = nullptr);
+    explicit OperatorList(QWidget* parent = nullptr);
 
     DbGrid* DBGrid1;       // 操作员 only; the password and the flags stay hidden
     QLabel* CountBox;      // "总条数：" box
     QPushButton* Buttons[3];
 
-    TForm23* editor() const { return m_editor; }
+    OperatorEditor* editor() const { return m_editor; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -24,11 +24,12 @@ protected:
     void deleteRow() override;
 
 private:
-    TForm23* m_editor;
+    OperatorEditor* m_editor;
 };
+using TForm22 = OperatorList;  // the form number it is known by
 
 // The open operator list, or nullptr.
-TForm22* OperatorList();
+OperatorList* FindOperatorList();
 
 // After a refused write: drops what SetPassword holds but the books do not
 // and shows their rows again (laid out in the list when it is open), on the row `at`.

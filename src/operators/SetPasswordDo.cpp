@@ -19,7 +19,7 @@ const char* kModuleCaptions[8] = {"单位资料", "凭证分类", "结算方式"
 }  // namespace
 
 // Outer window 404 × 473.
-TForm23::TForm23(QWidget* parent) : RowEditor(parent, QStringLiteral("Form23"), QStringLiteral("新增"), {396, 440})
+OperatorEditor::OperatorEditor(QWidget* parent) : RowEditor(parent, QStringLiteral("Form23"), QStringLiteral("新增"), {396, 440})
 {
     Edit1 = addField(QStringLiteral("操作员"), 16, {88, 16, 193, 23}, 1, EditX::Text, 20);
     Edit2 = addField(QStringLiteral("密码"), 16, {88, 48, 193, 23}, 2, EditX::Text, 20);
@@ -54,11 +54,11 @@ TForm23::TForm23(QWidget* parent) : RowEditor(parent, QStringLiteral("Form23"), 
     Button2 = addButton(QStringLiteral("取消"), {296, 72, 81, 33});
     connect(Button1, &QPushButton::clicked, this, guardedSave([this] { Button1Click(); }));
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Button3, &QPushButton::clicked, this, &TForm23::Button3Click);
-    connect(Button4, &QPushButton::clicked, this, &TForm23::Button4Click);
+    connect(Button3, &QPushButton::clicked, this, &OperatorEditor::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &OperatorEditor::Button4Click);
 }
 
-void TForm23::Clear()
+void OperatorEditor::Clear()
 {
     for (EditX* e : {Edit1, Edit2, Edit3})
         e->clear();
@@ -66,13 +66,13 @@ void TForm23::Clear()
         box->setChecked(true);
 }
 
-void TForm23::openNew()
+void OperatorEditor::openNew()
 {
     Clear();
     openFor(-1);
 }
 
-void TForm23::openChange(qint64 rowId)
+void OperatorEditor::openChange(qint64 rowId)
 {
     const Dataset& rows = *DataModule1->SetPassword;
     Clear();
@@ -83,26 +83,26 @@ void TForm23::openChange(qint64 rowId)
 }
 
 // FlagColumns() runs in the boxes' order: module k's password flag in box 2k-1, its use flag in box 2k.
-QCheckBox* TForm23::flagBox(const QString& column) const
+QCheckBox* OperatorEditor::flagBox(const QString& column) const
 {
     const int n = FlagColumns().indexOf(column);
     Q_ASSERT(n >= 0);
     return CheckBoxes[n];
 }
 
-void TForm23::Button3Click()
+void OperatorEditor::Button3Click()
 {
     for (int n = 1; n <= 16; n += 2)
         CheckBoxes[n - 1]->setChecked(true);
 }
 
-void TForm23::Button4Click()
+void OperatorEditor::Button4Click()
 {
     for (int n = 2; n <= 16; n += 2)
         CheckBoxes[n - 1]->setChecked(true);
 }
 
-bool TForm23::refuse(const QString& message)
+bool OperatorEditor::refuse(const QString& message)
 {
     Beep();
     MessageBox(message, windowTitle(), 48);
@@ -110,7 +110,7 @@ bool TForm23::refuse(const QString& message)
     return true;
 }
 
-void TForm23::Button1Click()
+void OperatorEditor::Button1Click()
 {
     const QString name = Edit1->text();
     if (OperatorNameEmpty(name)) {
@@ -137,7 +137,7 @@ void TForm23::Button1Click()
 }
 
 // The name, the flags and, when one was typed, the password in its stored form.
-void TForm23::setRow(Dataset& rows, const QString& name)
+void OperatorEditor::setRow(Dataset& rows, const QString& name)
 {
     rows.setValue(QStringLiteral("操作员"), name);
     if (adding() || !Edit2->text().isEmpty())
@@ -147,7 +147,7 @@ void TForm23::setRow(Dataset& rows, const QString& name)
 }
 
 // The editor stays open for the next operator.
-void TForm23::add(const QString& name)
+void OperatorEditor::add(const QString& name)
 {
     Dataset& rows = *DataModule1->SetPassword;
     rows.append();
@@ -160,7 +160,7 @@ void TForm23::add(const QString& name)
     focusFirstField();
 }
 
-void TForm23::change(const QString& name)
+void OperatorEditor::change(const QString& name)
 {
     Dataset& rows = *DataModule1->SetPassword;
     if (!rows.gotoBookmark({rowId(), 0}))
@@ -180,7 +180,7 @@ void TForm23::change(const QString& name)
     accept();
 }
 
-void TForm23::closed()
+void OperatorEditor::closed()
 {
     Edit2->clear();
     Edit3->clear();

@@ -9,10 +9,10 @@ class Dataset;
 class QCheckBox;
 class QGroupBox;
 
-class TForm23 : public RowEditor {
+class OperatorEditor : public RowEditor {
     Q_OBJECT
 public:
-    explicit TForm23(QWidget* parent = nullptr);
+    explicit OperatorEditor(QWidget* parent = nullptr);
 
     EditX* Edit1;  // 操作员, place 1
     EditX* Edit2;  // 密码, place 2, masked
@@ -53,3 +53,4 @@ private:
     void change(const QString& name);
     void setRow(Dataset& rows, const QString& name);
 };
+using TForm23 = OperatorEditor;  // the form number it is known by

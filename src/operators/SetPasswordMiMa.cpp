@@ -12,10 +12,10 @@
 
 #include <QPushButton>
 
-TForm24* Form24 = nullptr;
+PasswordDialog* Form24 = nullptr;
 
 // Outer window 312 × 207: the current password's row above the two of the new one.
-TForm24::TForm24(QWidget* parent) : FormDialog(parent, QStringLiteral("Form24"), QStringLiteral("更改密码"), {304, 173})
+PasswordDialog::PasswordDialog(QWidget* parent) : FormDialog(parent, QStringLiteral("Form24"), QStringLiteral("更改密码"), {304, 173})
 {
     Edit3 = addField(QStringLiteral("原密码"), 16, {96, 16, 193, 23}, 1, EditX::Text, 20);
     Edit1 = addField(QStringLiteral("密码"), 16, {96, 48, 193, 23}, 2, EditX::Text, 20);
@@ -30,13 +30,13 @@ TForm24::TForm24(QWidget* parent) : FormDialog(parent, QStringLiteral("Form24"),
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TForm24::clearFields()
+void PasswordDialog::clearFields()
 {
     for (EditX* e : {Edit3, Edit1, Edit2})
         e->clear();
 }
 
-void TForm24::ChangePassword()
+void PasswordDialog::ChangePassword()
 {
     if (RefuseWithoutOperators(windowTitle()))
         return;
@@ -44,11 +44,11 @@ void TForm24::ChangePassword()
     Open();
 }
 
-void TForm24::closed() { clearFields(); }
+void PasswordDialog::closed() { clearFields(); }
 
 // The row is the signed-in operator's own, found by the exact name as the
 // sign-in and the gate find it. Without such a row there is nothing to change.
-void TForm24::Button1Click()
+void PasswordDialog::Button1Click()
 {
     if (Edit1->text() != Edit2->text()) {
         Beep();
@@ -78,4 +78,4 @@ void TForm24::Button1Click()
 
 // The books refused the new password (the data module has shown why): the
 // old one stays, and so does the dialog.
-void TForm24::recoverFromFailedSave() { ReloadOperators(DataModule1->SetPassword->bookmark()); }
+void PasswordDialog::recoverFromFailedSave() { ReloadOperators(DataModule1->SetPassword->bookmark()); }

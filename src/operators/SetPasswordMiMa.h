@@ -4,10 +4,10 @@
 
 #include "platform/Dialogs.h"
 
-class TForm24 : public FormDialog {
+class PasswordDialog : public FormDialog {
     Q_OBJECT
 public:
-    explicit TForm24(QWidget* parent = nullptr);
+    explicit PasswordDialog(QWidget* parent = nullptr);
 
     EditX* Edit3;  // 原密码, place 1, masked
     EditX* Edit1;  // 密码, place 2, masked
@@ -29,5 +29,6 @@ private:
     void clearFields();
     void recoverFromFailedSave();
 };
+using TForm24 = PasswordDialog;  // the form number it is known by
 
-extern TForm24* Form24;
+extern PasswordDialog* Form24;

@@ -18,7 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-TForm25* Form25 = nullptr;
+SignInDialog* Form25 = nullptr;
 
 namespace {
 
@@ -49,7 +49,7 @@ void fill(QComboBox* list, const Dataset& rows, const QString& column)
 
 }  // namespace
 
-TForm25::TForm25(QWidget* parent) : FormDialog(parent, QStringLiteral("Form25"), QStringLiteral("注销"), {364, 169})
+SignInDialog::SignInDialog(QWidget* parent) : FormDialog(parent, QStringLiteral("Form25"), QStringLiteral("注销"), {364, 169})
 {
     Edit1 = new QLineEdit(this);
     Edit1->setGeometry(94, 80, 251, 23);
@@ -75,7 +75,7 @@ TForm25::TForm25(QWidget* parent) : FormDialog(parent, QStringLiteral("Form25"),
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-bool TForm25::SignIn()
+bool SignInDialog::SignIn()
 {
     if (RefuseWithoutOperators(windowTitle()))
         return false;
@@ -85,9 +85,9 @@ bool TForm25::SignIn()
     return Open() == QDialog::Accepted;
 }
 
-void TForm25::closed() { Edit1->clear(); }
+void SignInDialog::closed() { Edit1->clear(); }
 
-void TForm25::Button1Click()
+void SignInDialog::Button1Click()
 {
     const QString op = ComboBox2->currentText();
     if (ComboBox2->currentIndex() < 0 || !CheckOperatorPassword(*DataModule1->SetPassword, op, Edit1->text())) {
@@ -105,7 +105,7 @@ void TForm25::Button1Click()
     accept();
 }
 
-void TForm25::signIn(const QString& op, const QString& unit)
+void SignInDialog::signIn(const QString& op, const QString& unit)
 {
     FollowUseFlags(op);
     const bool otherUnit = unit != St.UnitName;

@@ -9,10 +9,10 @@
 class QComboBox;
 class QLineEdit;
 
-class TForm25 : public FormDialog {
+class SignInDialog : public FormDialog {
     Q_OBJECT
 public:
-    explicit TForm25(QWidget* parent = nullptr);
+    explicit SignInDialog(QWidget* parent = nullptr);
 
     QComboBox* ComboBox1;  // 单位名称
     QComboBox* ComboBox2;  // 操作员
@@ -34,5 +34,6 @@ protected:
 private:
     void signIn(const QString& op, const QString& unit);
 };
+using TForm25 = SignInDialog;  // the form number it is known by
 
-extern TForm25* Form25;
+extern SignInDialog* Form25;

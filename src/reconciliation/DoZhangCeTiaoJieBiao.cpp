@@ -24,9 +24,9 @@ const char* const kCaptions[4] = {"新增", "更改", "删除", "打印"};
 const QVector<int> kWidths = {64, 200, 110, 200, 110};
 }  // namespace
 
-TForm18::TForm18(QWidget* parent)
-    : FormDialog(parent, QStringLiteral("form18"), QStringLiteral("余额调节表"), kClient), m_editor(new TForm19(this)),
-      m_printout(new TForm20(this))
+ReconciliationStatement::ReconciliationStatement(QWidget* parent)
+    : FormDialog(parent, QStringLiteral("form18"), QStringLiteral("余额调节表"), kClient), m_editor(new ItemEditor(this)),
+      m_printout(new StatementReport(this))
 {
     // A statement can be long: the window may be made larger.
     setMinimumSize(kClient);
@@ -46,7 +46,7 @@ TForm18::TForm18(QWidget* parent)
     List->follow(m_editor);
 }
 
-int TForm18::OpenFor(const QString& account)
+int ReconciliationStatement::OpenFor(const QString& account)
 {
     m_account = account;
     setWindowTitle(account + QStringLiteral("余额调节表"));
@@ -54,7 +54,7 @@ int TForm18::OpenFor(const QString& account)
     return Open();
 }
 
-void TForm18::FormShow()
+void ReconciliationStatement::FormShow()
 {
     Dataset& items = *DataModule1->ZhangCeTiaoJieBiao;
     items.setSql(QStringLiteral("select * from 银行余额调节表 where 单位名称 = :unit and 科目名称 = :account"
@@ -70,7 +70,7 @@ void TForm18::FormShow()
         DBGrid1->setColumnReadOnly(c, true);
 }
 
-void TForm18::Button1Click(const QString& caption)
+void ReconciliationStatement::Button1Click(const QString& caption)
 {
     Dataset& items = *DataModule1->ZhangCeTiaoJieBiao;
     if (caption == QStringLiteral("新增")) {
@@ -91,9 +91,9 @@ void TForm18::Button1Click(const QString& caption)
     }
 }
 
-void TForm18::closed() { Guarded([this] { List->SaveColumnWidths(); }); }
+void ReconciliationStatement::closed() { Guarded([this] { List->SaveColumnWidths(); }); }
 
-void TForm18::resizeEvent(QResizeEvent* event)
+void ReconciliationStatement::resizeEvent(QResizeEvent* event)
 {
     FormDialog::resizeEvent(event);
     DBGrid1->setGeometry(16, 48, qMax(0, width() - 32), qMax(0, height() - 64));

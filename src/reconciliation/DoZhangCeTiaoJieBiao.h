@@ -9,13 +9,13 @@ class DbGrid;
 class DialogList;
 class QLabel;
 class QPushButton;
-class TForm19;
-class TForm20;
+class ItemEditor;
+class StatementReport;
 
-class TForm18 : public FormDialog {
+class ReconciliationStatement : public FormDialog {
     Q_OBJECT
 public:
-    explicit TForm18(QWidget* parent = nullptr);
+    explicit ReconciliationStatement(QWidget* parent = nullptr);
 
     DialogList* List;     // the grid, count box and buttons
     DbGrid* DBGrid1;      // the items (ZhangCeTiaoJieBiao)
@@ -30,7 +30,7 @@ public:
     // The one handler of the four buttons, told apart by caption.
     void Button1Click(const QString& caption);
 
-    TForm19* editor() const { return m_editor; }
+    ItemEditor* editor() const { return m_editor; }
     QString account() const { return m_account; }
 
 protected:
@@ -38,7 +38,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    TForm19* m_editor;
-    TForm20* m_printout;
+    ItemEditor* m_editor;
+    StatementReport* m_printout;
     QString m_account;
 };
+using TForm18 = ReconciliationStatement;  // the form number it is known by

@@ -43,7 +43,7 @@ QComboBox* kindList(QWidget* parent, const QStringList& captions, const QRect& a
 }
 }  // namespace
 
-TForm19::TForm19(QWidget* parent) : RowEditor(parent, QStringLiteral("Form19"), QStringLiteral("新增"), {661, 150})
+ItemEditor::ItemEditor(QWidget* parent) : RowEditor(parent, QStringLiteral("Form19"), QStringLiteral("新增"), {661, 150})
 {
     NumberBox = addBox({104, 24, 129, 24}, QStringLiteral("凭证编号"));
     NumberBox->setObjectName(QStringLiteral("NumberBox"));
@@ -76,7 +76,7 @@ TForm19::TForm19(QWidget* parent) : RowEditor(parent, QStringLiteral("Form19"), 
     });
 }
 
-void TForm19::clearSides()
+void ItemEditor::clearSides()
 {
     ComboBox1->setCurrentIndex(EmptyItem);
     ComboBox2->setCurrentIndex(EmptyItem);
@@ -84,7 +84,7 @@ void TForm19::clearSides()
     EditX2->clear();
 }
 
-int TForm19::openNew(const QString& account, int number)
+int ItemEditor::openNew(const QString& account, int number)
 {
     m_account = account;
     NumberBox->setText(QString::number(number));
@@ -92,7 +92,7 @@ int TForm19::openNew(const QString& account, int number)
     return openFor(-1);
 }
 
-int TForm19::openChange(qint64 rowId)
+int ItemEditor::openChange(qint64 rowId)
 {
     Dataset& items = *DataModule1->ZhangCeTiaoJieBiao;
     NumberBox->setText(items.value(QStringLiteral("项目编号")).toString());
@@ -103,7 +103,7 @@ int TForm19::openChange(qint64 rowId)
     return openFor(rowId);
 }
 
-void TForm19::BitBtn1Click()
+void ItemEditor::BitBtn1Click()
 {
     Dataset& items = *DataModule1->ZhangCeTiaoJieBiao;
     const ItemSide book = MakeItemSide(BookItemCaptions(), ComboBox1->currentIndex(), EditX1->ReadNumber().amount);

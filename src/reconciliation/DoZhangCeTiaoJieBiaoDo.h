@@ -10,10 +10,10 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 
-class TForm19 : public RowEditor {
+class ItemEditor : public RowEditor {
     Q_OBJECT
 public:
-    explicit TForm19(QWidget* parent = nullptr);
+    explicit ItemEditor(QWidget* parent = nullptr);
 
     QLabel* NumberBox;     // the item's number
     QComboBox* ComboBox1;  // 企业项目
@@ -34,3 +34,4 @@ private:
     void clearSides();
     QString m_account;
 };
+using TForm19 = ItemEditor;  // the form number it is known by

@@ -9,7 +9,7 @@ const QString kPattern = QStringLiteral("#,###,###,##0.00");
 const QString kAdjusted = QStringLiteral("调节后的存款余额");
 }  // namespace
 
-TForm20::TForm20(QObject* parent) : QObject(parent)
+StatementReport::StatementReport(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("Form20"));
     Report& r = QuickRep1;
@@ -58,7 +58,7 @@ TForm20::TForm20(QObject* parent) : QObject(parent)
     columnRules(sums, 6.3 - 7.14);
 }
 
-int TForm20::Show()
+int StatementReport::Show()
 {
     QuickRep1.setDataset(DataModule1->ZhangCeTiaoJieBiao);
     return Preview(QuickRep1);

@@ -7,10 +7,10 @@
 
 #include <QObject>
 
-class TForm20 : public QObject {
+class StatementReport : public QObject {
     Q_OBJECT
 public:
-    explicit TForm20(QObject* parent = nullptr);
+    explicit StatementReport(QObject* parent = nullptr);
 
     Report QuickRep1;
 
@@ -18,4 +18,5 @@ public:
     // shows it in the preview; returns when the preview is closed.
     int Show();
 };
+using TForm20 = StatementReport;  // the form number it is known by
 

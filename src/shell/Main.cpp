@@ -34,7 +34,7 @@
 #include <QProgressBar>
 #include <QStatusBar>
 
-TForm1* Form1 = nullptr;
+MainWindow* Form1 = nullptr;
 
 namespace {
 const int kPanelWidths[6] = {130, 60, 60, 60, 250, 50};
@@ -49,12 +49,12 @@ bool FirstUnitReady(const QString& caption)
         return true;
     Beep();
     MessageBox(QStringLiteral("还没有单位！请先新增第一个单位。"), caption, MB_ICONEXCLAMATION);
-    TForm3 editor(Form1);
+    UnitEditor editor(Form1);
     return editor.AddFirstUnit();
 }
 }  // namespace
 
-TForm1::TForm1()
+MainWindow::MainWindow()
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("松果簿"));
@@ -69,13 +69,13 @@ TForm1::TForm1()
     FormCreate();
 }
 
-TForm1::~TForm1()
+MainWindow::~MainWindow()
 {
     if (Form1 == this)
         Form1 = nullptr;
 }
 
-void TForm1::FormCreate()
+void MainWindow::FormCreate()
 {
     m_instance = std::make_unique<SingleInstance>(QStringLiteral("松果簿"));
     if (m_instance->alreadyRunning()) {
@@ -89,7 +89,7 @@ void TForm1::FormCreate()
     layoutFrame();
 }
 
-void TForm1::buildMenu()
+void MainWindow::buildMenu()
 {
     auto item = [this](QMenu* menu, const char* name, const QString& caption) {
         QAction* a = menu->addAction(caption);
@@ -117,17 +117,17 @@ void TForm1::buildMenu()
     N19 = item(about, "N19", QStringLiteral("帮助"));
 
     connect(N9, &QAction::triggered, this, &QWidget::close);
-    connect(N17, &QAction::triggered, this, &TForm1::N17Click);
-    connect(N18, &QAction::triggered, this, &TForm1::N18Click);
-    connect(N19, &QAction::triggered, this, &TForm1::N19Click);
+    connect(N17, &QAction::triggered, this, &MainWindow::N17Click);
+    connect(N18, &QAction::triggered, this, &MainWindow::N18Click);
+    connect(N19, &QAction::triggered, this, &MainWindow::N19Click);
     // The gate and the windows read the books: each item runs guarded.
     connect(N8, &QAction::triggered, this, Guard([this] {
         OpenModule(QStringLiteral("form10"), QStringLiteral("日记帐密码"),
-                   []() -> QWidget* { return FirstUnitReady(QStringLiteral("日记帐")) ? new TForm10 : nullptr; });
+                   []() -> QWidget* { return FirstUnitReady(QStringLiteral("日记帐")) ? new JournalWindow : nullptr; });
     }));
     connect(N16, &QAction::triggered, this, Guard([this] {
         OpenModule(QStringLiteral("form26"), QStringLiteral("支票管理密码"),
-                   []() -> QWidget* { return FirstUnitReady(QStringLiteral("支票管理")) ? new TForm26 : nullptr; });
+                   []() -> QWidget* { return FirstUnitReady(QStringLiteral("支票管理")) ? new ChequeRegister : nullptr; });
     }));
     // Month closing writes and nothing else: a book that is only viewed refuses before the gate.
     connect(N10, &QAction::triggered, this, Guard([this] {
@@ -136,7 +136,7 @@ void TForm1::buildMenu()
     }));
     connect(N11, &QAction::triggered, this, Guard([this] { OpenDialog(QStringLiteral("操作日期密码"), [] { ShowModal(Form21); }); }));
     connect(N13, &QAction::triggered, this, Guard([this] {
-        OpenModule(QStringLiteral("form22"), QStringLiteral("密码管理密码"), [] { return new TForm22; });
+        OpenModule(QStringLiteral("form22"), QStringLiteral("密码管理密码"), [] { return new OperatorList; });
     }));
     connect(N12, &QAction::triggered, this, Guard([] {
         if (!RefuseWrite(QStringLiteral("密码")))
@@ -145,25 +145,25 @@ void TForm1::buildMenu()
     connect(N14, &QAction::triggered, this, Guard([] { Form25->SignIn(); }));
     // The unit list of books without units opens with the first unit's editor.
     connect(N4, &QAction::triggered, this, Guard([this] {
-        auto* units = qobject_cast<TForm2*>(
-            OpenModule(QStringLiteral("form2"), QStringLiteral("单位资料密码"), [] { return new TForm2; }));
+        auto* units = qobject_cast<UnitList*>(
+            OpenModule(QStringLiteral("form2"), QStringLiteral("单位资料密码"), [] { return new UnitList; }));
         if (units && DataModule1->SetDanWei->isEmpty() && !DataModule1->ReadOnly)
-            static_cast<TForm3*>(units->editor())->AddFirstUnit();
+            static_cast<UnitEditor*>(units->editor())->AddFirstUnit();
     }));
     connect(N5, &QAction::triggered, this, Guard([this] {
-        OpenModule(QStringLiteral("form4"), QStringLiteral("凭证分类密码"), [] { return new TForm4; });
+        OpenModule(QStringLiteral("form4"), QStringLiteral("凭证分类密码"), [] { return new CategoryList; });
     }));
     connect(N6, &QAction::triggered, this, Guard([this] {
-        OpenModule(QStringLiteral("form7"), QStringLiteral("结算方式密码"), [] { return new TForm7; });
+        OpenModule(QStringLiteral("form7"), QStringLiteral("结算方式密码"), [] { return new MethodList; });
     }));
     // A sign-in sets the items by the operator's rights, in the order of the
     // modules, and names the operator and the unit in panels 2 and 4.
     SetOperatorFrame(this, {N4, N5, N6, N11, N13, N8, N10, N16}, [this] { showOperatorAndUnit(); });
     // A unit renamed while it is the current one goes on under its new name.
-    connect(&Announce(), &Announcements::unitSwitched, this, &TForm1::showOperatorAndUnit);
+    connect(&Announce(), &Announcements::unitSwitched, this, &MainWindow::showOperatorAndUnit);
 }
 
-void TForm1::buildStatusBar()
+void MainWindow::buildStatusBar()
 {
     StatusBar1 = statusBar();
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -187,24 +187,24 @@ void TForm1::buildStatusBar()
     SetProgressHandler([gauge = QPointer<QProgressBar>(Gauge1)](int percent) { if (gauge) { gauge->setValue(percent); gauge->repaint(); } });
 }
 
-void TForm1::setPanelText(int i, const QString& text) { Panels[i]->setText(text); }
+void MainWindow::setPanelText(int i, const QString& text) { Panels[i]->setText(text); }
 
-void TForm1::showOperatorAndUnit()
+void MainWindow::showOperatorAndUnit()
 {
     setPanelText(2, St.Operator);
     setPanelText(4, St.UnitName);
 }
-QString TForm1::panelText(int i) const { return Panels[i]->text(); }
+QString MainWindow::panelText(int i) const { return Panels[i]->text(); }
 
 // Module windows close first, so that each keeps what it stores on closing
 // (its column widths) when the program ends.
-void TForm1::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     MDIClient->closeAllSubWindows();
     QMainWindow::closeEvent(event);
 }
 
-void TForm1::resizeEvent(QResizeEvent* event)
+void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     layoutFrame();
@@ -212,7 +212,7 @@ void TForm1::resizeEvent(QResizeEvent* event)
 
 // The panels stand side by side from the left; the gauge fills the status bar
 // to the right of panel 4.
-void TForm1::layoutFrame()
+void MainWindow::layoutFrame()
 {
     const int h = StatusBar1->height();
     int x = 0;
@@ -230,7 +230,7 @@ void TForm1::layoutFrame()
 }
 
 // The background picture is stretched over the client area above the status bar.
-bool TForm1::eventFilter(QObject* watched, QEvent* event)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == MDIClient->viewport() && event->type() == QEvent::Resize && !m_background.isNull()) {
         const QSize size = MDIClient->viewport()->size();
@@ -239,7 +239,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-QWidget* TForm1::OpenModule(const QString& name, const QString& gateColumn, const std::function<QWidget*()>& create)
+QWidget* MainWindow::OpenModule(const QString& name, const QString& gateColumn, const std::function<QWidget*()>& create)
 {
     for (QMdiSubWindow* sub : MDIClient->subWindowList()) {
         if (sub->widget() && QString::compare(sub->widget()->objectName(), name, Qt::CaseInsensitive) == 0) {
@@ -263,17 +263,17 @@ QWidget* TForm1::OpenModule(const QString& name, const QString& gateColumn, cons
     return w;
 }
 
-void TForm1::OpenDialog(const QString& gateColumn, const std::function<void()>& show)
+void MainWindow::OpenDialog(const QString& gateColumn, const std::function<void()>& show)
 {
     if (!AskModulePassword(gateColumn))
         show();
 }
 
-void TForm1::N17Click() { ShowModal(AboutBox); }
+void MainWindow::N17Click() { ShowModal(AboutBox); }
 
-void TForm1::N18Click() { ShowStoneManAbout(this); }
+void MainWindow::N18Click() { ShowStoneManAbout(this); }
 
-void TForm1::N19Click() { ShowHelp(this); }
+void MainWindow::N19Click() { ShowHelp(this); }
 
 bool AskModulePassword(const QString& gateColumn)
 {

@@ -12,11 +12,11 @@ class QMdiArea;
 class QProgressBar;
 class SingleInstance;
 
-class TForm1 : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    TForm1();
-    ~TForm1() override;
+    MainWindow();
+    ~MainWindow() override;
 
     // True when another copy was running: the program must end.
     bool terminated() const { return m_terminated; }
@@ -62,8 +62,9 @@ private:
     bool m_terminated = false;
     QPixmap m_background;
 };
+using TForm1 = MainWindow;  // the form number it is known by
 
-extern TForm1* Form1;
+extern MainWindow* Form1;
 
 // The gate: true means the window must stay closed, false that it may open.
 bool AskModulePassword(const QString& gateColumn);

@@ -12,9 +12,9 @@
 #include <QLocale>
 #include <QPushButton>
 
-TForm21* Form21 = nullptr;
+OperationDateDialog* Form21 = nullptr;
 
-TForm21::TForm21(QWidget* parent) : QDialog(parent)
+OperationDateDialog::OperationDateDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Form21"));
     setWindowTitle(QStringLiteral("操作日期"));
@@ -41,7 +41,7 @@ TForm21::TForm21(QWidget* parent) : QDialog(parent)
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TForm21::showEvent(QShowEvent* event)
+void OperationDateDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     CenterOnScreen(this);
@@ -49,7 +49,7 @@ void TForm21::showEvent(QShowEvent* event)
     MonthCalendar1->setFocus();
 }
 
-void TForm21::Button1Click()
+void OperationDateDialog::Button1Click()
 {
     const QDate day = MonthCalendar1->selectedDate();
     if (day > St.StartDate) {

@@ -7,10 +7,10 @@
 class QCalendarWidget;
 class QPushButton;
 
-class TForm21 : public QDialog {
+class OperationDateDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm21(QWidget* parent = nullptr);
+    explicit OperationDateDialog(QWidget* parent = nullptr);
 
     QCalendarWidget* MonthCalendar1;
     QPushButton* Button1;  // 确定
@@ -21,5 +21,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
 };
+using TForm21 = OperationDateDialog;  // the form number it is known by
 
-extern TForm21* Form21;
+extern OperationDateDialog* Form21;

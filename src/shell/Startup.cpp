@@ -96,23 +96,23 @@ void InstallFontSubstitutions()
 
 void CreateDialogs(QWidget* owner)
 {
-    Form6 = new TForm6(owner);
-    Form9 = new TForm9(owner);
-    Form17 = new TForm17(owner);
-    Form21 = new TForm21(owner);
-    Form24 = new TForm24(owner);
-    Form25 = new TForm25(owner);
+    Form6 = new CategoryListing(owner);
+    Form9 = new MethodListing(owner);
+    Form17 = new MonthClosingDialog(owner);
+    Form21 = new OperationDateDialog(owner);
+    Form24 = new PasswordDialog(owner);
+    Form25 = new SignInDialog(owner);
     AboutBox = new TAboutBox(owner);
-    Form30 = new TForm30(owner);
-    Form31 = new TForm31(owner);
+    Form30 = new CoverReport(owner);
+    Form31 = new CoverDialog(owner);
 
     // The journal's buttons for the search, the book and the statement open
     // modules the journal does not know. The search dialog keeps what was
     // chosen last time from one opening to the next.
-    auto* search = new TForm14(owner);
-    TForm10::OpenCommand = [search, owner](const QString& command, const QString& account) {
+    auto* search = new JournalSearchDialog(owner);
+    JournalWindow::OpenCommand = [search, owner](const QString& command, const QString& account) {
         if (command == QStringLiteral("调节表")) {
-            TForm18 statement(owner);
+            ReconciliationStatement statement(owner);
             statement.OpenFor(account);
         } else {
             search->Open(command, account);
@@ -138,7 +138,7 @@ void CheckWholeBookInBackground()
 bool StartUp()
 {
     InstallFontSubstitutions();
-    Form1 = new TForm1;
+    Form1 = new MainWindow;
     if (Form1->terminated())
         return false;
     if (!TDataModule1::Create(qApp))

@@ -196,7 +196,7 @@ void TestCheques::tabsListTheirStatusNewestFirst()
     QAbstractItemModelTester tester(cheques->DBGrid1->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(cheques->windowTitle(), QStringLiteral("支票管理"));
     QCOMPARE(cheques->size(), QSize(688, 446));
-    QCOMPARE(ChequeRegister(), cheques);
+    QCOMPARE(FindChequeRegister(), cheques);
 
     struct Expected {
         QString caption, left, right;

@@ -389,7 +389,7 @@ void TestMasterData::firstModuleAsksForTheFirstUnit()
     if (form != "form10")
         return;
     // An account added at once, by the journal's context menu, is the new unit's.
-    TForm10* journal = JournalWindow();
+    TForm10* journal = FindJournalWindow();
     person.steps << [] {
         The<TForm11>()->Edit1->setText(QStringLiteral("工行"));
         The<TForm11>()->Button1->click();
@@ -461,7 +461,7 @@ void TestMasterData::renameCarriesTheBooks()
     ShowOperatorInFrame();
     Person person;
     office.frame->N8->trigger();
-    TForm10* journal = JournalWindow();
+    TForm10* journal = FindJournalWindow();
     QVERIFY(journal);
     QCOMPARE(journal->TabControl1->tabText(0), QStringLiteral("现金一部"));
     // An account the open window has not read yet: only a reload shows it.

@@ -110,7 +110,7 @@ public:
     TForm22* openList()
     {
         frame->N13->trigger();
-        return OperatorList();
+        return FindOperatorList();
     }
     // The items that follow the use flags, in the order of the modules.
     QList<QAction*> items() const
@@ -756,7 +756,7 @@ void TestOperators::switchingUnitsReloadsTheOpenWindows()
     journalEntry(office, "二部", "现金", 2);
     journalEntry(office, "", "旧帐", 1);
     office.frame->N8->trigger();
-    auto* journal = JournalWindow();
+    auto* journal = FindJournalWindow();
     QVERIFY(journal);
     QCOMPARE(tabs(journal), QStringList{"工行"});
     QCOMPARE(DataModule1->ZhangCe->recordCount(), 1);

@@ -7,7 +7,8 @@
 #include <QDate>
 #include <memory>
 
-class TForm10;
+class JournalWindow;
+using TForm10 = JournalWindow;
 
 class JournalBooks : public TestBooks {
 public:
