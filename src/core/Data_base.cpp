@@ -147,13 +147,13 @@ TDataModule1* TDataModule1::Create(QObject* parent)
         return nullptr;
     } catch (const BookRefused& e) {
         delete dm;
-        MessageBox(QStringLiteral("连接数据库失败！\n") + e.text(), QStringLiteral("松果簿"), 48);
+        MessageBox(QStringLiteral("连接数据库失败！\n") + e.text(), QStringLiteral("松果簿"), MB_ICONEXCLAMATION);
         return nullptr;
     } catch (const DbError& e) {
         const QString path = dm->BookPath;
         delete dm;
         const QString why = path.isEmpty() ? e.text() : WhyBookCannotOpen(CheckFromError(e.text(), path), path);
-        MessageBox(QStringLiteral("连接数据库失败！\n") + why, QStringLiteral("松果簿"), 48);
+        MessageBox(QStringLiteral("连接数据库失败！\n") + why, QStringLiteral("松果簿"), MB_ICONEXCLAMATION);
         return nullptr;
     }
     DataModule1 = dm;

@@ -70,7 +70,7 @@ void MonthClosingDialog::Button1Click()
 {
     markMonth(true);
     Beep();
-    MessageBox(QStringLiteral("结帐成功！"), windowTitle(), 48);
+    MessageBox(QStringLiteral("结帐成功！"), windowTitle(), MB_ICONEXCLAMATION);
     accept();
 }
 
@@ -78,7 +78,7 @@ void MonthClosingDialog::Button2Click()
 {
     markMonth(false);
     Beep();
-    MessageBox(QStringLiteral("取消结帐成功！"), windowTitle(), 48);
+    MessageBox(QStringLiteral("取消结帐成功！"), windowTitle(), MB_ICONEXCLAMATION);
     QDialog::reject();
 }
 

@@ -161,12 +161,12 @@ void JournalWindow::Button1Click(const QString& caption)
     Dataset& journal = *DataModule1->ZhangCe;
     if (TabControl1->count() == 0) {
         Beep();
-        MessageBox(QStringLiteral("没不科目不能操作！"), windowTitle(), 48);
+        MessageBox(QStringLiteral("没不科目不能操作！"), windowTitle(), MB_ICONEXCLAMATION);
         return;
     }
     if (!journal.isEmpty() && journal.value(13).toBool()) {
         Beep();
-        MessageBox(QStringLiteral("本月已结帐不能操作！"), windowTitle(), 48);
+        MessageBox(QStringLiteral("本月已结帐不能操作！"), windowTitle(), MB_ICONEXCLAMATION);
         return;
     }
     ListWindow::Button1Click(caption);
@@ -239,7 +239,7 @@ void JournalWindow::deleteRow()
     const QString account = SelectedTab();
     if (!DeletionKeepsBalances(St.UnitName, account, journal.bookmark().rowid)) {
         Beep();
-        MessageBox(QStringLiteral("余额为负数，不能删除！"), windowTitle(), 16);
+        MessageBox(QStringLiteral("余额为负数，不能删除！"), windowTitle(), MB_ICONERROR);
         return;
     }
     if (!ConfirmDeletion())

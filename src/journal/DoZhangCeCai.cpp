@@ -86,7 +86,7 @@ void AccountEditor::Button1Click()
     const qint64 self = rowId();
     if (AccountNameTaken(St.UnitName, Edit1->text(), self)) {
         Beep();
-        MessageBox(QStringLiteral("科目名称已存在！"), windowTitle(), 48);
+        MessageBox(QStringLiteral("科目名称已存在！"), windowTitle(), MB_ICONEXCLAMATION);
         focusFirstField();
         return;
     }

@@ -70,21 +70,21 @@ void InsertionDialog::Button1Click()
     const QDate date = DateTimePicker1->date();
     const int voucher = Edit1->ReadNumber().whole;
     if (Edit2->text().trimmed().isEmpty()) {
-        refuse(QStringLiteral("摘要不能为空，请重新输入！"), 16);
+        refuse(QStringLiteral("摘要不能为空，请重新输入！"), MB_ICONERROR);
         return;
     }
     if (date > St.StartDate) {
-        refuse(QStringLiteral("不能超前作业！"), 48);
+        refuse(QStringLiteral("不能超前作业！"), MB_ICONEXCLAMATION);
         return;
     }
     // The renumbering works on the operation month; an entry dated elsewhere
     // would leave a gap here and a duplicate number there.
     if (date.year() != St.Year || date.month() != St.Month) {
-        refuse(QStringLiteral("日期不在本操作月份，请重新输入！"), 48);
+        refuse(QStringLiteral("日期不在本操作月份，请重新输入！"), MB_ICONEXCLAMATION);
         return;
     }
     if (voucher < 1 || voucher > NextVoucherNumber(St.UnitName, account, St.Year, St.Month)) {
-        refuse(QStringLiteral("凭证编号超出范围，请重新输入！"), 48);
+        refuse(QStringLiteral("凭证编号超出范围，请重新输入！"), MB_ICONEXCLAMATION);
         return;
     }
     // An inserted entry changes every later running balance: each of them,
@@ -94,7 +94,7 @@ void InsertionDialog::Button1Click()
     St.Balance = FromCents(balance);
     const qint64 finalBalance = balance + net;
     if (finalBalance < 0 || !InsertKeepsBalances(St.UnitName, account, St.Year, St.Month, voucher, net)) {
-        refuse(QStringLiteral("最后余额为负数，请重新输入！"), 16);
+        refuse(QStringLiteral("最后余额为负数，请重新输入！"), MB_ICONERROR);
         return;
     }
     if (!insert(voucher, date, finalBalance))

@@ -157,7 +157,7 @@ void EntryEditor::Button1Click()
                                 : ChangeKeepsBalances(St.UnitName, m_account, St.Year, St.Month, rowId(), net);
     if (newBalance < 0 || !holds) {
         Beep();
-        MessageBox(QStringLiteral("余额为负数，请重新输入！"), windowTitle(), 16);
+        MessageBox(QStringLiteral("余额为负数，请重新输入！"), windowTitle(), MB_ICONERROR);
         focusFirstField();
         return;
     }

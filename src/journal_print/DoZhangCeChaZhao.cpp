@@ -462,7 +462,7 @@ SearchCriteria JournalSearchDialog::Criteria() const
 void JournalSearchDialog::refuse(const QString& text)
 {
     Beep();
-    MessageBox(text, windowTitle(), 48);
+    MessageBox(text, windowTitle(), MB_ICONEXCLAMATION);
 }
 
 void JournalSearchDialog::BitBtn1Click()

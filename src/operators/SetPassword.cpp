@@ -64,7 +64,7 @@ void OperatorList::deleteRow()
     Dataset& rows = *DataModule1->SetPassword;
     if (!LeavesAManager(rows.bookmark().rowid, std::nullopt)) {
         Beep();
-        MessageBox(QStringLiteral("至少要保留一个可以使用密码管理的操作员！"), windowTitle(), 48);
+        MessageBox(QStringLiteral("至少要保留一个可以使用密码管理的操作员！"), windowTitle(), MB_ICONEXCLAMATION);
         return;
     }
     if (!ConfirmDeletion())

@@ -105,7 +105,7 @@ void OperatorEditor::Button4Click()
 bool OperatorEditor::refuse(const QString& message)
 {
     Beep();
-    MessageBox(message, windowTitle(), 48);
+    MessageBox(message, windowTitle(), MB_ICONEXCLAMATION);
     focusFirstField();
     return true;
 }

@@ -52,7 +52,7 @@ void PasswordDialog::Button1Click()
 {
     if (Edit1->text() != Edit2->text()) {
         Beep();
-        MessageBox(QStringLiteral("密码确认错误！请重输！"), windowTitle(), 48);
+        MessageBox(QStringLiteral("密码确认错误！请重输！"), windowTitle(), MB_ICONEXCLAMATION);
         Edit1->setFocus();
         Edit1->selectAll();
         return;
@@ -61,7 +61,7 @@ void PasswordDialog::Button1Click()
     const bool found = rows.locate({QStringLiteral("操作员")}, {St.Operator});
     if (found && !CheckPassword(Edit3->text(), rows.value(QStringLiteral("密码")).toString())) {
         Beep();
-        MessageBox(QStringLiteral("原密码错误！请重输！"), windowTitle(), 48);
+        MessageBox(QStringLiteral("原密码错误！请重输！"), windowTitle(), MB_ICONEXCLAMATION);
         Edit3->clear();
         focusFirstField();
         return;

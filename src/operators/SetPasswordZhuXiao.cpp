@@ -92,7 +92,7 @@ void SignInDialog::Button1Click()
     const QString op = ComboBox2->currentText();
     if (ComboBox2->currentIndex() < 0 || !CheckOperatorPassword(*DataModule1->SetPassword, op, Edit1->text())) {
         Beep();
-        MessageBox(QStringLiteral("密码错误！请重输！"), windowTitle(), 48);
+        MessageBox(QStringLiteral("密码错误！请重输！"), windowTitle(), MB_ICONEXCLAMATION);
         Edit1->clear();
         Edit1->setFocus();
         return;

@@ -79,7 +79,7 @@ void MainWindow::FormCreate()
 {
     m_instance = std::make_unique<SingleInstance>(QStringLiteral("松果簿"));
     if (m_instance->alreadyRunning()) {
-        MessageBox(QStringLiteral("本程序已运行！"), QStringLiteral("松果簿"), 48);
+        MessageBox(QStringLiteral("本程序已运行！"), QStringLiteral("松果簿"), MB_ICONEXCLAMATION);
         m_terminated = true;
     }
     const QDate today = QDate::currentDate();
@@ -297,7 +297,7 @@ bool AskModulePassword(const QString& gateColumn)
         return true;
     if (!CheckOperatorPassword(*passwords, St.Operator, typed)) {
         Beep();
-        MessageBox(QStringLiteral("密码错误！不能打开窗口！"), Form1 ? Form1->windowTitle() : QStringLiteral("松果簿"), 48);
+        MessageBox(QStringLiteral("密码错误！不能打开窗口！"), Form1 ? Form1->windowTitle() : QStringLiteral("松果簿"), MB_ICONEXCLAMATION);
         return true;
     }
     return false;

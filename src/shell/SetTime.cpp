@@ -54,7 +54,7 @@ void OperationDateDialog::Button1Click()
     const QDate day = MonthCalendar1->selectedDate();
     if (day > St.StartDate) {
         Beep();
-        MessageBox(QStringLiteral("不能超前作业！"), windowTitle(), 48);
+        MessageBox(QStringLiteral("不能超前作业！"), windowTitle(), MB_ICONEXCLAMATION);
     } else {
         SetOperationDate(day);
         if (Form1)

@@ -69,7 +69,7 @@ bool Application::notify(QObject* receiver, QEvent* event)
         // The last net: handlers that touch the books catch their own errors.
         ReportError(e);
     } catch (...) {
-        MessageBox(QStringLiteral("未知错误"), QStringLiteral("松果簿"), 16);
+        MessageBox(QStringLiteral("未知错误"), QStringLiteral("松果簿"), MB_ICONERROR);
     }
     return false;
 }
