@@ -1,7 +1,7 @@
 // The master lists: units, voucher categories and settlement methods with
 // their editors, the listing reports and the account book cover.
 
-#include "../journal_print/PrintedPages.h"
+#include "PrintedPages.h"
 #include "TestSupport.h"
 #include "core/Data_base.h"
 #include "core/Global.h"

@@ -2,8 +2,8 @@
 // current bank account and month, items added, changed and deleted through
 // the item editor, and the printed statement with its adjusted balances.
 
-#include "../journal_print/PrintedPages.h"
 #include "JournalFixture.h"
+#include "PrintedPages.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
 #include "core/ListWindow.h"
