@@ -1,8 +1,8 @@
 // The master lists: units, voucher categories and settlement methods with
 // their editors, the listing reports and the account book cover.
 
+#include "Person.h"
 #include "PrintedPages.h"
-#include "TestSupport.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
 #include "journal/DoZhangCe.h"
@@ -51,27 +51,6 @@ public:
     }
     ~Office() { frame.reset(); }
     std::unique_ptr<TForm1> frame;
-};
-
-// Records the messages and runs one step for each modal dialog shown.
-class Person : public MessageRecorder {
-public:
-    Person()
-    {
-        SetShowModalHandler([this](QDialog* d) {
-            shown << d->objectName();
-            if (!steps.isEmpty())
-                steps.takeFirst()();
-            return d->result();
-        });
-    }
-    ~Person()
-    {
-        SetShowModalHandler({});
-        SetPreviewHandler({});
-    }
-    QList<std::function<void()>> steps;
-    QStringList shown;
 };
 
 QAction* menuItem(Office& office, const QString& form)
@@ -134,7 +113,6 @@ class TestMasterData : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { InstallFontSubstitutions(); }  // the reports' 宋体, whose text copies out intact
-    void cleanup();
     void listPattern_data();
     void listPattern();
     void emptyList_data();
@@ -157,12 +135,6 @@ private slots:
     void cover();
     void coverKeepsTheDate();
 };
-
-void TestMasterData::cleanup()
-{
-    SetShowModalHandler({});
-    SetPreviewHandler({});
-}
 
 void TestMasterData::listPattern_data()
 {
@@ -260,8 +232,7 @@ void TestMasterData::emptyList()
     QFETCH(QString, change);
     Office office;
     Person person;
-    int previews = 0;
-    SetPreviewHandler([&](Report&) { return ++previews, 0; });
+    const int& previews = person.previews;
     MasterList* list = openList(office, form);
     QVERIFY(list);
     QCOMPARE(list->CountBox->text(), QStringLiteral("0"));
@@ -551,17 +522,12 @@ void TestMasterData::listingPages()
     memberOf(form).rows()->reopen();
     Person person;
     QTemporaryDir dir;
-    QList<PrintedPage> printed;
-    int previews = 0;
-    SetPreviewHandler([&](Report& r) {
-        ++previews;
-        printed = PrintToPdf(r, dir.filePath("listing.pdf"));
-        return 0;
-    });
+    person.pdf = dir.filePath("listing.pdf");
     MasterList* list = openList(office, form);
     list->rows()->moveTo(rows - 1);
     list->Buttons[3]->click();
-    QCOMPARE(previews, 1);
+    QCOMPARE(person.previews, 1);
+    const QList<PrintedPage>& printed = person.pages();
     QCOMPARE(printed.size(), pages);
     for (int p = 0; p < pages; ++p) {
         const PrintedPage& page = printed[p];
@@ -599,11 +565,8 @@ void TestMasterData::cover()
         addUnit(office, u);
     Person person;
     QTemporaryDir dir;
-    QList<QList<PrintedPage>> printed;  // each preview's pages
-    SetPreviewHandler([&](Report& r) {
-        printed << PrintToPdf(r, dir.filePath(QStringLiteral("cover%1.pdf").arg(printed.size())));
-        return 0;
-    });
+    person.pdf = dir.filePath("cover.pdf");
+    const QList<QList<PrintedPage>>& printed = person.printed;  // each preview's pages
     MasterList* list = openList(office, "form2");
     person.steps << [&] {
         QCOMPARE(Form31->DateTimePicker1->date(), QDate(2003, 12, 18));
@@ -648,7 +611,6 @@ void TestMasterData::coverKeepsTheDate()
     Office office;
     addUnit(office, "一部");
     Person person;
-    SetPreviewHandler([](Report&) { return 0; });
     MasterList* list = openList(office, "form2");
     QStringList fieldsAtSecondOpening;
     QDate dateAtSecondOpening;

@@ -2,7 +2,7 @@
 // of passwords, the sign-in with the menu, panels and windows that follow it,
 // and the password change.
 
-#include "TestSupport.h"
+#include "Person.h"
 #include "core/Announcements.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
@@ -126,42 +126,6 @@ public:
     }
 
     std::unique_ptr<TForm1> frame;
-};
-
-// Stands in for the person: records the message boxes and runs one step for
-// each modal dialog shown; a dialog without a step is closed at once.
-class Person : public MessageRecorder {
-public:
-    Person()
-    {
-        // The gate's password prompts are answered from a queue ("<cancel>", or
-        // nothing left, cancels) and counted.
-        SetInputQueryHandler([this](const QString&, const QString&, QString& value, bool masked) {
-            ++prompts;
-            allMasked = allMasked && masked;
-            const QString a = gateAnswers.isEmpty() ? QStringLiteral("<cancel>") : gateAnswers.takeFirst();
-            if (a == "<cancel>")
-                return false;
-            value = a;
-            return true;
-        });
-        SetShowModalHandler([this](QDialog* d) {
-            shown << d->objectName();
-            if (!steps.isEmpty())
-                steps.takeFirst()();
-            return d->result();
-        });
-    }
-    ~Person()
-    {
-        SetShowModalHandler({});
-        SetInputQueryHandler({});
-    }
-    QList<std::function<void()>> steps;
-    QStringList shown;
-    QStringList gateAnswers;
-    int prompts = 0;
-    bool allMasked = true;
 };
 
 // Windows closed go once control is back in the event loop, before the person's next click.
@@ -348,14 +312,10 @@ void TestOperators::changingKeepsThePasswordOfEmptyFields()
     // Whoever was signed in under the old name goes on under the new one.
     QCOMPARE(St.Operator, QStringLiteral("丙"));
     QCOMPARE(office.frame->panelText(2), QStringLiteral("丙"));
-    int asked = 0;
-    SetInputQueryHandler([&](const QString&, const QString&, QString& value, bool) {
-        ++asked;
-        value = "pw1";
-        return true;
-    });
+    person.prompts = 0;
+    person.gateAnswers = {"pw1"};
     QVERIFY(!AskModulePassword("日记帐密码"));
-    QCOMPARE(asked, 1);  // the gate found 丙's row, whose 日记帐密码 is set
+    QCOMPARE(person.prompts, 1);  // the gate found 丙's row, whose 日记帐密码 is set
 
     person.steps << [] { typeOperator("丙", "new", "new"); };
     list->Buttons[1]->click();
