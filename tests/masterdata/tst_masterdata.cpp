@@ -101,12 +101,6 @@ QString columnsOf(const QString& form)
 
 QString tableOf(const QString& form) { return QString::fromUtf8(memberOf(form).caption); }
 
-void addUnit(TestBooks& books, const QString& name)
-{
-    books.exec("insert into 单位设置 (单位名称) values (?)", {name});
-    DataModule1->SetDanWei->reopen();
-}
-
 }  // namespace
 
 class TestMasterData : public QObject {
@@ -273,8 +267,8 @@ void TestMasterData::unitNames()
     QFETCH(QString, name);
     QFETCH(QString, refusal);
     Office office;
-    addUnit(office, "一部");
-    addUnit(office, "二部");
+    office.addUnit("一部");
+    office.addUnit("二部");
     office.exec("insert into 日记帐菜单 (单位名称, 科目名称, 分类) values ('一部', '现金', '现金')");
     Person person;
     MasterList* list = openList(office, "form2");
@@ -389,7 +383,7 @@ void TestMasterData::theFirstUnitTakesOverTheBooksKeptWithoutOne()
     QFETCH(QString, after);
     Office office;
     for (const QString& unit : units)
-        addUnit(office, unit);
+        office.addUnit(unit);
     for (const QString& unit : kept) {
         office.exec("insert into 日记帐菜单 (单位名称, 科目名称, 分类) values (?, '工行', '银行')", {unit});
         office.exec("insert into 日记帐 (单位名称, 科目名称, 年, 月, 日, 凭证编号, 借方, 贷方, 结帐, 日期)"
@@ -416,8 +410,8 @@ void TestMasterData::theFirstUnitTakesOverTheBooksKeptWithoutOne()
 void TestMasterData::renameCarriesTheBooks()
 {
     Office office;
-    addUnit(office, "一部");
-    addUnit(office, "二部");
+    office.addUnit("一部");
+    office.addUnit("二部");
     for (const QString unit : {"一部", "二部"}) {
         office.exec("insert into 日记帐菜单 (单位名称, 科目名称, 分类) values (?, ?, '现金')", {unit, "现金" + unit});
         office.exec("insert into 日记帐 (单位名称, 科目名称, 年, 月, 日, 凭证编号, 借方, 贷方, 结帐, 日期) values (?, ?, ?, ?, 1, 1, 5, 0, 0, ?)",
@@ -472,8 +466,8 @@ void TestMasterData::unitWithBooksIsKept()
 {
     QFETCH(QString, carrier);
     Office office;
-    addUnit(office, "一部");
-    addUnit(office, "二部");
+    office.addUnit("一部");
+    office.addUnit("二部");
     office.exec("insert into 日记帐菜单 (单位名称) values ('二部')");
     if (!carrier.isEmpty())
         office.exec(QStringLiteral("insert into %1 (单位名称) values ('一部')").arg(carrier));
@@ -562,7 +556,7 @@ void TestMasterData::cover()
     QFETCH(int, selected);
     Office office;
     for (const QString& u : units)
-        addUnit(office, u);
+        office.addUnit(u);
     Person person;
     QTemporaryDir dir;
     person.pdf = dir.filePath("cover.pdf");
@@ -609,7 +603,7 @@ void TestMasterData::cover()
 void TestMasterData::coverKeepsTheDate()
 {
     Office office;
-    addUnit(office, "一部");
+    office.addUnit("一部");
     Person person;
     MasterList* list = openList(office, "form2");
     QStringList fieldsAtSecondOpening;

@@ -67,12 +67,6 @@ void addOperator(TestBooks& books, const QString& name, const QString& stored, c
     DataModule1->SetPassword->reopen();
 }
 
-void addUnit(TestBooks& books, const QString& name)
-{
-    books.exec("insert into 单位设置 (单位名称) values (?)", {name});
-    DataModule1->SetDanWei->reopen();
-}
-
 // Everything 密码管理 holds, to see that nothing was written.
 QString operatorTable()
 {
@@ -534,8 +528,8 @@ void TestOperators::signIn()
     QFETCH(bool, asTyped);
     QFETCH(bool, signedIn);
     Office office;
-    addUnit(office, "一部");
-    addUnit(office, "二部");
+    office.addUnit("一部");
+    office.addUnit("二部");
     const QStringList off{"凭证分类使用", "日记帐使用", "结算使用"};
     addOperator(office, "乙", hashOf("pw乙"));
     addOperator(office, "甲", asTyped ? QString("松果pw1") : hashOf("松果pw1"), off);
@@ -649,8 +643,8 @@ void TestOperators::signInAtStart()
 void TestOperators::cancellingFromTheMenuKeepsEverything()
 {
     Office office;
-    addUnit(office, "一部");
-    addUnit(office, "二部");
+    office.addUnit("一部");
+    office.addUnit("二部");
     addOperator(office, "甲", hashOf("pw1"), {"日记帐使用"});
     addOperator(office, "乙", hashOf("pw2"));
     Person person;
@@ -700,8 +694,8 @@ void TestOperators::switchingUnitsReloadsTheOpenWindows()
     QFETCH(QStringList, accounts);
     QFETCH(int, entries);
     Office office;
-    addUnit(office, "一部");
-    addUnit(office, "二部");
+    office.addUnit("一部");
+    office.addUnit("二部");
     addOperator(office, "甲", hashOf("pw1"), {"日记帐密码"});
     for (const auto& [u, account] : {std::pair{"一部", "工行"}, {"二部", "现金"}, {"二部", "农行"}, {"", "旧帐"}})
         office.exec("insert into 日记帐菜单 (单位名称, 科目名称, 币种, 备注, 分类) values (?, ?, '人民币', '', '银行')",
