@@ -3,6 +3,7 @@
 
 #include "DrawnTexts.h"
 #include "JournalFixture.h"
+#include "Person.h"
 #include "cheques/Cheques.h"
 #include "cheques/DoZhiPiao.h"
 #include "cheques/DoZhiPiaoChaZhao.h"
@@ -101,23 +102,6 @@ private:
     std::unique_ptr<TForm26> m_register;
 };
 
-// Records the messages and runs one step for each modal dialog shown.
-class Person : public MessageRecorder {
-public:
-    Person()
-    {
-        SetShowModalHandler([this](QDialog* d) {
-            shown << d->objectName();
-            if (!steps.isEmpty())
-                steps.takeFirst()();
-            return d->result();
-        });
-    }
-    ~Person() { SetShowModalHandler({}); }
-    QList<std::function<void()>> steps;
-    QStringList shown;
-};
-
 // Fills the editor's six fields: the account number typed key by key, the
 // rest set as an input method would.
 void fillCheque(const QString& summary, const QString& amount, const QString& account, const QString& payer,
@@ -140,8 +124,6 @@ const QString kToday = QStringLiteral("2004-03-15");
 class TestCheques : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup();
-
     void tabsListTheirStatusNewestFirst();
     void moves_data();
     void moves();
@@ -169,8 +151,6 @@ private slots:
     void searchKeepsItsWidths();
     void theLargestAmountShowsWhole();
 };
-
-void TestCheques::cleanup() { SetShowModalHandler({}); }
 
 // ---------------------------------------------------------------- register
 

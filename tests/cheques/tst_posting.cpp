@@ -4,6 +4,7 @@
 // window following.
 
 #include "JournalFixture.h"
+#include "Person.h"
 #include "cheques/DoZhiPiaoRuZhang.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
@@ -77,18 +78,20 @@ public:
     }
 };
 
-// The person at the posting dialog: types the bank and the two numbers, presses 确定.
+// What the cashier types at the posting dialog: the bank and the two numbers.
 struct Posting {
     QString bank;
     QString category;
     QString method;
 };
 
-class Person : public MessageRecorder {
+// The cashier at the posting dialog: at each opening notes the banks listed,
+// types the next posting and presses 确定.
+class Cashier : public Person {
 public:
-    explicit Person(QList<Posting> postings) : m_postings(std::move(postings))
+    explicit Cashier(QList<Posting> postings) : m_postings(std::move(postings))
     {
-        SetShowModalHandler([this](QDialog* d) {
+        const auto post = [this](QDialog* d) {
             banksListed.clear();
             for (int i = 0; i < The<TForm29>()->ComboBox1->count(); ++i)
                 banksListed << The<TForm29>()->ComboBox1->itemText(i);
@@ -106,10 +109,10 @@ public:
                 The<TForm29>()->Button1->click();
                 stayedOpen = finished.isEmpty();
             }
-            return d->result();
-        });
+        };
+        for (int i = 0; i < m_postings.size(); ++i)  // a step for each posting
+            steps << post;
     }
-    ~Person() { SetShowModalHandler({}); }
     QStringList banksListed;
     bool stayedOpen = false;
 
@@ -178,7 +181,7 @@ void TestPosting::receiptsAndPaymentsKeepTheBalance()
     books.cheque(tab, amount);
     const int before = books.journalRows();
 
-    Person person({{"工行", "", ""}});
+    Cashier person({{"工行", "", ""}});
     The<TForm29>()->OpenFor(tab);
 
     if (refusal.isEmpty()) {
@@ -202,7 +205,7 @@ void TestPosting::theRowCarriesTheChequeAndTheNames()
 {
     PostingBooks books;
     books.cheque(0, 1234.5, QStringLiteral("收到青石公司货款"));
-    Person person({{"工行", "3", "7"}, {"工行", "99", ""}});
+    Cashier person({{"工行", "3", "7"}, {"工行", "99", ""}});
 
     The<TForm29>()->OpenFor(0);
     // The name boxes tell screen readers the names they show.
@@ -240,7 +243,7 @@ void TestPosting::vouchersCountWithinTheMonth()
     books.addEntry("工行", 2004, 2, 27, 1, 100, 0);
     books.addEntry("工行", 2004, 2, 28, 2, 100, 0);
     books.addEntry("Boc", 2004, 3, 1, 1, 100, 0);
-    Person person({{"工行", "", ""}, {"工行", "", ""}});
+    Cashier person({{"工行", "", ""}, {"工行", "", ""}});
 
     books.cheque(1, 10);
     The<TForm29>()->OpenFor(1);
@@ -274,7 +277,7 @@ void TestPosting::theBankIsOneOfTheUnitsListedAccounts()
     PostingBooks books;
     books.addAccount("农行", "银行", "人民币", "别的单位");
     books.cheque(0, 50);
-    Person person({{typed, "", ""}});
+    Cashier person({{typed, "", ""}});
     The<TForm29>()->OpenFor(0);
 
     QCOMPARE(person.banksListed, (QStringList{"工行", "Boc", "基本户"}));
@@ -300,7 +303,7 @@ void TestPosting::aLongNameWithARareCharacterIsPostedWhole()
     PostingBooks books;
     books.addAccount(name, "银行");
     books.cheque(0, 50);
-    Person person({{name, "", ""}});
+    Cashier person({{name, "", ""}});
     The<TForm29>()->OpenFor(0);
 
     QCOMPARE(person.texts(), QStringList{"入帐成功！"});
@@ -313,7 +316,7 @@ void TestPosting::aClosedMonthIsRefused()
     books.addEntry("工行", 2004, 3, 1, 1, 100, 0, /*closed*/ true);
     books.addEntry("Boc", 2004, 2, 1, 1, 100, 0, /*closed*/ true);
     books.cheque(0, 50);
-    Person person({{"工行", "", ""}, {"Boc", "", ""}});
+    Cashier person({{"工行", "", ""}, {"Boc", "", ""}});
 
     The<TForm29>()->OpenFor(0);
     QCOMPARE(person.texts(), QStringList{"本月已结帐不能操作！"});
@@ -335,7 +338,7 @@ void TestPosting::theJournalWindowShowsThePosting()
     TForm10* journal = books.openJournal();
     journal->TabControl1->setCurrentIndex(1);  // 工行
     books.cheque(3, 40, QStringLiteral("付材料款"));
-    Person person({{"工行", "", ""}});
+    Cashier person({{"工行", "", ""}});
 
     The<TForm29>()->OpenFor(3);
     Dataset& shown = *DataModule1->ZhangCe;
@@ -352,7 +355,7 @@ void TestPosting::aChequeIsPostedOnceWhileItsRowExists()
     TForm10* journal = books.openJournal();
     journal->TabControl1->setCurrentIndex(1);  // 工行
     books.cheque(0, 40, QStringLiteral("收货款"));
-    Person person({{"工行", "", ""}, {"工行", "", ""}});
+    Cashier person({{"工行", "", ""}, {"工行", "", ""}});
 
     The<TForm29>()->OpenFor(0);
     QCOMPARE(person.texts(), QStringList{"入帐成功！"});
@@ -424,7 +427,7 @@ void TestPosting::aRefusedWriteLeavesNothing()
     PostingBooks books;
     books.cheque(0, 50);
     books.exec(refusal);
-    Person person({{"工行", "", ""}, {"工行", "", ""}});
+    Cashier person({{"工行", "", ""}, {"工行", "", ""}});
 
     The<TForm29>()->OpenFor(0);
     QCOMPARE(person.messages.size(), 2);
@@ -473,7 +476,7 @@ void TestPosting::aBookOfTheLastVersionPostsOnce()
 
     DataModule1->SetZhiPiao->setSql("select * from 支票管理");
     DataModule1->SetZhiPiao->open();
-    Person person({{"工行", "", ""}, {"工行", "", ""}});
+    Cashier person({{"工行", "", ""}, {"工行", "", ""}});
     The<TForm29>()->OpenFor(0);
     The<TForm29>()->OpenFor(0);
     QCOMPARE(person.texts(), (QStringList{"入帐成功！", "该支票已入帐！"}));

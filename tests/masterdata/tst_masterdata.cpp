@@ -1,8 +1,8 @@
 // The master lists: units, voucher categories and settlement methods with
 // their editors, the listing reports and the account book cover.
 
-#include "../journal_print/PrintedPages.h"
-#include "TestSupport.h"
+#include "Person.h"
+#include "PrintedPages.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
 #include "journal/DoZhangCe.h"
@@ -53,27 +53,6 @@ public:
     std::unique_ptr<TForm1> frame;
 };
 
-// Records the messages and runs one step for each modal dialog shown.
-class Person : public MessageRecorder {
-public:
-    Person()
-    {
-        SetShowModalHandler([this](QDialog* d) {
-            shown << d->objectName();
-            if (!steps.isEmpty())
-                steps.takeFirst()();
-            return d->result();
-        });
-    }
-    ~Person()
-    {
-        SetShowModalHandler({});
-        SetPreviewHandler({});
-    }
-    QList<std::function<void()>> steps;
-    QStringList shown;
-};
-
 QAction* menuItem(Office& office, const QString& form)
 {
     return form == "form2" ? office.frame->N4 : form == "form4" ? office.frame->N5 : office.frame->N6;
@@ -122,19 +101,12 @@ QString columnsOf(const QString& form)
 
 QString tableOf(const QString& form) { return QString::fromUtf8(memberOf(form).caption); }
 
-void addUnit(TestBooks& books, const QString& name)
-{
-    books.exec("insert into 单位设置 (单位名称) values (?)", {name});
-    DataModule1->SetDanWei->reopen();
-}
-
 }  // namespace
 
 class TestMasterData : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { InstallFontSubstitutions(); }  // the reports' 宋体, whose text copies out intact
-    void cleanup();
     void listPattern_data();
     void listPattern();
     void emptyList_data();
@@ -157,12 +129,6 @@ private slots:
     void cover();
     void coverKeepsTheDate();
 };
-
-void TestMasterData::cleanup()
-{
-    SetShowModalHandler({});
-    SetPreviewHandler({});
-}
 
 void TestMasterData::listPattern_data()
 {
@@ -260,8 +226,7 @@ void TestMasterData::emptyList()
     QFETCH(QString, change);
     Office office;
     Person person;
-    int previews = 0;
-    SetPreviewHandler([&](Report&) { return ++previews, 0; });
+    const int& previews = person.previews;
     MasterList* list = openList(office, form);
     QVERIFY(list);
     QCOMPARE(list->CountBox->text(), QStringLiteral("0"));
@@ -302,8 +267,8 @@ void TestMasterData::unitNames()
     QFETCH(QString, name);
     QFETCH(QString, refusal);
     Office office;
-    addUnit(office, "一部");
-    addUnit(office, "二部");
+    office.addUnit("一部");
+    office.addUnit("二部");
     office.exec("insert into 日记帐菜单 (单位名称, 科目名称, 分类) values ('一部', '现金', '现金')");
     Person person;
     MasterList* list = openList(office, "form2");
@@ -421,7 +386,7 @@ void TestMasterData::theFirstUnitTakesOverTheBooksKeptWithoutOne()
     QFETCH(QString, after);
     Office office;
     for (const QString& unit : units)
-        addUnit(office, unit);
+        office.addUnit(unit);
     for (const QString& unit : kept) {
         office.exec("insert into 日记帐菜单 (单位名称, 科目名称, 分类) values (?, '工行', '银行')", {unit});
         office.exec("insert into 日记帐 (单位名称, 科目名称, 年, 月, 日, 凭证编号, 借方, 贷方, 结帐, 日期)"
@@ -448,8 +413,8 @@ void TestMasterData::theFirstUnitTakesOverTheBooksKeptWithoutOne()
 void TestMasterData::renameCarriesTheBooks()
 {
     Office office;
-    addUnit(office, "一部");
-    addUnit(office, "二部");
+    office.addUnit("一部");
+    office.addUnit("二部");
     for (const QString unit : {"一部", "二部"}) {
         office.exec("insert into 日记帐菜单 (单位名称, 科目名称, 分类) values (?, ?, '现金')", {unit, "现金" + unit});
         office.exec("insert into 日记帐 (单位名称, 科目名称, 年, 月, 日, 凭证编号, 借方, 贷方, 结帐, 日期) values (?, ?, ?, ?, 1, 1, 5, 0, 0, ?)",
@@ -504,8 +469,8 @@ void TestMasterData::unitWithBooksIsKept()
 {
     QFETCH(QString, carrier);
     Office office;
-    addUnit(office, "一部");
-    addUnit(office, "二部");
+    office.addUnit("一部");
+    office.addUnit("二部");
     office.exec("insert into 日记帐菜单 (单位名称) values ('二部')");
     if (!carrier.isEmpty())
         office.exec(QStringLiteral("insert into %1 (单位名称) values ('一部')").arg(carrier));
@@ -554,17 +519,12 @@ void TestMasterData::listingPages()
     memberOf(form).rows()->reopen();
     Person person;
     QTemporaryDir dir;
-    QList<PrintedPage> printed;
-    int previews = 0;
-    SetPreviewHandler([&](Report& r) {
-        ++previews;
-        printed = PrintToPdf(r, dir.filePath("listing.pdf"));
-        return 0;
-    });
+    person.pdf = dir.filePath("listing.pdf");
     MasterList* list = openList(office, form);
     list->rows()->moveTo(rows - 1);
     list->Buttons[3]->click();
-    QCOMPARE(previews, 1);
+    QCOMPARE(person.previews, 1);
+    const QList<PrintedPage>& printed = person.pages();
     QCOMPARE(printed.size(), pages);
     for (int p = 0; p < pages; ++p) {
         const PrintedPage& page = printed[p];
@@ -599,14 +559,11 @@ void TestMasterData::cover()
     QFETCH(int, selected);
     Office office;
     for (const QString& u : units)
-        addUnit(office, u);
+        office.addUnit(u);
     Person person;
     QTemporaryDir dir;
-    QList<QList<PrintedPage>> printed;  // each preview's pages
-    SetPreviewHandler([&](Report& r) {
-        printed << PrintToPdf(r, dir.filePath(QStringLiteral("cover%1.pdf").arg(printed.size())));
-        return 0;
-    });
+    person.pdf = dir.filePath("cover.pdf");
+    const QList<QList<PrintedPage>>& printed = person.printed;  // each preview's pages
     MasterList* list = openList(office, "form2");
     person.steps << [&] {
         QCOMPARE(Form31->DateTimePicker1->date(), QDate(2003, 12, 18));
@@ -649,9 +606,8 @@ void TestMasterData::cover()
 void TestMasterData::coverKeepsTheDate()
 {
     Office office;
-    addUnit(office, "一部");
+    office.addUnit("一部");
     Person person;
-    SetPreviewHandler([](Report&) { return 0; });
     MasterList* list = openList(office, "form2");
     QStringList fieldsAtSecondOpening;
     QDate dateAtSecondOpening;

@@ -2,7 +2,7 @@
 // of passwords, the sign-in with the menu, panels and windows that follow it,
 // and the password change.
 
-#include "TestSupport.h"
+#include "Person.h"
 #include "core/Announcements.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
@@ -67,12 +67,6 @@ void addOperator(TestBooks& books, const QString& name, const QString& stored, c
     DataModule1->SetPassword->reopen();
 }
 
-void addUnit(TestBooks& books, const QString& name)
-{
-    books.exec("insert into 单位设置 (单位名称) values (?)", {name});
-    DataModule1->SetDanWei->reopen();
-}
-
 // Everything 密码管理 holds, to see that nothing was written.
 QString operatorTable()
 {
@@ -126,42 +120,6 @@ public:
     }
 
     std::unique_ptr<TForm1> frame;
-};
-
-// Stands in for the person: records the message boxes and runs one step for
-// each modal dialog shown; a dialog without a step is closed at once.
-class Person : public MessageRecorder {
-public:
-    Person()
-    {
-        // The gate's password prompts are answered from a queue ("<cancel>", or
-        // nothing left, cancels) and counted.
-        SetInputQueryHandler([this](const QString&, const QString&, QString& value, bool masked) {
-            ++prompts;
-            allMasked = allMasked && masked;
-            const QString a = gateAnswers.isEmpty() ? QStringLiteral("<cancel>") : gateAnswers.takeFirst();
-            if (a == "<cancel>")
-                return false;
-            value = a;
-            return true;
-        });
-        SetShowModalHandler([this](QDialog* d) {
-            shown << d->objectName();
-            if (!steps.isEmpty())
-                steps.takeFirst()();
-            return d->result();
-        });
-    }
-    ~Person()
-    {
-        SetShowModalHandler({});
-        SetInputQueryHandler({});
-    }
-    QList<std::function<void()>> steps;
-    QStringList shown;
-    QStringList gateAnswers;
-    int prompts = 0;
-    bool allMasked = true;
 };
 
 // Windows closed go once control is back in the event loop, before the person's next click.
@@ -348,14 +306,10 @@ void TestOperators::changingKeepsThePasswordOfEmptyFields()
     // Whoever was signed in under the old name goes on under the new one.
     QCOMPARE(St.Operator, QStringLiteral("丙"));
     QCOMPARE(office.frame->panelText(2), QStringLiteral("丙"));
-    int asked = 0;
-    SetInputQueryHandler([&](const QString&, const QString&, QString& value, bool) {
-        ++asked;
-        value = "pw1";
-        return true;
-    });
+    person.prompts = 0;
+    person.gateAnswers = {"pw1"};
     QVERIFY(!AskModulePassword("日记帐密码"));
-    QCOMPARE(asked, 1);  // the gate found 丙's row, whose 日记帐密码 is set
+    QCOMPARE(person.prompts, 1);  // the gate found 丙's row, whose 日记帐密码 is set
 
     person.steps << [] { typeOperator("丙", "new", "new"); };
     list->Buttons[1]->click();
@@ -575,8 +529,8 @@ void TestOperators::signIn()
     QFETCH(bool, asTyped);
     QFETCH(bool, signedIn);
     Office office;
-    addUnit(office, "一部");
-    addUnit(office, "二部");
+    office.addUnit("一部");
+    office.addUnit("二部");
     const QStringList off{"凭证分类使用", "日记帐使用", "结算使用"};
     addOperator(office, "乙", hashOf("pw乙"));
     addOperator(office, "甲", asTyped ? QString("松果pw1") : hashOf("松果pw1"), off);
@@ -690,8 +644,8 @@ void TestOperators::signInAtStart()
 void TestOperators::cancellingFromTheMenuKeepsEverything()
 {
     Office office;
-    addUnit(office, "一部");
-    addUnit(office, "二部");
+    office.addUnit("一部");
+    office.addUnit("二部");
     addOperator(office, "甲", hashOf("pw1"), {"日记帐使用"});
     addOperator(office, "乙", hashOf("pw2"));
     Person person;
@@ -741,8 +695,8 @@ void TestOperators::switchingUnitsReloadsTheOpenWindows()
     QFETCH(QStringList, accounts);
     QFETCH(int, entries);
     Office office;
-    addUnit(office, "一部");
-    addUnit(office, "二部");
+    office.addUnit("一部");
+    office.addUnit("二部");
     addOperator(office, "甲", hashOf("pw1"), {"日记帐密码"});
     for (const auto& [u, account] : {std::pair{"一部", "工行"}, {"二部", "现金"}, {"二部", "农行"}, {"", "旧帐"}})
         office.exec("insert into 日记帐菜单 (单位名称, 科目名称, 币种, 备注, 分类) values (?, ?, '人民币', '', '银行')",

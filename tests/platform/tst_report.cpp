@@ -2,6 +2,7 @@
 // PDF and read back with poppler's pdftotext (text and word boxes) and
 // pdftoppm (page images at a known resolution).
 
+#include "PrintedPages.h"
 #include "TestSupport.h"
 #include "platform/Dataset.h"
 #include "platform/Format.h"
@@ -34,16 +35,6 @@ namespace {
 const QString kConnection = QStringLiteral("report-test");
 constexpr double kPtToMm = 25.4 / 72.0;
 
-struct Word {
-    QString text;
-    QRectF box;  // mm from the paper's top-left corner
-};
-
-struct PdfPage {
-    QString text;
-    QList<Word> words;
-};
-
 bool havePoppler()
 {
     return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()
@@ -64,68 +55,12 @@ QByteArray run(const QString& program, const QStringList& arguments)
     return p.readAllStandardOutput();
 }
 
-QString unescape(QString s)
-{
-    s.replace(QLatin1String("&lt;"), QLatin1String("<"));
-    s.replace(QLatin1String("&gt;"), QLatin1String(">"));
-    s.replace(QLatin1String("&quot;"), QLatin1String("\""));
-    s.replace(QLatin1String("&amp;"), QLatin1String("&"));
-    return s;
-}
-
-// Every page's words with their boxes, and its text: the words in the order
-// pdftotext reads them, separated by spaces.
-QList<PdfPage> readPdf(const QString& file)
-{
-    QList<PdfPage> pages;
-    const QString html = QString::fromUtf8(run(QStringLiteral("pdftotext"),
-                                               {QStringLiteral("-enc"), QStringLiteral("UTF-8"),
-                                                QStringLiteral("-bbox"), file, QStringLiteral("-")}));
-    static const QRegularExpression pageRx(QStringLiteral("<page[^>]*>(.*?)</page>"),
-                                           QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression wordRx(QStringLiteral(
-        R"rx(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">(.*?)</word>)rx"));
-    for (auto pm = pageRx.globalMatch(html); pm.hasNext();) {
-        const QString body = pm.next().captured(1);
-        PdfPage page;
-        QStringList texts;
-        for (auto wm = wordRx.globalMatch(body); wm.hasNext();) {
-            const auto w = wm.next();
-            const QPointF topLeft(w.captured(1).toDouble() * kPtToMm, w.captured(2).toDouble() * kPtToMm);
-            const QPointF bottomRight(w.captured(3).toDouble() * kPtToMm, w.captured(4).toDouble() * kPtToMm);
-            page.words << Word{unescape(w.captured(5)), QRectF(topLeft, bottomRight)};
-            texts << page.words.last().text;
-        }
-        page.text = texts.join(QLatin1Char(' '));
-        pages << page;
-    }
-    return pages;
-}
-
-// The words whose boxes start inside a region (mm on the paper).
-QStringList wordsIn(const PdfPage& page, const QRectF& region)
-{
-    QStringList found;
-    for (const Word& w : page.words)
-        if (region.contains(w.box.center()))
-            found << w.text;
-    return found;
-}
-
-const Word* findWord(const PdfPage& page, const QString& text)
-{
-    for (const Word& w : page.words)
-        if (w.text == text)
-            return &w;
-    return nullptr;
-}
-
 // The words matching a pattern, in reading order.
-QStringList matching(const PdfPage& page, const QString& pattern)
+QStringList matching(const PrintedPage& page, const QString& pattern)
 {
     const QRegularExpression rx(QStringLiteral("^(%1)$").arg(pattern));
     QStringList found;
-    for (const Word& w : page.words)
+    for (const PrintedWord& w : page.words)
         if (rx.match(w.text).hasMatch())
             found << w.text;
     return found;
@@ -242,13 +177,7 @@ private slots:
 
 private:
     QString pdfPath(const QString& name) const { return m_dir.filePath(name + QStringLiteral(".pdf")); }
-    QList<PdfPage> print(Report& report, const QString& name)
-    {
-        const QString file = pdfPath(name);
-        if (!report.writePdf(file))
-            qWarning() << "cannot write" << file;
-        return readPdf(file);
-    }
+    QList<PrintedPage> print(Report& report, const QString& name) { return PrintToPdf(report, pdfPath(name)); }
 
     QTemporaryDir m_dir;
 };
@@ -295,14 +224,14 @@ void TestReport::bandsStandOnTheirPages()
     QCOMPARE(pages.size(), 3);
     double footerTop = -1;
     for (int i = 0; i < pages.size(); ++i) {
-        const PdfPage& page = pages[i];
+        const PrintedPage& page = pages[i];
         QVERIFY2(page.text.contains(QStringLiteral("凭证分类")), qPrintable(page.text));
         QVERIFY(page.text.contains(QStringLiteral("分类名称")));
         QCOMPARE(page.text.contains(QStringLiteral("只在首页的标题")), i == 0);
         QCOMPARE(page.text.contains(QStringLiteral("报表到此结束")), i == 2);
         QVERIFY2(pageLabel(3, i + 1).match(page.text).hasMatch(), qPrintable(page.text));
         // The footer stands at the bottom of every page, the last one too.
-        const Word* first = findWord(page, QStringLiteral("第"));
+        const PrintedWord* first = page.find(QStringLiteral("第"));
         QVERIFY(first);
         if (footerTop < 0)
             footerTop = first->box.top();
@@ -372,8 +301,8 @@ void TestReport::detailRowsNeverSplit()
         QCOMPARE(matching(pages[p], QStringLiteral("R\\d{4}")), want);
         // Rows follow each other at the band's height, and the last one ends
         // above the footer.
-        const Word* top = findWord(pages[p], want.first());
-        const Word* bottom = findWord(pages[p], want.last());
+        const PrintedWord* top = pages[p].find(want.first());
+        const PrintedWord* bottom = pages[p].find(want.last());
         QVERIFY(top && bottom);
         QVERIFY2(qAbs(bottom->box.top() - top->box.top() - (want.size() - 1) * detail) < 0.05,
                  qPrintable(QStringLiteral("%1 .. %2").arg(top->box.top()).arg(bottom->box.top())));
@@ -440,9 +369,9 @@ void TestReport::sumsAreExactCents()
     const auto pages = print(r, QStringLiteral("sums"));
     QCOMPARE(pages.size(), pageSums.size());
     // The text printed on the same line as a label, to its right.
-    auto besides = [](const PdfPage& page, const QString& label) {
-        const Word* w = findWord(page, label);
-        return w ? wordsIn(page, QRectF(w->box.right(), w->box.top(), 1000, w->box.height())).join(QLatin1Char(' '))
+    auto besides = [](const PrintedPage& page, const QString& label) {
+        const PrintedWord* w = page.find(label);
+        return w ? page.in(QRectF(w->box.right(), w->box.top(), 1000, w->box.height())).join(QLatin1Char(' '))
                  : QStringLiteral("no %1").arg(label);
     };
     for (int p = 0; p < pages.size(); ++p) {
@@ -487,8 +416,8 @@ void TestReport::dataCellsPrintTheirValues()
     row.text(100, 1, 0, QStringLiteral("右"));
     const auto pages = print(r, QStringLiteral("cell"));
     QCOMPARE(pages.size(), 1);
-    QVERIFY(findWord(pages[0], QStringLiteral("左")) && findWord(pages[0], QStringLiteral("右")));
-    const QStringList inCell = wordsIn(pages[0], QRectF(10 + 20, 10, 60, 10));
+    QVERIFY(pages[0].find(QStringLiteral("左")) && pages[0].find(QStringLiteral("右")));
+    const QStringList inCell = pages[0].in(QRectF(10 + 20, 10, 60, 10));
     QCOMPARE(inCell.join(QLatin1Char(' ')), printed);
 }
 
@@ -541,10 +470,10 @@ void TestReport::textStandsWhereItIsPlaced()
     head.text(30, 45, 50, QStringLiteral("间距")).size(20);
     const auto pages = print(r, QStringLiteral("place"));
     QCOMPARE(pages.size(), 1);
-    const Word* left = findWord(pages[0], QStringLiteral("靠左"));
-    const Word* centre = findWord(pages[0], QStringLiteral("居中"));
-    const Word* right = findWord(pages[0], QStringLiteral("靠右"));
-    const Word* big = findWord(pages[0], QStringLiteral("间距"));
+    const PrintedWord* left = pages[0].find(QStringLiteral("靠左"));
+    const PrintedWord* centre = pages[0].find(QStringLiteral("居中"));
+    const PrintedWord* right = pages[0].find(QStringLiteral("靠右"));
+    const PrintedWord* big = pages[0].find(QStringLiteral("间距"));
     QVERIFY(left && centre && right && big);
     QVERIFY2(qAbs(left->box.left() - 40) < 0.1, qPrintable(QString::number(left->box.left())));
     QVERIFY2(qAbs(centre->box.center().x() - 65) < 0.1, qPrintable(QString::number(centre->box.center().x())));
@@ -666,7 +595,7 @@ void TestReport::wrappedCellsGrowTheirBand()
         QVERIFY(!pages.isEmpty());
         QList<double> tops;
         for (int i = 1; i <= 3; ++i) {
-            const Word* w = findWord(pages[0], QString::number(i));
+            const PrintedWord* w = pages[0].find(QString::number(i));
             QVERIFY(w);
             tops << w->box.top();
         }
@@ -675,7 +604,7 @@ void TestReport::wrappedCellsGrowTheirBand()
         if (grows) {
             QVERIFY2(tops[2] - tops[1] > 7.1 + 2 * 3.5, qPrintable(QString::number(tops[2] - tops[1])));
             // Every character of the long text is on the page.
-            const QString shown = wordsIn(pages[0], QRectF(10 + 30, tops[1] - 1, 41, tops[2] - tops[1])).join(QString());
+            const QString shown = pages[0].in(QRectF(10 + 30, tops[1] - 1, 41, tops[2] - tops[1])).join(QString());
             QCOMPARE(shown, longText);
             QVERIFY(pages.size() > 1);
         } else {
@@ -683,10 +612,10 @@ void TestReport::wrappedCellsGrowTheirBand()
             QCOMPARE(pages.size(), 1);
         }
         // However they grow, rows end above the footer on every page.
-        for (const PdfPage& page : pages) {
-            const Word* footer = findWord(page, QStringLiteral("页脚"));
+        for (const PrintedPage& page : pages) {
+            const PrintedWord* footer = page.find(QStringLiteral("页脚"));
             QVERIFY(footer);
-            for (const Word& w : page.words)
+            for (const PrintedWord& w : page.words)
                 if (&w != footer)
                     QVERIFY2(w.box.bottom() < footer->box.top(), qPrintable(w.text));
         }
@@ -719,15 +648,15 @@ void TestReport::longTextInANarrowCell()
     QVERIFY(!page.isNull());
     QVERIFY(!inkIn(page, mmToPixels(QRectF(10.5, 0, 29, 12), dpi)).isEmpty());
     QCOMPARE(!inkIn(page, mmToPixels(QRectF(40.6, 0, 60, 12), dpi)).isEmpty(), inkBeyond);
-    const auto pages = readPdf(file);
+    const auto pages = ReadPdf(file);
     if (mode == 1) {
         // Cut after the last character that fits whole; the PDF's text is
         // what is seen, inside the cell: 7 characters of 12 pt (4.23 mm).
         QCOMPARE(pages[0].text.trimmed(), text.left(7));
-        QVERIFY(findWord(pages[0], text.left(7))->box.right() <= 80.05);
+        QVERIFY(pages[0].find(text.left(7))->box.right() <= 80.05);
     } else if (mode == 2) {
         QCOMPARE(pages[0].text.trimmed(), text);
-        QVERIFY(findWord(pages[0], text)->box.right() <= 80.05);
+        QVERIFY(pages[0].find(text)->box.right() <= 80.05);
     }
 }
 
@@ -742,7 +671,7 @@ void TestReport::chineseTextCopiesOut()
     r.setRowCount(1);
     const QString file = pdfPath(QStringLiteral("chinese"));
     QVERIFY(r.writePdf(file));
-    const auto pages = readPdf(file);
+    const auto pages = ReadPdf(file);
     QCOMPARE(pages.size(), 1);
     QVERIFY2(pages[0].text.contains(words), qPrintable(pages[0].text));
     QVERIFY(pages[0].text.contains(QStringLiteral("摘要：收到货款")));
@@ -778,7 +707,7 @@ void TestReport::boldIsHeavierAndCopiesOut()
     QVERIFY(r.writePdf(file));
 
     // Every character copies out as it is, once: no radicals, no doubled text.
-    const auto pages = readPdf(file);
+    const auto pages = ReadPdf(file);
     QCOMPARE(pages.size(), 1);
     QCOMPARE(pages[0].text, QStringList(4, heading).join(QLatin1Char(' ')));
 
@@ -818,7 +747,7 @@ void TestReport::shrunkTextKeepsItsBaseline()
     row.text(60, 5, 25, QStringLiteral("9,999,999,999,999.99")).size(11).align(Qt::AlignRight).shrinkToFit();
     const QString file = pdfPath(QStringLiteral("baseline"));
     QVERIFY(r.writePdf(file));
-    const auto pages = readPdf(file);
+    const auto pages = ReadPdf(file);
     QCOMPARE(pages.value(0).text, QStringLiteral("1.00 9,999,999,999,999.99"));
 
     // The last two digits of each ("00" and "99") end on the same baseline.
@@ -847,7 +776,7 @@ void TestReport::aHugeReportDrawsOnlyThePagesAskedFor()
     const QString file = pdfPath(QStringLiteral("huge"));
     QPdfWriter writer(file);
     QVERIFY(r.render(&writer, 2858, 2858));
-    const auto pages = readPdf(file);
+    const auto pages = ReadPdf(file);
     QCOMPARE(pages.size(), 1);
     QCOMPARE(matching(pages[0], QStringLiteral("R\\d+")),
              QStringList({"R99996", "R99997", "R99998", "R99999", "R100000"}));
@@ -867,7 +796,7 @@ void TestReport::previewSeamHandsTheReportToTheHandler()
     });
     QCOMPARE(Preview(r), 1);
     QCOMPARE(seen, &r);
-    QVERIFY(readPdf(file).value(0).text.contains(QStringLiteral("预览的报表")));
+    QVERIFY(ReadPdf(file).value(0).text.contains(QStringLiteral("预览的报表")));
 }
 
 void TestReport::previewShowsPagesPrintsAndSavesPdf()
@@ -958,14 +887,14 @@ void TestReport::previewShowsPagesPrintsAndSavesPdf()
     QCOMPARE(proposedName, QStringLiteral("凭证分类.pdf"));
 
     // 保存为PDF wrote the whole report.
-    const auto pages = readPdf(saved + QStringLiteral(".pdf"));
+    const auto pages = ReadPdf(saved + QStringLiteral(".pdf"));
     QCOMPARE(pages.size(), 3);
     for (int p = 0; p < 3; ++p) {
         QVERIFY(pages[p].text.contains(QStringLiteral("凭证分类")));
         QVERIFY2(pageLabel(3, p + 1).match(pages[p].text).hasMatch(), qPrintable(pages[p].text));
     }
     // 打印 printed the range the person chose.
-    const auto printedPages = readPdf(printed);
+    const auto printedPages = ReadPdf(printed);
     QCOMPARE(printedPages.size(), 2);
     QVERIFY(pageLabel(3, 2).match(printedPages[0].text).hasMatch());
     QVERIFY(pageLabel(3, 3).match(printedPages[1].text).hasMatch());

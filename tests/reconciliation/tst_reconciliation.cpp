@@ -2,8 +2,9 @@
 // current bank account and month, items added, changed and deleted through
 // the item editor, and the printed statement with its adjusted balances.
 
-#include "../journal_print/PrintedPages.h"
 #include "JournalFixture.h"
+#include "Person.h"
+#include "PrintedPages.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
 #include "core/ListWindow.h"
@@ -38,30 +39,11 @@ struct Keyed {
     QString bankAmount;
 };
 
-// The person at the statement: each modal dialog runs the next step; the item
-// editor keys its items and then is cancelled.
-class Cashier : public MessageRecorder {
+// The person at the statement, with its moves as steps: 新增 pressed, and
+// items keyed into the item editor, which is then cancelled. The dialogs are
+// told apart by their titles (`titles`).
+class Cashier : public Person {
 public:
-    Cashier()
-    {
-        SetShowModalHandler([this](QDialog* d) {
-            shown << d->windowTitle();
-            if (!steps.isEmpty())
-                steps.takeFirst()(d);
-            return d->result();
-        });
-        SetPreviewHandler([this](Report& r) {
-            if (!pdf.isEmpty())
-                pages = PrintToPdf(r, pdf);
-            ++previews;
-            return 1;
-        });
-    }
-    ~Cashier()
-    {
-        SetShowModalHandler({});
-        SetPreviewHandler({});
-    }
     // At the item editor: keys the items, pressing 确定 after each, then
     // runs `then` and leaves the editor as 取消 would.
     void keys(QList<Keyed> items, std::function<void()> then = {})
@@ -86,11 +68,6 @@ public:
             if (b->text() == caption)
                 b->click();
     }
-    QStringList shown;
-    QList<std::function<void(QDialog*)>> steps;
-    QString pdf;
-    QList<PrintedPage> pages;
-    int previews = 0;
 };
 
 class Statement : public JournalBooks {
@@ -176,7 +153,7 @@ void TestReconciliation::theJournalOpensTheStatementOfItsAccountAndMonth()
     };
 
     journal->Button1Click("调节表");
-    QCOMPARE(cashier.shown, QStringList{"工行余额调节表"});
+    QCOMPARE(cashier.titles, QStringList{"工行余额调节表"});
     QCOMPARE(account, QStringLiteral("工行"));
     QCOMPARE(seen, (QList<int>{1, 2}));
     QCOMPARE(count, QStringLiteral("2"));
@@ -204,7 +181,7 @@ void TestReconciliation::itemsAreNumberedOnAndGapsStay()
         numbersSpoken << spoken.name + ':' + spoken.value + ':' + spoken.description;
     });
     books.statement->OpenFor("工行");
-    QCOMPARE(cashier.shown, (QStringList{"工行余额调节表", "新增"}));
+    QCOMPARE(cashier.titles, (QStringList{"工行余额调节表", "新增"}));
     QCOMPARE(numbersShown, QStringList{"4"});
     QCOMPARE(numbersSpoken, QStringList{"凭证编号:4:4"});
     QCOMPARE(books.numbers(), (QList<int>{1, 2, 3}));
@@ -331,7 +308,7 @@ void TestReconciliation::anEmptyStatementRefusesChangeDeleteAndPrint()
         QCOMPARE(m.flags, int(MB_ICONEXCLAMATION));
     }
     QCOMPARE(cashier.beeps, 3);
-    QCOMPARE(cashier.shown, QStringList{"工行余额调节表"});  // no editor
+    QCOMPARE(cashier.titles, QStringList{"工行余额调节表"});  // no editor
     QCOMPARE(cashier.previews, 0);
     QCOMPARE(books.scalar("select count(*) from 银行余额调节表").toInt(), 1);
 }
@@ -409,8 +386,8 @@ void TestReconciliation::theStatementPrintsItsAdjustedBalances()
 
     QCOMPARE(cashier.previews, 1);
     QVERIFY(backAtFirst);
-    QCOMPARE(cashier.pages.size(), 1);
-    const PrintedPage& page = cashier.pages[0];
+    QCOMPARE(cashier.pages().size(), 1);
+    const PrintedPage& page = cashier.pages()[0];
     QVERIFY2(page.find("银行存款余额调节表"), qPrintable(page.text));
     QVERIFY(page.find("企业银行存款日记账项目"));
     QVERIFY(page.find("银行对账单项目"));

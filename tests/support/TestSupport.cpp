@@ -4,6 +4,7 @@
 #include "platform/Desktop.h"
 #include "platform/MsgBox.h"
 #include "core/Data_base.h"
+#include "platform/Dataset.h"
 
 #include <QAccessible>
 #include <QFile>
@@ -95,6 +96,12 @@ QVariant TestBooks::scalar(const QString& sql, const QVariantList& values)
     if (!q.exec() || !q.next())
         qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
     return q.value(0);
+}
+
+void TestBooks::addUnit(const QString& name)
+{
+    exec("insert into 单位设置 (单位名称) values (?)", {name});
+    DataModule1->SetDanWei->reopen();
 }
 
 namespace {

@@ -55,6 +55,8 @@ public:
     // Runs one statement with bound values on the data module's connection.
     void exec(const QString& sql, const QVariantList& values = {});
     QVariant scalar(const QString& sql, const QVariantList& values = {});
+    // Adds a unit to 单位设置 and reads the data module's list of units again.
+    void addUnit(const QString& name);
 
 private:
     QTemporaryDir m_dir;
