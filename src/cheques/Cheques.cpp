@@ -184,3 +184,5 @@ void LoadEmptyChequeSearch(Dataset& rows)
     rows.setSql(QStringLiteral("select * from 支票管理 where 金额<0"));
     rows.open();
 }
+
+const QVector<int> kChequeColumnWidths = {48, 180, 96, 150, 150, 150, 88, 88, 150};

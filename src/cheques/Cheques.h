@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 #include <optional>
 
 class Dataset;
@@ -84,3 +85,7 @@ std::optional<double> SearchAmount(const QString& typed);
 void LoadChequeSearch(Dataset& rows, int columnPlace, const QString& value);
 // The statement that gives the search grid its columns and no rows.
 void LoadEmptyChequeSearch(Dataset& rows);
+
+// Designed widths of the nine visible columns of the register and the
+// search, used where 网格 has none.
+extern const QVector<int> kChequeColumnWidths;

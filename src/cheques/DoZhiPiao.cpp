@@ -20,8 +20,6 @@
 #include <QPushButton>
 #include <QTabBar>
 
-const QVector<int> kChequeColumnWidths = {48, 180, 96, 150, 150, 150, 88, 88, 150};
-
 namespace {
 const int kTabBarHeight = 26;
 const int kVisibleColumns = 9;

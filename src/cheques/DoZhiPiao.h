@@ -65,6 +65,3 @@ using TForm26 = ChequeRegister;  // the form number it is known by
 
 // The open register, or nullptr.
 ChequeRegister* FindChequeRegister();
-
-// Designed widths of the nine visible columns, used where 网格 has none.
-extern const QVector<int> kChequeColumnWidths;

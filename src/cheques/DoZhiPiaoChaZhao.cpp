@@ -1,7 +1,6 @@
 #include "DoZhiPiaoChaZhao.h"
 
 #include "Cheques.h"
-#include "DoZhiPiao.h"
 #include "core/Data_base.h"
 #include "core/ListWindow.h"
 #include "platform/DbGrid.h"

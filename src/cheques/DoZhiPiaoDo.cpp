@@ -1,7 +1,6 @@
 #include "DoZhiPiaoDo.h"
 
 #include "Cheques.h"
-#include "DoZhiPiao.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
 #include "platform/EditX.h"

@@ -1,7 +1,6 @@
 #include "DoZhangCeCai.h"
 
 #include "Accounts.h"
-#include "DoZhangCe.h"
 #include "platform/Dataset.h"
 #include "platform/Guard.h"
 #include "platform/EditX.h"

@@ -1,6 +1,5 @@
 #include "DoZhangCeCha.h"
 
-#include "DoZhangCe.h"
 #include "EntryFields.h"
 #include "JournalRows.h"
 #include "JournalRules.h"

@@ -1,6 +1,5 @@
 #include "DoZhangCeDo.h"
 
-#include "DoZhangCe.h"
 #include "EntryFields.h"
 #include "JournalRows.h"
 #include "JournalRules.h"

@@ -1,12 +1,28 @@
 #include "SetDanWeiDo.h"
 
-#include "SetDanWei.h"
+#include "Units.h"
 #include "core/Announcements.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
 #include "platform/Dataset.h"
 #include "platform/EditX.h"
 #include "platform/Forms.h"
+
+const MasterMember& UnitMember()
+{
+    static const MasterMember member{
+        "form2", "单位设置", [] { return DataModule1->SetDanWei; }, {120, 160, 200, 110, 160, 160, 160},
+        "没有资料可能更改！",
+        {{"纳税编号", "纳税编号", EditX::Text, 16},
+         {"单位名称", "单位名称", EditX::Text, 112},
+         {"地址", "地址", EditX::Text, 112},
+         {"电话", "电话", EditX::Text, 112},
+         {"基本帐户行", "基本帐户行", EditX::Text, 112},
+         {"帐号", "帐号", EditX::Text, 112},
+         {"备注", "备注", EditX::Text, 112}},
+        {492, 316}, 120, 353, [](QWidget* parent) -> MasterEditor* { return new UnitEditor(parent); }};
+    return member;
+}
 
 UnitEditor::UnitEditor(QWidget* parent) : MasterEditor(parent, QStringLiteral("Form3"), UnitMember()) {}
 

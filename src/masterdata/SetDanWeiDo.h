@@ -22,6 +22,9 @@ protected:
 };
 using TForm3 = UnitEditor;  // the form number it is known by
 
+// The unit list's texts, columns and fields, with this editor.
+const MasterMember& UnitMember();
+
 // The program works in the unit `name` from now on: the status bar and the
 // open journal and cheque register show it.
 void WorkInUnit(const QString& name);

@@ -13,5 +13,3 @@ protected:
     void Print() override;
 };
 using TForm4 = CategoryList;  // the form number it is known by
-
-const MasterMember& CategoryMember();

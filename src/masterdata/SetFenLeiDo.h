@@ -9,3 +9,6 @@ public:
     explicit CategoryEditor(QWidget* parent = nullptr);
 };
 using TForm5 = CategoryEditor;  // the form number it is known by
+
+// The list's texts, columns and fields, with this editor.
+const MasterMember& CategoryMember();

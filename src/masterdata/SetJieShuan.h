@@ -13,5 +13,3 @@ protected:
     void Print() override;
 };
 using TForm7 = MethodList;  // the form number it is known by
-
-const MasterMember& MethodMember();

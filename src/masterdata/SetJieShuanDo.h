@@ -9,3 +9,6 @@ public:
     explicit MethodEditor(QWidget* parent = nullptr);
 };
 using TForm8 = MethodEditor;  // the form number it is known by
+
+// The list's texts, columns and fields, with this editor.
+const MasterMember& MethodMember();

@@ -1,7 +1,6 @@
 #include "SetPasswordDo.h"
 
 #include "Operators.h"
-#include "SetPassword.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
 #include "core/Password.h"

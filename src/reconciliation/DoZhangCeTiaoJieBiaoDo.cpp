@@ -1,6 +1,5 @@
 #include "DoZhangCeTiaoJieBiaoDo.h"
 
-#include "DoZhangCeTiaoJieBiao.h"
 #include "ReconciliationItems.h"
 #include "core/Data_base.h"
 #include "core/Global.h"

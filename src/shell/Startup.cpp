@@ -22,6 +22,7 @@
 #include "journal_print/PrintZhangCe.h"
 #include "masterdata/PrintDanWei.h"
 #include "masterdata/SetDanWei.h"
+#include "masterdata/Units.h"
 #include "masterdata/PrintFenLei.h"
 #include "masterdata/PrintJieShuan.h"
 #include "masterdata/SetDanWeiDo.h"
