@@ -67,20 +67,20 @@ ChequeRegister::ChequeRegister(QWidget* parent)
         b->setFont(font);
         return b;
     };
-    Button1 = named(makeButton(TabFrame, QStringLiteral("新增"), {8, 32, 65, 25}), "Button1", commandFont);
-    Button2 = named(makeButton(TabFrame, QStringLiteral("更改"), {80, 32, 65, 25}), "Button2", commandFont);
-    Button3 = named(makeButton(TabFrame, QStringLiteral("删除"), {152, 32, 65, 25}), "Button3", commandFont);
+    addButton = named(makeButton(TabFrame, QStringLiteral("新增"), {8, 32, 65, 25}), "Button1", commandFont);
+    changeButton = named(makeButton(TabFrame, QStringLiteral("更改"), {80, 32, 65, 25}), "Button2", commandFont);
+    deleteButton = named(makeButton(TabFrame, QStringLiteral("删除"), {152, 32, 65, 25}), "Button3", commandFont);
     // The move buttons act by the caption they show, which follows the tab.
     QPushButton* moves[2];
     for (int i = 0; i < 2; ++i) {
         QPushButton* b = new QPushButton(TabFrame);
-        connect(b, &QPushButton::clicked, this, Guard([this, b] { Button4Click(b->text()); }, [this] { Reload(); }));
+        connect(b, &QPushButton::clicked, this, Guard([this, b] { moveCheque(b->text()); }, [this] { Reload(); }));
         moves[i] = named(b, i == 0 ? "Button4" : "Button5", stripFont);
     }
-    Button4 = moves[0];
-    Button5 = moves[1];
-    Button6 = named(makeButton(TabFrame, QStringLiteral("查找"), {}), "Button6", stripFont);
-    Button7 = named(makeButton(TabFrame, QStringLiteral("入帐"), {}), "Button7", stripFont);
+    moveLeftButton = moves[0];
+    moveRightButton = moves[1];
+    searchButton = named(makeButton(TabFrame, QStringLiteral("查找"), {}), "Button6", stripFont);
+    postButton = named(makeButton(TabFrame, QStringLiteral("入帐"), {}), "Button7", stripFont);
 
     // The commands of the strip stand at its right end, each as wide as its
     // longest caption; the tabs have the rest of the strip.
@@ -88,10 +88,10 @@ ChequeRegister::ChequeRegister(QWidget* parent)
     for (int t = 0; t < kChequeStatusCount; ++t)
         moveCaptions << ChequeStatusAt(t).leftMove << ChequeStatusAt(t).rightMove;
     const int moveWidth = buttonWidth(stripFont, moveCaptions);
-    const int commandWidth = buttonWidth(stripFont, {Button6->text(), Button7->text()});
+    const int commandWidth = buttonWidth(stripFont, {searchButton->text(), postButton->text()});
     int x = kDesignedTabWidth - 4;
-    for (QPushButton* b : {Button7, Button6, Button5, Button4}) {
-        const int w = b == Button7 || b == Button6 ? commandWidth : moveWidth;
+    for (QPushButton* b : {postButton, searchButton, moveRightButton, moveLeftButton}) {
+        const int w = b == postButton || b == searchButton ? commandWidth : moveWidth;
         x -= w;
         b->setGeometry(x, 0, w, 25);
         x -= 3;
@@ -128,9 +128,9 @@ void ChequeRegister::TabControl1Change()
     ShowCount();
     SetGridReadOnly();
     ApplyColumnWidths();
-    Button4->setText(status.leftMove);
-    Button5->setText(status.rightMove);
-    Button7->setVisible(status.posting);
+    moveLeftButton->setText(status.leftMove);
+    moveRightButton->setText(status.rightMove);
+    postButton->setVisible(status.posting);
 }
 
 void ChequeRegister::Reload() { TabControl1Change(); }
@@ -175,7 +175,7 @@ void ChequeRegister::postCheque()
     m_posting->OpenFor(TabControl1->currentIndex());
 }
 
-void ChequeRegister::Button4Click(const QString& caption)
+void ChequeRegister::moveCheque(const QString& caption)
 {
     if (RefuseWrite(windowTitle()) || RefuseWhenEmpty({}))
         return;

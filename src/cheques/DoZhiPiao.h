@@ -20,13 +20,13 @@ public:
     QTabBar* TabControl1;  // the six statuses
     DbGrid* DBGrid1;       // the tab's cheques (SetZhiPiao)
     QLabel* CountBox;      // "总条数：" box
-    QPushButton* Button1;  // 新增
-    QPushButton* Button2;  // 更改
-    QPushButton* Button3;  // 删除
-    QPushButton* Button4;  // left move ("过渡…", by tab)
-    QPushButton* Button5;  // right move
-    QPushButton* Button6;  // 查找
-    QPushButton* Button7;  // 入帐, on the tabs that post
+    QPushButton* addButton;        // 新增
+    QPushButton* changeButton;     // 更改
+    QPushButton* deleteButton;     // 删除
+    QPushButton* moveLeftButton;   // left move ("过渡…", by tab)
+    QPushButton* moveRightButton;  // right move
+    QPushButton* searchButton;     // 查找
+    QPushButton* postButton;       // 入帐, on the tabs that post
 
     // The caption of the selected tab: the status it shows.
     QString SelectedTab() const;
@@ -40,7 +40,7 @@ public:
     // 查找 and 入帐; 新增, 更改 and 删除 are the list window's.
     void command(const QString& caption) override;
     // The one handler of the two move buttons, told apart by their caption.
-    void Button4Click(const QString& caption);
+    void moveCheque(const QString& caption);
 
     ChequeEditor* editor() const { return m_editor; }
     ChequeSearchDialog* search() const { return m_search; }

@@ -63,9 +63,9 @@ JournalWindow::JournalWindow(QWidget* parent)
     DBGrid1 = makeGrid(TabFrame, DataModule1->ZhangCe, QStringLiteral("日记帐"), kJournalColumnWidths);
     DBGrid1->setGeometry(8, 64, 641, 345);
 
-    N1 = addMenuCommand(QStringLiteral("新增"), [this] { N1Click(); });
-    N2 = addMenuCommand(QStringLiteral("更改"), [this] { N2Click(); });
-    N3 = addMenuCommand(QStringLiteral("删除"), [this] { N3Click(); });
+    addAccountAction = addMenuCommand(QStringLiteral("新增"), [this] { addAccount(); });
+    changeAccountAction = addMenuCommand(QStringLiteral("更改"), [this] { changeAccount(); });
+    deleteAccountAction = addMenuCommand(QStringLiteral("删除"), [this] { deleteAccount(); });
 
     connect(TabControl1, &QTabBar::currentChanged, this, Guard([this] { TabControl1Change(); }));
     // The unit's accounts when the unit is another; the month when the
@@ -279,15 +279,15 @@ void JournalWindow::showEvent(QShowEvent* event)
 void JournalWindow::PopupMenu1Popup()
 {
     const bool any = TabControl1->count() > 0;
-    N2->setEnabled(any);
-    N3->setEnabled(any);
+    changeAccountAction->setEnabled(any);
+    deleteAccountAction->setEnabled(any);
 }
 
-void JournalWindow::N1Click() { m_accountEditor->openNew(); }
+void JournalWindow::addAccount() { m_accountEditor->openNew(); }
 
 // The selected tab's account row: the one named exactly as the tab. A book
 // may hold names that differ only in letter case.
-void JournalWindow::N2Click()
+void JournalWindow::changeAccount()
 {
     Dataset& accounts = *DataModule1->ZhangCeC;
     const QStringList key{QStringLiteral("单位名称"), QStringLiteral("科目名称")};
@@ -313,7 +313,7 @@ void JournalWindow::accountSaved()
 }
 
 // Deletes the selected account with every entry it has, closed months included.
-void JournalWindow::N3Click()
+void JournalWindow::deleteAccount()
 {
     const QString account = SelectedTab();
     if (MessageBox(QStringLiteral("请问是否删除 ") + account + QStringLiteral(" ?"), windowTitle(), MB_YESNO | MB_ICONQUESTION)

@@ -22,9 +22,9 @@ public:
     DbGrid* DBGrid1;        // the month view (ZhangCe)
     QLabel* CountBox;       // "总条数：" box
     QPushButton* Buttons[7];
-    QAction* N1;            // context menu of the accounts: 新增
-    QAction* N2;            // 更改
-    QAction* N3;            // 删除
+    QAction* addAccountAction;     // context menu of the accounts: 新增
+    QAction* changeAccountAction;  // 更改
+    QAction* deleteAccountAction;  // 删除
 
     // The selected tab's caption, or the empty text when there is no tab.
     QString SelectedTab() const;
@@ -50,9 +50,9 @@ public:
     // Enables 更改 and 删除 only while there is a tab; run as the menu opens.
     void PopupMenu1Popup();
     // Account commands of the context menu.
-    void N1Click();
-    void N2Click();
-    void N3Click();
+    void addAccount();
+    void changeAccount();
+    void deleteAccount();
     // Reloads ZhangCeC with the current unit's accounts, at its first row.
     static void LoadAccounts();
     // One tab per account of the current unit, the first selected (at

@@ -54,7 +54,7 @@ OperatorEditor::OperatorEditor(QWidget* parent) : RowEditor(parent, QStringLiter
     connect(Button1, &QPushButton::clicked, this, guardedSave([this] { Button1Click(); }));
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(Button3, &QPushButton::clicked, this, &OperatorEditor::Button3Click);
-    connect(Button4, &QPushButton::clicked, this, &OperatorEditor::Button4Click);
+    connect(Button4, &QPushButton::clicked, this, &OperatorEditor::moveCheque);
 }
 
 void OperatorEditor::Clear()
@@ -95,7 +95,7 @@ void OperatorEditor::Button3Click()
         CheckBoxes[n - 1]->setChecked(true);
 }
 
-void OperatorEditor::Button4Click()
+void OperatorEditor::moveCheque()
 {
     for (int n = 2; n <= 16; n += 2)
         CheckBoxes[n - 1]->setChecked(true);

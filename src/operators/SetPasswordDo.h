@@ -41,7 +41,7 @@ public:
     void Button1Click();
     // "全选": ticks all eight password flags (Button3) or use flags (Button4).
     void Button3Click();
-    void Button4Click();
+    void moveCheque();
 
 protected:
     // Typed passwords do not stay in a hidden dialog.

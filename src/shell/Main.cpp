@@ -97,68 +97,68 @@ void MainWindow::buildMenu()
         return a;
     };
     QMenu* setup = menuBar()->addMenu(QStringLiteral("设置"));
-    N4 = item(setup, "N4", QStringLiteral("单位资料"));
-    N5 = item(setup, "N5", QStringLiteral("凭证分类"));
-    N6 = item(setup, "N6", QStringLiteral("结算方式"));
-    N11 = item(setup, "N11", QStringLiteral("操作日期"));
+    unitsItem = item(setup, "N4", QStringLiteral("单位资料"));
+    categoriesItem = item(setup, "N5", QStringLiteral("凭证分类"));
+    methodsItem = item(setup, "N6", QStringLiteral("结算方式"));
+    operationDateItem = item(setup, "N11", QStringLiteral("操作日期"));
     setup->addSeparator();
-    N13 = item(setup, "N13", QStringLiteral("密码管理"));
-    N12 = item(setup, "N12", QStringLiteral("密码"));
-    N14 = item(setup, "N14", QStringLiteral("注销"));
+    operatorsItem = item(setup, "N13", QStringLiteral("密码管理"));
+    passwordItem = item(setup, "N12", QStringLiteral("密码"));
+    signInItem = item(setup, "N14", QStringLiteral("注销"));
     setup->addSeparator();
-    N9 = item(setup, "N9", QStringLiteral("退出"));
+    quitItem = item(setup, "N9", QStringLiteral("退出"));
     QMenu* work = menuBar()->addMenu(QStringLiteral("操作"));
-    N8 = item(work, "N8", QStringLiteral("日记帐"));
-    N10 = item(work, "N10", QStringLiteral("结帐"));
-    N16 = item(work, "N16", QStringLiteral("支票管理"));
+    journalItem = item(work, "N8", QStringLiteral("日记帐"));
+    monthClosingItem = item(work, "N10", QStringLiteral("结帐"));
+    chequesItem = item(work, "N16", QStringLiteral("支票管理"));
     QMenu* about = menuBar()->addMenu(QStringLiteral("关于"));
-    N17 = item(about, "N17", QStringLiteral("系统"));
-    N18 = item(about, "N18", QStringLiteral("石头人"));
-    N19 = item(about, "N19", QStringLiteral("帮助"));
+    aboutItem = item(about, "N17", QStringLiteral("系统"));
+    authorItem = item(about, "N18", QStringLiteral("石头人"));
+    helpItem = item(about, "N19", QStringLiteral("帮助"));
 
-    connect(N9, &QAction::triggered, this, &QWidget::close);
-    connect(N17, &QAction::triggered, this, &MainWindow::N17Click);
-    connect(N18, &QAction::triggered, this, &MainWindow::N18Click);
-    connect(N19, &QAction::triggered, this, &MainWindow::N19Click);
+    connect(quitItem, &QAction::triggered, this, &QWidget::close);
+    connect(aboutItem, &QAction::triggered, this, &MainWindow::showAbout);
+    connect(authorItem, &QAction::triggered, this, &MainWindow::showAuthor);
+    connect(helpItem, &QAction::triggered, this, &MainWindow::showHelp);
     // The gate and the windows read the books: each item runs guarded.
-    connect(N8, &QAction::triggered, this, Guard([this] {
+    connect(journalItem, &QAction::triggered, this, Guard([this] {
         OpenModule(QStringLiteral("form10"), QStringLiteral("日记帐密码"),
                    []() -> QWidget* { return FirstUnitReady(QStringLiteral("日记帐")) ? new JournalWindow : nullptr; });
     }));
-    connect(N16, &QAction::triggered, this, Guard([this] {
+    connect(chequesItem, &QAction::triggered, this, Guard([this] {
         OpenModule(QStringLiteral("form26"), QStringLiteral("支票管理密码"),
                    []() -> QWidget* { return FirstUnitReady(QStringLiteral("支票管理")) ? new ChequeRegister : nullptr; });
     }));
     // Month closing writes and nothing else: a book that is only viewed refuses before the gate.
-    connect(N10, &QAction::triggered, this, Guard([this] {
+    connect(monthClosingItem, &QAction::triggered, this, Guard([this] {
         if (!RefuseWrite(QStringLiteral("结帐")))
             OpenDialog(QStringLiteral("结算密码"), [] { ShowModal(Form17); });
     }));
-    connect(N11, &QAction::triggered, this, Guard([this] { OpenDialog(QStringLiteral("操作日期密码"), [] { ShowModal(Form21); }); }));
-    connect(N13, &QAction::triggered, this, Guard([this] {
+    connect(operationDateItem, &QAction::triggered, this, Guard([this] { OpenDialog(QStringLiteral("操作日期密码"), [] { ShowModal(Form21); }); }));
+    connect(operatorsItem, &QAction::triggered, this, Guard([this] {
         OpenModule(QStringLiteral("form22"), QStringLiteral("密码管理密码"), [] { return new OperatorList; });
     }));
-    connect(N12, &QAction::triggered, this, Guard([] {
+    connect(passwordItem, &QAction::triggered, this, Guard([] {
         if (!RefuseWrite(QStringLiteral("密码")))
             Form24->ChangePassword();
     }));
-    connect(N14, &QAction::triggered, this, Guard([] { Form25->SignIn(); }));
+    connect(signInItem, &QAction::triggered, this, Guard([] { Form25->SignIn(); }));
     // The unit list of books without units opens with the first unit's editor.
-    connect(N4, &QAction::triggered, this, Guard([this] {
+    connect(unitsItem, &QAction::triggered, this, Guard([this] {
         auto* units = qobject_cast<UnitList*>(
             OpenModule(QStringLiteral("form2"), QStringLiteral("单位资料密码"), [] { return new UnitList; }));
         if (units && DataModule1->SetDanWei->isEmpty() && !DataModule1->ReadOnly)
             static_cast<UnitEditor*>(units->editor())->AddFirstUnit();
     }));
-    connect(N5, &QAction::triggered, this, Guard([this] {
+    connect(categoriesItem, &QAction::triggered, this, Guard([this] {
         OpenModule(QStringLiteral("form4"), QStringLiteral("凭证分类密码"), [] { return new CategoryList; });
     }));
-    connect(N6, &QAction::triggered, this, Guard([this] {
+    connect(methodsItem, &QAction::triggered, this, Guard([this] {
         OpenModule(QStringLiteral("form7"), QStringLiteral("结算方式密码"), [] { return new MethodList; });
     }));
     // A sign-in sets the items by the operator's rights, in the order of the
     // modules, and names the operator and the unit in panels 2 and 4.
-    SetOperatorFrame(this, {N4, N5, N6, N11, N13, N8, N10, N16}, [this] { showOperatorAndUnit(); });
+    SetOperatorFrame(this, {unitsItem, categoriesItem, methodsItem, operationDateItem, operatorsItem, journalItem, monthClosingItem, chequesItem}, [this] { showOperatorAndUnit(); });
     // A unit renamed while it is the current one goes on under its new name.
     connect(&Announce(), &Announcements::unitSwitched, this, &MainWindow::showOperatorAndUnit);
 }
@@ -269,11 +269,11 @@ void MainWindow::OpenDialog(const QString& gateColumn, const std::function<void(
         show();
 }
 
-void MainWindow::N17Click() { ShowModal(AboutBox); }
+void MainWindow::showAbout() { ShowModal(AboutBox); }
 
-void MainWindow::N18Click() { ShowStoneManAbout(this); }
+void MainWindow::showAuthor() { ShowStoneManAbout(this); }
 
-void MainWindow::N19Click() { ShowHelp(this); }
+void MainWindow::showHelp() { ShowHelp(this); }
 
 bool AskModulePassword(const QString& gateColumn)
 {

@@ -39,10 +39,11 @@ public:
     QStatusBar* StatusBar1 = nullptr;
     QLabel* Panels[6] = {};
 
-    // Menu items by their component names.
-    QAction *N4, *N5, *N6, *N11, *N13, *N12, *N14, *N9;  // 设置
-    QAction *N8, *N10, *N16;                             // 操作
-    QAction *N17, *N18, *N19;                            // 关于
+    // The menu items; their component names are N4 … N19.
+    QAction *unitsItem, *categoriesItem, *methodsItem, *operationDateItem;  // 设置
+    QAction *operatorsItem, *passwordItem, *signInItem, *quitItem;
+    QAction *journalItem, *monthClosingItem, *chequesItem;  // 操作
+    QAction *aboutItem, *authorItem, *helpItem;             // 关于
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -54,9 +55,9 @@ private:
     void buildMenu();
     void buildStatusBar();
     void layoutFrame();
-    void N17Click();
-    void N18Click();
-    void N19Click();
+    void showAbout();
+    void showAuthor();
+    void showHelp();
 
     std::unique_ptr<SingleInstance> m_instance;
     bool m_terminated = false;

@@ -189,10 +189,10 @@ void TestCheques::tabsListTheirStatusNewestFirst()
     for (int t = 0; t < 6; ++t) {
         cheques->TabControl1->setCurrentIndex(t);
         QCOMPARE(cheques->TabControl1->tabText(t), tabs[t].caption);
-        QCOMPARE(cheques->Button4->text(), tabs[t].left);
-        QCOMPARE(cheques->Button5->text(), tabs[t].right);
-        QCOMPARE(cheques->Button7->isVisible(), tabs[t].posting);
-        QVERIFY(cheques->Button6->isVisible());
+        QCOMPARE(cheques->moveLeftButton->text(), tabs[t].left);
+        QCOMPARE(cheques->moveRightButton->text(), tabs[t].right);
+        QCOMPARE(cheques->postButton->isVisible(), tabs[t].posting);
+        QVERIFY(cheques->searchButton->isVisible());
     }
 
     cheques->TabControl1->setCurrentIndex(NotCredited);
@@ -254,7 +254,7 @@ void TestCheques::moves()
     QAbstractItemModelTester tester(cheques->DBGrid1->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(cheques->CountBox->text(), QStringLiteral("2"));
     ChequeBooks::select(moving);
-    QPushButton* pressed = cheques->Button4->text() == button ? cheques->Button4 : cheques->Button5;
+    QPushButton* pressed = cheques->moveLeftButton->text() == button ? cheques->moveLeftButton : cheques->moveRightButton;
     QCOMPARE(pressed->text(), button);
     pressed->click();
 
@@ -282,12 +282,12 @@ void TestCheques::movedBackAndForthTakesTheDateOfEachMove()
     c.handled = "2004-03-01";
     const qint64 id = books.addCheque(c);
     TForm26* cheques = books.openRegister(Credited);
-    cheques->Button4Click("过渡未到帐");
+    cheques->moveCheque("过渡未到帐");
     QVERIFY(books.column(id, "处理日期").isNull());
 
     SetOperationDate(QDate(2004, 4, 2));
     cheques->TabControl1->setCurrentIndex(NotCredited);
-    cheques->Button4Click("过渡已到帐");
+    cheques->moveCheque("过渡已到帐");
     QCOMPARE(books.column(id, "处理日期").toString(), QStringLiteral("2004-04-02"));
     QCOMPARE(books.column(id, "收票日期").toString(), QStringLiteral("2004-03-01"));
 }
@@ -330,7 +330,7 @@ void TestCheques::failedMoveKeepsTheStatus()
     ChequeBooks::select(second);
     books.exec("create trigger broken before update on 支票管理 begin select raise(abort, '磁盘故障'); end");
     Person person;
-    cheques->Button4->click();
+    cheques->moveLeftButton->click();
     QCOMPARE(person.messages.size(), 1);  // the data module's, no message of the register's own
     QVERIFY(person.messages[0].text.contains("磁盘故障"));
     QCOMPARE(person.messages[0].title, QStringLiteral("松果簿"));
@@ -347,7 +347,7 @@ void TestCheques::failedMoveKeepsTheStatus()
     QCOMPARE(cheques->CountBox->text(), QStringLiteral("2"));
 
     books.exec("drop trigger broken");
-    cheques->Button4->click();  // the same press goes through once the books take it
+    cheques->moveLeftButton->click();  // the same press goes through once the books take it
     QCOMPARE(books.column(second, "分类").toString(), QStringLiteral("已到帐"));
 }
 
@@ -380,7 +380,7 @@ void TestCheques::postingTakesTheCurrentCheque()
         The<TForm29>()->ComboBox1->setEditText("工行");
         The<TForm29>()->Button1->click();
     };
-    cheques->Button7->click();
+    cheques->postButton->click();
     QCOMPARE(person.shown, QStringList{"Form29"});
     QCOMPARE(person.texts(), QStringList{"入帐成功！"});
     QCOMPARE(books.scalar(QStringLiteral("select %1 from 日记帐 where 摘要 = '要入帐的支票'").arg(side)).toDouble(), 320.5);
@@ -407,7 +407,7 @@ void TestCheques::deletion()
     ChequeBooks::select(chosen);
     Person person;
     person.answers << answer;
-    cheques->Button3->click();
+    cheques->deleteButton->click();
     QCOMPARE(person.texts(), QStringList{"请问是否要删除？"});
     QCOMPARE(person.messages[0].title, QStringLiteral("支票管理"));
     QCOMPARE(person.messages[0].flags, 36);
@@ -430,7 +430,7 @@ void TestCheques::refreshFromOutsideKeepsTheTab()
     QCOMPARE(St.OperationDate, QDate(2004, 3, 10));
     QCOMPARE(cheques->TabControl1->currentIndex(), int(Issued));
     QCOMPARE(cheques->CountBox->text(), QStringLiteral("1"));
-    QCOMPARE(cheques->Button4->text(), QStringLiteral("过渡自开票"));
+    QCOMPARE(cheques->moveLeftButton->text(), QStringLiteral("过渡自开票"));
 }
 
 void TestCheques::tabControlFollowsTheWindow()
@@ -444,13 +444,13 @@ void TestCheques::tabControlFollowsTheWindow()
     QCOMPARE(cheques->DBGrid1->size(), QSize(844, 476));
     // Every command of the strip stands clear of the tabs and of each other.
     const QRect tabs = cheques->TabControl1->tabRect(5).translated(cheques->TabControl1->pos());
-    QVERIFY2(tabs.right() < cheques->Button4->x(), "the tabs run under the move buttons");
-    QVERIFY(cheques->Button4->geometry().right() < cheques->Button5->x());
-    QVERIFY(cheques->Button5->geometry().right() < cheques->Button6->x());
-    QVERIFY(cheques->Button6->geometry().right() < cheques->Button7->x());
+    QVERIFY2(tabs.right() < cheques->moveLeftButton->x(), "the tabs run under the move buttons");
+    QVERIFY(cheques->moveLeftButton->geometry().right() < cheques->moveRightButton->x());
+    QVERIFY(cheques->moveRightButton->geometry().right() < cheques->searchButton->x());
+    QVERIFY(cheques->searchButton->geometry().right() < cheques->postButton->x());
     for (int t = 0; t < 6; ++t) {
         cheques->TabControl1->setCurrentIndex(t);
-        for (QPushButton* b : {cheques->Button4, cheques->Button5, cheques->Button6, cheques->Button7})
+        for (QPushButton* b : {cheques->moveLeftButton, cheques->moveRightButton, cheques->searchButton, cheques->postButton})
             QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) + 8 <= b->width(), qPrintable(b->text()));
     }
 }
@@ -499,7 +499,7 @@ void TestCheques::numberingPerUnit()
         shownNumbers << The<TForm27>()->NumberBox->text();
         The<TForm27>()->Button2->click();  // 取消: the saved cheques stay
     };
-    cheques->Button1->click();
+    cheques->addButton->click();
     QCOMPARE(person.shown, QStringList{"Form27"});
     QCOMPARE(shownNumbers, QStringList({"8", "9", "10", "11"}));
     QCOMPARE(leftAfterSave, QStringList({"", "", ""}));
@@ -521,7 +521,7 @@ void TestCheques::numberingPerUnit()
     // A unit without cheques starts at 1.
     St.UnitName = QStringLiteral("新单位");
     person.steps << [] { The<TForm27>()->Button2->click(); };
-    cheques->Button1->click();
+    cheques->addButton->click();
     QCOMPARE(The<TForm27>()->NumberBox->text(), QStringLiteral("1"));
 }
 
@@ -561,7 +561,7 @@ void TestCheques::changeSetsTheDates()
         The<TForm27>()->Edit1->setText("改过的摘要");
         The<TForm27>()->Button1->click();
     };
-    cheques->Button2->click();
+    cheques->changeButton->click();
     QCOMPARE(The<TForm27>()->windowTitle(), QStringLiteral("更改"));
     // The cheque's own name and bank, not the directory's.
     QCOMPARE(prepared, QStringList({"4", "货款", "1234.5", "6222-01", "甲公司", "工行城东支行"}));
@@ -615,7 +615,7 @@ void TestCheques::payerDirectory()
         payerShown();
         The<TForm27>()->Button2->click();
     };
-    cheques->Button1->click();
+    cheques->addButton->click();
     QCOMPARE(seen, QStringList({"/", "甲公司/工行城东支行", "/", "甲公司/工行城东支行", "乙公司/建行", "/"}));
     QCOMPARE(books.directory(), QStringLiteral("6222-01:甲公司:工行城东支行;7777:乙公司:建行"));
     QCOMPARE(books.count("票据单位 = '别的名称' and 票据帐号 = '6222-01'"), 1);
@@ -647,7 +647,7 @@ void TestCheques::failedSavesKeepWhatWasTyped()
         numberAfter += "," + The<TForm27>()->NumberBox->text() + "," + The<TForm27>()->Edit1->text();
         The<TForm27>()->Button2->click();
     };
-    cheques->Button1->click();
+    cheques->addButton->click();
     QCOMPARE(typedAfter, QStringLiteral("货款,300,5555,丁公司,中行,备注"));
     QCOMPARE(numberAfter, QStringLiteral("2,3,"));
     QCOMPARE(person.texts().size(), 2);
@@ -720,7 +720,7 @@ void TestCheques::search()
             result << DataModule1->Other1->valueAt(r, 1).toString();
         The<TForm28>()->Button2->click();
     };
-    cheques->Button6->click();
+    cheques->searchButton->click();
     QCOMPARE(person.shown, QStringList{"Form28"});
     QCOMPARE(The<TForm28>()->windowTitle(), QStringLiteral("支票查找"));
     QCOMPARE(before.size(), 13);  // the columns, and no rows
@@ -765,7 +765,7 @@ void TestCheques::searchRefusals()
         counts << The<TForm28>()->Edit1->text();
         The<TForm28>()->Button2->click();
     };
-    books.openRegister()->Button6->click();
+    books.openRegister()->searchButton->click();
     QCOMPARE(counts, QStringList({"1", "1", "1", ""}));
     QCOMPARE(person.texts(), QStringList({"请输入查找资料！", "金额请输入数字！"}));
     QCOMPARE(person.messages[0].title, QStringLiteral("支票查找"));
@@ -782,11 +782,11 @@ void TestCheques::searchKeepsItsWidths()
         The<TForm28>()->DBGrid1->setColumnWidth(1, 222);
         The<TForm28>()->reject();  // Esc or the close box end here as well
     };
-    books.openRegister()->Button6->click();
+    books.openRegister()->searchButton->click();
     QCOMPARE(DataModule1->GetColumnWidth("支票查找", 1), std::optional<int>(222));
     QCOMPARE(DataModule1->GetColumnWidth("支票管理", 1), std::optional<int>(180));
     person.steps << [] { QCOMPARE(The<TForm28>()->DBGrid1->columnWidth(1), 222); };
-    books.openRegister()->Button6->click();
+    books.openRegister()->searchButton->click();
 }
 
 namespace {
@@ -853,7 +853,7 @@ void TestCheques::theLargestAmountShowsWhole()
         found = drawnIn(The<TForm28>()->DBGrid1, 0, DataModule1->Other1->fieldIndex("金额"));
         The<TForm28>()->Button2->click();
     };
-    cheques->Button6->click();
+    cheques->searchButton->click();
     QCOMPARE(found.text, QStringLiteral("9999999999999.99"));
     QCOMPARE(found.pixels, QFontInfo(The<TForm28>()->DBGrid1->font()).pixelSize());
     QVERIFY(found.inside);

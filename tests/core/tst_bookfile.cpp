@@ -318,7 +318,7 @@ void TestBookFile::readOnlyBooksRefuseEveryWriteAtOnce()
     {
         // Month closing and the password change, from the main window's menu.
         TForm1 frame;
-        for (QAction* item : {frame.N10, frame.N12}) {
+        for (QAction* item : {frame.monthClosingItem, frame.passwordItem}) {
             person.clear();
             item->trigger();
             QCOMPARE(person.texts(), QStringList{notice});

@@ -348,7 +348,7 @@ void TestBalances::namesDifferingOnlyInCase()
             The<TForm11>()->Button1Click();
             return The<TForm11>()->result();
         });
-        journal->N1Click();
+        journal->addAccount();
         SetShowModalHandler({});
     };
     add(first);
@@ -372,7 +372,7 @@ void TestBalances::renameToAnotherCaseOfItsOwnName()
         The<TForm11>()->Button1Click();
         return The<TForm11>()->result();
     });
-    journal->N2Click();
+    journal->changeAccount();
     SetShowModalHandler({});
     QCOMPARE(person.texts(), QStringList{"请问是否把 abc 更改为 ABC ?"});
     QCOMPARE(journal->SelectedTab(), QStringLiteral("ABC"));
@@ -405,7 +405,7 @@ void TestBalances::bookHoldingBothCasesActsOnTheExactName()
         The<TForm11>()->Button1Click();
         return The<TForm11>()->result();
     });
-    journal->N2Click();
+    journal->changeAccount();
     SetShowModalHandler({});
     QCOMPARE(shownName, QStringLiteral("abc"));
     QVERIFY(shownCash);
@@ -420,7 +420,7 @@ void TestBalances::bookHoldingBothCasesActsOnTheExactName()
     TForm10::LoadAccounts();
     journal->TabControl1->setTabText(1, "abc");
     journal->TabControl1->setCurrentIndex(1);
-    journal->N3Click();
+    journal->deleteAccount();
     QCOMPARE(books.scalar("select group_concat(科目名称) from 日记帐菜单").toString(), QStringLiteral("ABC"));
     QCOMPARE(books.scalar("select group_concat(科目名称) from 日记帐").toString(), QStringLiteral("ABC"));
     QCOMPARE(AccountBalanceCents(St.UnitName, "ABC"), 10000);

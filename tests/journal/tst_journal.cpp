@@ -47,9 +47,9 @@ void storeAccount(bool adding, const QString& name, const QString& currency, con
     });
     TForm10* journal = FindJournalWindow();
     if (adding)
-        journal->N1Click();
+        journal->addAccount();
     else
-        journal->N2Click();
+        journal->changeAccount();
     SetShowModalHandler({});
 }
 
@@ -223,9 +223,9 @@ void TestJournal::commonChecksOfTheButtons()
     QCOMPARE(person.messages[0].title, QStringLiteral("日记帐"));
     QCOMPARE(person.messages[0].flags, 48);
     journal->PopupMenu1Popup();
-    QVERIFY(journal->N1->isEnabled());
-    QVERIFY(!journal->N2->isEnabled());
-    QVERIFY(!journal->N3->isEnabled());
+    QVERIFY(journal->addAccountAction->isEnabled());
+    QVERIFY(!journal->changeAccountAction->isEnabled());
+    QVERIFY(!journal->deleteAccountAction->isEnabled());
 }
 
 void TestJournal::deletionRenumbersOnlyItsMonth()
@@ -375,7 +375,7 @@ void TestJournal::firstAccountBecomesTheSelectedTab()
     QCOMPARE(journal->SelectedTab(), QStringLiteral("工行"));  // a later account leaves the selection
     QCOMPARE(classOf(books, St.UnitName, "现金"), QStringLiteral("现金"));
     journal->PopupMenu1Popup();
-    QVERIFY(journal->N2->isEnabled());
+    QVERIFY(journal->changeAccountAction->isEnabled());
 }
 
 void TestJournal::classRulesHoldPerUnit_data()
@@ -501,7 +501,7 @@ void TestJournal::deletingAnAccountDeletesItsEntries()
     books.addEntry("现金", 2004, 3, 1, 1, 100, 0);
     TForm10* journal = books.openJournal();
     MessageRecorder person;
-    journal->N3Click();
+    journal->deleteAccount();
     QCOMPARE(person.texts(), QStringList{"请问是否删除 工行 ?"});
     QCOMPARE(person.messages[0].title, QStringLiteral("日记帐"));
     QCOMPARE(person.messages[0].flags, 36);
@@ -511,12 +511,12 @@ void TestJournal::deletingAnAccountDeletesItsEntries()
     QCOMPARE(journal->SelectedTab(), QStringLiteral("现金"));
     QCOMPARE(DataModule1->ZhangCe->recordCount(), 1);
 
-    journal->N3Click();
+    journal->deleteAccount();
     QCOMPARE(journal->TabControl1->count(), 0);
     QCOMPARE(DataModule1->ZhangCe->recordCount(), 0);
     journal->PopupMenu1Popup();
-    QVERIFY(!journal->N2->isEnabled());
-    QVERIFY(!journal->N3->isEnabled());
+    QVERIFY(!journal->changeAccountAction->isEnabled());
+    QVERIFY(!journal->deleteAccountAction->isEnabled());
 }
 
 QTEST_MAIN(TestJournal)

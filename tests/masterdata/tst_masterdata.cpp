@@ -58,7 +58,7 @@ public:
 
 QAction* menuItem(Office& office, const QString& form)
 {
-    return form == "form2" ? office.frame->N4 : form == "form4" ? office.frame->N5 : office.frame->N6;
+    return form == "form2" ? office.frame->unitsItem : form == "form4" ? office.frame->categoriesItem : office.frame->methodsItem;
 }
 
 MasterList* openList(Office& office, const QString& form)
@@ -362,7 +362,7 @@ void TestMasterData::firstModuleAsksForTheFirstUnit()
         The<TForm11>()->Edit1->setText(QStringLiteral("工行"));
         The<TForm11>()->Button1->click();
     };
-    journal->N1->trigger();
+    journal->addAccountAction->trigger();
     QCOMPARE(table(office, "日记帐菜单", "单位名称 || '/' || 科目名称"), QStringLiteral("青松公司/工行"));
     QCOMPARE(journal->TabControl1->count(), 1);
     QCOMPARE(journal->TabControl1->tabText(0), QStringLiteral("工行"));
@@ -428,7 +428,7 @@ void TestMasterData::renameCarriesTheBooks()
     St.UnitName = "一部";
     ShowOperatorInFrame();
     Person person;
-    office.frame->N8->trigger();
+    office.frame->journalItem->trigger();
     TForm10* journal = FindJournalWindow();
     QVERIFY(journal);
     QCOMPARE(journal->TabControl1->tabText(0), QStringLiteral("现金一部"));

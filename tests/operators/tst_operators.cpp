@@ -103,13 +103,13 @@ public:
     QString stored(const QString& name) { return scalar("select 密码 from 密码管理 where 操作员 = ?", {name}).toString(); }
     TForm22* openList()
     {
-        frame->N13->trigger();
+        frame->operatorsItem->trigger();
         return FindOperatorList();
     }
     // The items that follow the use flags, in the order of the modules.
     QList<QAction*> items() const
     {
-        return {frame->N4, frame->N5, frame->N6, frame->N11, frame->N13, frame->N8, frame->N10, frame->N16};
+        return {frame->unitsItem, frame->categoriesItem, frame->methodsItem, frame->operationDateItem, frame->operatorsItem, frame->journalItem, frame->monthClosingItem, frame->chequesItem};
     }
     QList<bool> enabled() const
     {
@@ -140,7 +140,7 @@ std::function<void()> signInStep(const QString& unit, const QString& op, const Q
 void signInFromTheMenu(Office& office, Person& person, const QString& unit, const QString& op, const QString& typed)
 {
     person.steps << signInStep(unit, op, typed);
-    office.frame->N14->trigger();
+    office.frame->signInItem->trigger();
 }
 
 // Signs in from the menu and opens 密码管理, typing the password at its gate when it asks.
@@ -409,7 +409,7 @@ void TestOperators::deletingTheLastOperatorTurnsSignInAndTheGateOff()
     addOperator(office, "甲", hashOf("pw1"), {"日记帐使用"});  // every gate set
     Person person;
     signInFromTheMenu(office, person, "", "甲", "pw1");
-    QVERIFY(!office.frame->N8->isEnabled());
+    QVERIFY(!office.frame->journalItem->isEnabled());
     int asked = 0;
     SetInputQueryHandler([&](const QString&, const QString&, QString& value, bool) {
         ++asked;
@@ -428,7 +428,7 @@ void TestOperators::deletingTheLastOperatorTurnsSignInAndTheGateOff()
     QVERIFY(!AskModulePassword("日记帐密码"));
     QVERIFY(!AskModulePassword("密码管理密码"));
     QCOMPARE(asked, 1);
-    QVERIFY(office.frame->N8->isEnabled());
+    QVERIFY(office.frame->journalItem->isEnabled());
     // 更改 and 删除 on the empty list: a beep only.
     list->Buttons[1]->click();
     list->Buttons[2]->click();
@@ -580,8 +580,8 @@ void TestOperators::signingInClosesTheWindowsOfRightsTakenAway()
     addOperator(office, "乙", hashOf("pw2"), {"日记帐使用", "密码管理使用"});
     Person person;
     signInFromTheMenu(office, person, "", "甲", "pw1");
-    office.frame->N8->trigger();
-    office.frame->N13->trigger();
+    office.frame->journalItem->trigger();
+    office.frame->operatorsItem->trigger();
     QPointer<QWidget> journal = FindForm("form10"), list = FindForm("form22");
     QVERIFY(journal && list);
 
@@ -589,13 +589,13 @@ void TestOperators::signingInClosesTheWindowsOfRightsTakenAway()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!journal);
     QVERIFY(!list);
-    QVERIFY(!office.frame->N8->isEnabled());
-    QVERIFY(!office.frame->N13->isEnabled());
+    QVERIFY(!office.frame->journalItem->isEnabled());
+    QVERIFY(!office.frame->operatorsItem->isEnabled());
 
     signInFromTheMenu(office, person, "", "甲", "pw1");  // the rights come back with the operator who has them
-    QVERIFY(office.frame->N8->isEnabled());
-    QVERIFY(office.frame->N13->isEnabled());
-    office.frame->N8->trigger();
+    QVERIFY(office.frame->journalItem->isEnabled());
+    QVERIFY(office.frame->operatorsItem->isEnabled());
+    office.frame->journalItem->trigger();
     QVERIFY(FindForm("form10"));
     QCOMPARE(person.texts(), QStringList());
 }
@@ -657,7 +657,7 @@ void TestOperators::cancellingFromTheMenuKeepsEverything()
         signInStep("二部", "乙", "wrong")();
         Form25->Button2->click();  // 取消
     };
-    office.frame->N14->trigger();
+    office.frame->signInItem->trigger();
     QCOMPARE(person.shown.size(), 2);
     QCOMPARE(St.Operator, QStringLiteral("甲"));
     QCOMPARE(St.UnitName, QStringLiteral("一部"));
@@ -673,7 +673,7 @@ void TestOperators::cancellingFromTheMenuKeepsEverything()
         chosen = Form25->ComboBox2->currentText();
         password = Form25->Edit1->text();
     };
-    office.frame->N14->trigger();
+    office.frame->signInItem->trigger();
     QCOMPARE(unit, QStringLiteral("二部"));
     QCOMPARE(chosen, QStringLiteral("乙"));
     QVERIFY(password.isEmpty());
@@ -709,7 +709,7 @@ void TestOperators::switchingUnitsReloadsTheOpenWindows()
     journalEntry(office, "二部", "现金", 1);
     journalEntry(office, "二部", "现金", 2);
     journalEntry(office, "", "旧帐", 1);
-    office.frame->N8->trigger();
+    office.frame->journalItem->trigger();
     auto* journal = FindJournalWindow();
     QVERIFY(journal);
     QCOMPARE(tabs(journal), QStringList{"工行"});
@@ -762,7 +762,7 @@ void TestOperators::aWindowLeftOpenMeetsTheNextOperatorsGate()
     Person person;
     signInFromTheMenu(office, person, "", first, "pw" + first);
     person.gateAnswers = {"pw" + first};
-    office.frame->N8->trigger();
+    office.frame->journalItem->trigger();
     QPointer<QWidget> leftOpen = FindForm("form10");
     QVERIFY(leftOpen);
 
@@ -773,7 +773,7 @@ void TestOperators::aWindowLeftOpenMeetsTheNextOperatorsGate()
 
     person.prompts = 0;
     person.gateAnswers = {typed};
-    office.frame->N8->trigger();
+    office.frame->journalItem->trigger();
     settle();
     QCOMPARE(person.prompts, kept ? 0 : 1);
     QCOMPARE(bool(FindForm("form10")), opened);
@@ -790,7 +790,7 @@ void TestOperators::savingTheSignedInOperatorAppliesHisRightsAtOnce()
     addOperator(office, "乙", hashOf("pw2"), noGates);
     Person person;
     signInFromTheMenu(office, person, "", "管理员", "pw1");
-    office.frame->N8->trigger();
+    office.frame->journalItem->trigger();
     QPointer<QWidget> journal = FindForm("form10");
     QPointer<TForm22> list = office.openList();
     QVERIFY(journal && list);
@@ -806,17 +806,17 @@ void TestOperators::savingTheSignedInOperatorAppliesHisRightsAtOnce()
         settle();
     };
     change("管理员", false);
-    QVERIFY(!office.frame->N8->isEnabled());
+    QVERIFY(!office.frame->journalItem->isEnabled());
     QVERIFY(!journal);  // gone with the right
     QVERIFY(list);      // 密码管理 he still may use
 
     // Another operator's row leaves his rights as they are.
     change("乙", true);
-    QVERIFY(!office.frame->N8->isEnabled());
+    QVERIFY(!office.frame->journalItem->isEnabled());
 
     change("管理员", true);
-    QVERIFY(office.frame->N8->isEnabled());
-    office.frame->N8->trigger();
+    QVERIFY(office.frame->journalItem->isEnabled());
+    office.frame->journalItem->trigger();
     QVERIFY(FindForm("form10"));
     QCOMPARE(person.texts(), QStringList());
 }
@@ -838,7 +838,7 @@ void TestOperators::withoutHisRowTheOperatorSignsInFirst()
         addOperator(office, "乙", hashOf("pw2"), {"日记帐使用"});
         signInFromTheMenu(office, person, "", "甲", "pw1");
     }
-    office.frame->N8->trigger();
+    office.frame->journalItem->trigger();
     QPointer<QWidget> journal = FindForm("form10");
     QPointer<TForm22> list = office.openList();
     QVERIFY(journal && list);
@@ -865,8 +865,8 @@ void TestOperators::withoutHisRowTheOperatorSignsInFirst()
     person.prompts = 0;
     person.gateAnswers = {"pw2"};
     person.shown.clear();
-    office.frame->N8->trigger();
-    office.frame->N10->trigger();  // 结帐, a modal dialog
+    office.frame->journalItem->trigger();
+    office.frame->monthClosingItem->trigger();  // 结帐, a modal dialog
     QCOMPARE(person.shown, (QStringList{"Form25", "Form25"}));
     QVERIFY(!FindForm("form10"));
     QCOMPARE(person.prompts, 0);
@@ -874,13 +874,13 @@ void TestOperators::withoutHisRowTheOperatorSignsInFirst()
     // Signed in through it, the module must be the new operator's: 乙 may not use 日记帐.
     person.shown.clear();
     person.steps << signInStep("", "乙", "pw2");
-    office.frame->N8->trigger();
+    office.frame->journalItem->trigger();
     QCOMPARE(person.shown, QStringList{"Form25"});
     QCOMPARE(St.Operator, QStringLiteral("乙"));
-    QVERIFY(!office.frame->N8->isEnabled());
+    QVERIFY(!office.frame->journalItem->isEnabled());
     QVERIFY(!FindForm("form10"));
     // 结帐 is his, behind his gate.
-    office.frame->N10->trigger();
+    office.frame->monthClosingItem->trigger();
     QCOMPARE(person.prompts, 1);
     QCOMPARE(person.shown, (QStringList{"Form25", "Form17"}));
     QCOMPARE(person.texts(), QStringList());
@@ -923,7 +923,7 @@ void TestOperators::passwordChange()
         Form24->Edit2->setText(confirmation);
         Form24->Button1->click();
     };
-    office.frame->N12->trigger();  // 密码, without a gate
+    office.frame->passwordItem->trigger();  // 密码, without a gate
 
     QCOMPARE(person.shown, QStringList{"Form24"});
     QCOMPARE(person.texts(), message.isEmpty() ? QStringList() : QStringList{message});

@@ -870,7 +870,7 @@ void TestShell::closingTheMainWindowEndsTheProgramWithHelpOpen()
     auto* form = new TForm1;
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form));
-    form->N19->trigger();
+    form->helpItem->trigger();
     QPointer<QTextBrowser> help;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == "HelpWindow" && w->isVisible())
