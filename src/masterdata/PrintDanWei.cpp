@@ -1,6 +1,5 @@
 #include "PrintDanWei.h"
 
-CoverReport* Form30 = nullptr;
 
 CoverReport::CoverReport(QObject* parent) : QObject(parent)
 {

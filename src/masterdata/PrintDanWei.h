@@ -20,5 +20,3 @@ public:
     ReportText* Persons[6];
 };
 using TForm30 = CoverReport;  // the form number it is known by
-
-extern CoverReport* Form30;

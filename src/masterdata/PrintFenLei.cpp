@@ -2,7 +2,6 @@
 
 #include "MasterList.h"
 
-CategoryListing* Form6 = nullptr;
 
 CategoryListing::CategoryListing(QObject* parent) : QObject(parent)
 {

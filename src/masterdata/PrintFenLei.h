@@ -12,5 +12,3 @@ public:
     Report QuickRep1;
 };
 using TForm6 = CategoryListing;  // the form number it is known by
-
-extern CategoryListing* Form6;

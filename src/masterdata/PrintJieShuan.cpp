@@ -2,7 +2,6 @@
 
 #include "MasterList.h"
 
-MethodListing* Form9 = nullptr;
 
 MethodListing::MethodListing(QObject* parent) : QObject(parent)
 {

@@ -12,5 +12,3 @@ public:
     Report QuickRep1;
 };
 using TForm9 = MethodListing;  // the form number it is known by
-
-extern MethodListing* Form9;

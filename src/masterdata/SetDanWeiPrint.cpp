@@ -61,7 +61,7 @@ int CoverDialog::Show()
 void CoverDialog::Button1Click()
 {
     Dataset& units = *DataModule1->SetDanWei;
-    CoverReport& cover = *Form30;
+    CoverReport cover;
     cover.UnitName->setText(m_unit);
     cover.BookName->setText(Edits[0]->text());
     for (int i = 0; i < 6; ++i)

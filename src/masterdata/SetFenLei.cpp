@@ -5,4 +5,8 @@
 
 CategoryList::CategoryList(QWidget* parent) : MasterList(CategoryMember(), parent) {}
 
-void CategoryList::Print() { ShowListing(Form6->QuickRep1, rows()); }
+void CategoryList::Print()
+{
+    CategoryListing listing;
+    ShowListing(listing.QuickRep1, rows());
+}

@@ -5,4 +5,8 @@
 
 MethodList::MethodList(QWidget* parent) : MasterList(MethodMember(), parent) {}
 
-void MethodList::Print() { ShowListing(Form9->QuickRep1, rows()); }
+void MethodList::Print()
+{
+    MethodListing listing;
+    ShowListing(listing.QuickRep1, rows());
+}

@@ -97,14 +97,11 @@ void InstallFontSubstitutions()
 
 void CreateDialogs(QWidget* owner)
 {
-    Form6 = new CategoryListing(owner);
-    Form9 = new MethodListing(owner);
     Form17 = new MonthClosingDialog(owner);
     Form21 = new OperationDateDialog(owner);
     Form24 = new PasswordDialog(owner);
     Form25 = new SignInDialog(owner);
     AboutBox = new TAboutBox(owner);
-    Form30 = new CoverReport(owner);
     Form31 = new CoverDialog(owner);
 
     // The journal's buttons for the search, the book and the statement open
