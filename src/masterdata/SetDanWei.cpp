@@ -8,7 +8,7 @@
 #include "platform/EditX.h"
 #include "platform/MsgBox.h"
 
-UnitList::UnitList(QWidget* parent) : MasterList(UnitMember(), parent) {}
+UnitList::UnitList(QWidget* parent) : MasterList(UnitMember(), parent), m_cover(new CoverDialog(this)) {}
 
 bool UnitList::DeletionRefused()
 {
@@ -19,4 +19,4 @@ bool UnitList::DeletionRefused()
     return true;
 }
 
-void UnitList::Print() { Form31->Show(); }
+void UnitList::Print() { m_cover->Show(); }

@@ -5,6 +5,8 @@
 
 #include "MasterList.h"
 
+class CoverDialog;
+
 class UnitList : public MasterList {
     Q_OBJECT
 public:
@@ -13,5 +15,8 @@ public:
 protected:
     bool DeletionRefused() override;
     void Print() override;
+
+private:
+    CoverDialog* m_cover;
 };
 using TForm2 = UnitList;  // the form number it is known by
