@@ -1,14 +1,13 @@
 #include "SetDanWei.h"
 
 #include "SetDanWeiDo.h"
-#include "SetDanWeiPrint.h"
 #include "Units.h"
 #include "core/Data_base.h"
 #include "platform/Dataset.h"
 #include "platform/EditX.h"
 #include "platform/MsgBox.h"
 
-UnitList::UnitList(QWidget* parent) : MasterList(UnitMember(), parent), m_cover(new CoverDialog(this)) {}
+UnitList::UnitList(QWidget* parent) : MasterList(UnitMember(), parent) {}
 
 bool UnitList::DeletionRefused()
 {
@@ -19,4 +18,8 @@ bool UnitList::DeletionRefused()
     return true;
 }
 
-void UnitList::Print() { m_cover->Show(); }
+void UnitList::Print()
+{
+    if (PrintCover)
+        PrintCover();
+}

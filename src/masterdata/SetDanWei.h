@@ -5,18 +5,20 @@
 
 #include "MasterList.h"
 
-class CoverDialog;
+#include <functional>
 
 class UnitList : public MasterList {
     Q_OBJECT
 public:
     explicit UnitList(QWidget* parent = nullptr);
 
+    // Shows the cover dialog for the selected unit; the program sets it
+    // where it puts its dialogs together (the dialog keeps its start date
+    // from one opening to the next).
+    static inline std::function<void()> PrintCover;
+
 protected:
     bool DeletionRefused() override;
     void Print() override;
-
-private:
-    CoverDialog* m_cover;
 };
 using TForm2 = UnitList;  // the form number it is known by

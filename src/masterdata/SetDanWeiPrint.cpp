@@ -12,16 +12,6 @@
 #include <QPushButton>
 
 
-namespace {
-// The start date last chosen, kept for the program's run from one opening
-// of the unit list to the next.
-QDate& keptStartDate()
-{
-    static QDate date(2003, 12, 18);
-    return date;
-}
-}  // namespace
-
 CoverDialog::CoverDialog(QWidget* parent) : FormDialog(parent, QStringLiteral("Form31"), QStringLiteral("封面打印"), {372, 291})
 {
     Edits[0] = addField(QStringLiteral("帐本名称"), 16, {112, 16, 241, 23}, 1, 0, 112);
@@ -43,8 +33,7 @@ CoverDialog::CoverDialog(QWidget* parent) : FormDialog(parent, QStringLiteral("F
     heading(QStringLiteral("负责人"), 16);
     heading(QStringLiteral("职务"), 112);
     heading(QStringLiteral("姓名"), 240);
-    DateTimePicker1 = new QDateEdit(keptStartDate(), this);
-    connect(DateTimePicker1, &QDateEdit::dateChanged, this, [](const QDate& date) { keptStartDate() = date; });
+    DateTimePicker1 = new QDateEdit(QDate(2003, 12, 18), this);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
     DateTimePicker1->setCalendarPopup(true);
     DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));

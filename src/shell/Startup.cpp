@@ -102,6 +102,8 @@ void CreateDialogs(QWidget* owner)
     // modules the journal does not know. The search dialog keeps what was
     // chosen last time from one opening to the next.
     auto* search = new JournalSearchDialog(owner);
+    auto* cover = new CoverDialog(owner);
+    UnitList::PrintCover = [cover] { cover->Show(); };
     JournalWindow::OpenCommand = [search, owner](const QString& command, const QString& account) {
         if (command == QStringLiteral("调节表")) {
             ReconciliationStatement statement(owner);

@@ -92,6 +92,7 @@ public:
         exec("insert into 单位设置 (单位名称) values (?)", {kUnit});
         DataModule1->SetDanWei->reopen();
         frame = std::make_unique<TForm1>();
+        Form1 = frame.get();  // the program's main window, whose sign-in the gate asks
         CreateDialogs(frame.get());
         St.Operator = QStringLiteral("");
         St.UnitName = kUnit;
