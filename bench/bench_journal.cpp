@@ -383,13 +383,14 @@ int main(int argc, char** argv)
         });
 
     if (wanted("close_month") || wanted("reopen_month")) {
-        Form17->ComboBox1->setCurrentIndex(Form17->ComboBox1->findText(QString::number(worked.year())));
-        Form17->ComboBox2->setCurrentIndex(worked.month() - 1);
-        if (Form17->ComboBox1->currentText().toInt() != worked.year())
+        MonthClosingDialog closingDialog;
+        closingDialog.ComboBox1->setCurrentIndex(closingDialog.ComboBox1->findText(QString::number(worked.year())));
+        closingDialog.ComboBox2->setCurrentIndex(worked.month() - 1);
+        if (closingDialog.ComboBox1->currentText().toInt() != worked.year())
             die(QStringLiteral("the closing dialog offers no year %1").arg(worked.year()));
         loop([&](bool count) {
-            const Sample closing = timed([&] { Form17->Button1Click(); });
-            const Sample reopening = timed([&] { Form17->Button2Click(); });
+            const Sample closing = timed([&] { closingDialog.Button1Click(); });
+            const Sample reopening = timed([&] { closingDialog.Button2Click(); });
             if (count) {
                 closeMonth.runs.push_back(closing);
                 reopenMonth.runs.push_back(reopening);

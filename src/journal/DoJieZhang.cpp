@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <algorithm>
 
-MonthClosingDialog* Form17 = nullptr;
 
 MonthClosingDialog::MonthClosingDialog(QWidget* parent) : FormDialog(parent, QStringLiteral("Form17"), QStringLiteral("结帐"), {267, 108})
 {

@@ -34,5 +34,3 @@ private:
     void fillYears();
 };
 using TForm17 = MonthClosingDialog;  // the form number it is known by
-
-extern MonthClosingDialog* Form17;

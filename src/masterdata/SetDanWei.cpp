@@ -1,7 +1,6 @@
 #include "SetDanWei.h"
 
 #include "SetDanWeiDo.h"
-#include "SetDanWeiPrint.h"
 #include "Units.h"
 #include "core/Data_base.h"
 #include "platform/Dataset.h"
@@ -19,4 +18,8 @@ bool UnitList::DeletionRefused()
     return true;
 }
 
-void UnitList::Print() { Form31->Show(); }
+void UnitList::Print()
+{
+    if (PrintCover)
+        PrintCover();
+}

@@ -5,10 +5,17 @@
 
 #include "MasterList.h"
 
+#include <functional>
+
 class UnitList : public MasterList {
     Q_OBJECT
 public:
     explicit UnitList(QWidget* parent = nullptr);
+
+    // Shows the cover dialog for the selected unit; the program sets it
+    // where it puts its dialogs together (the dialog keeps its start date
+    // from one opening to the next).
+    static inline std::function<void()> PrintCover;
 
 protected:
     bool DeletionRefused() override;

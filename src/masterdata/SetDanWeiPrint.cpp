@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-CoverDialog* Form31 = nullptr;
 
 CoverDialog::CoverDialog(QWidget* parent) : FormDialog(parent, QStringLiteral("Form31"), QStringLiteral("封面打印"), {372, 291})
 {

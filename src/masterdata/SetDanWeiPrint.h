@@ -28,5 +28,3 @@ private:
     QString m_unit;  // taken when the dialog opens
 };
 using TForm31 = CoverDialog;  // the form number it is known by
-
-extern CoverDialog* Form31;

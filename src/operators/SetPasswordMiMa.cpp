@@ -12,7 +12,6 @@
 
 #include <QPushButton>
 
-PasswordDialog* Form24 = nullptr;
 
 // Outer window 312 × 207: the current password's row above the two of the new one.
 PasswordDialog::PasswordDialog(QWidget* parent) : FormDialog(parent, QStringLiteral("Form24"), QStringLiteral("更改密码"), {304, 173})

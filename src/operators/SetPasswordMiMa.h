@@ -30,5 +30,3 @@ private:
     void recoverFromFailedSave();
 };
 using TForm24 = PasswordDialog;  // the form number it is known by
-
-extern PasswordDialog* Form24;

@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-SignInDialog* Form25 = nullptr;
 
 namespace {
 

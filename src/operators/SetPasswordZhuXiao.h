@@ -35,5 +35,3 @@ private:
     void signIn(const QString& op, const QString& unit);
 };
 using TForm25 = SignInDialog;  // the form number it is known by
-
-extern SignInDialog* Form25;

@@ -8,7 +8,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-TAboutBox* AboutBox = nullptr;
 
 QString MemoryLine(quint64 physicalBytes)
 {

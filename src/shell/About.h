@@ -25,6 +25,4 @@ protected:
     void showEvent(QShowEvent* event) override;
 };
 
-extern TAboutBox* AboutBox;
-
 void ShowStoneManAbout(QWidget* parent);

@@ -132,17 +132,19 @@ void MainWindow::buildMenu()
     // Month closing writes and nothing else: a book that is only viewed refuses before the gate.
     connect(monthClosingItem, &QAction::triggered, this, Guard([this] {
         if (!RefuseWrite(QStringLiteral("结帐")))
-            OpenDialog(QStringLiteral("结算密码"), [] { ShowModal(Form17); });
+            OpenDialog(QStringLiteral("结算密码"), [this] { ShowModal(monthClosingDialog()); });
     }));
-    connect(operationDateItem, &QAction::triggered, this, Guard([this] { OpenDialog(QStringLiteral("操作日期密码"), [] { ShowModal(Form21); }); }));
+    connect(operationDateItem, &QAction::triggered, this, Guard([this] {
+        OpenDialog(QStringLiteral("操作日期密码"), [this] { ShowModal(operationDateDialog()); });
+    }));
     connect(operatorsItem, &QAction::triggered, this, Guard([this] {
         OpenModule(QStringLiteral("form22"), QStringLiteral("密码管理密码"), [] { return new OperatorList; });
     }));
-    connect(passwordItem, &QAction::triggered, this, Guard([] {
+    connect(passwordItem, &QAction::triggered, this, Guard([this] {
         if (!RefuseWrite(QStringLiteral("密码")))
-            Form24->ChangePassword();
+            passwordDialog()->ChangePassword();
     }));
-    connect(signInItem, &QAction::triggered, this, Guard([] { Form25->SignIn(); }));
+    connect(signInItem, &QAction::triggered, this, Guard([this] { signInDialog()->SignIn(); }));
     // The unit list of books without units opens with the first unit's editor.
     connect(unitsItem, &QAction::triggered, this, Guard([this] {
         auto* units = qobject_cast<UnitList*>(
@@ -269,7 +271,40 @@ void MainWindow::OpenDialog(const QString& gateColumn, const std::function<void(
         show();
 }
 
-void MainWindow::showAbout() { ShowModal(AboutBox); }
+SignInDialog* MainWindow::signInDialog()
+{
+    if (!m_signIn)
+        m_signIn = new SignInDialog(this);
+    return m_signIn;
+}
+
+MonthClosingDialog* MainWindow::monthClosingDialog()
+{
+    if (!m_monthClosing)
+        m_monthClosing = new MonthClosingDialog(this);
+    return m_monthClosing;
+}
+
+OperationDateDialog* MainWindow::operationDateDialog()
+{
+    if (!m_operationDate)
+        m_operationDate = new OperationDateDialog(this);
+    return m_operationDate;
+}
+
+PasswordDialog* MainWindow::passwordDialog()
+{
+    if (!m_password)
+        m_password = new PasswordDialog(this);
+    return m_password;
+}
+
+void MainWindow::showAbout()
+{
+    if (!m_about)
+        m_about = new TAboutBox(this);
+    ShowModal(m_about);
+}
 
 void MainWindow::showAuthor() { ShowStoneManAbout(this); }
 
@@ -283,7 +318,7 @@ bool AskModulePassword(const QString& gateColumn)
     // Someone whose row is gone (or who never had one) has no rights: he
     // signs in first, and the module must then be one the new operator may use.
     if (!OperatorListed(St.Operator)) {
-        if (!Form25->SignIn())
+        if (!Form1 || !Form1->signInDialog()->SignIn())
             return true;
         const ModuleRights* module = ModuleOfGate(gateColumn);
         if (!module || !passwords->lookup({QStringLiteral("操作员")}, {St.Operator}, module->use).toBool())

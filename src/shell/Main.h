@@ -10,7 +10,12 @@ class QAction;
 class QLabel;
 class QMdiArea;
 class QProgressBar;
+class MonthClosingDialog;
+class OperationDateDialog;
+class PasswordDialog;
+class SignInDialog;
 class SingleInstance;
+class TAboutBox;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -27,6 +32,13 @@ public:
     QWidget* OpenModule(const QString& name, const QString& gateColumn, const std::function<QWidget*()>& create);
     // Shows a modal dialog behind the gate.
     void OpenDialog(const QString& gateColumn, const std::function<void()>& show);
+
+    // The dialogs the menu opens, each made when first wanted (the books are
+    // open by then) and kept for the run: the sign-in keeps the last choice.
+    SignInDialog* signInDialog();
+    MonthClosingDialog* monthClosingDialog();
+    OperationDateDialog* operationDateDialog();
+    PasswordDialog* passwordDialog();
 
     // Sets status panel i.
     void setPanelText(int i, const QString& text);
@@ -59,6 +71,11 @@ private:
     void showAuthor();
     void showHelp();
 
+    SignInDialog* m_signIn = nullptr;
+    MonthClosingDialog* m_monthClosing = nullptr;
+    OperationDateDialog* m_operationDate = nullptr;
+    PasswordDialog* m_password = nullptr;
+    TAboutBox* m_about = nullptr;
     std::unique_ptr<SingleInstance> m_instance;
     bool m_terminated = false;
     QPixmap m_background;

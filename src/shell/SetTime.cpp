@@ -12,7 +12,6 @@
 #include <QLocale>
 #include <QPushButton>
 
-OperationDateDialog* Form21 = nullptr;
 
 OperationDateDialog::OperationDateDialog(QWidget* parent) : QDialog(parent)
 {

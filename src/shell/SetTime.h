@@ -22,5 +22,3 @@ protected:
     void showEvent(QShowEvent* event) override;
 };
 using TForm21 = OperationDateDialog;  // the form number it is known by
-
-extern OperationDateDialog* Form21;

@@ -97,17 +97,13 @@ void InstallFontSubstitutions()
 
 void CreateDialogs(QWidget* owner)
 {
-    Form17 = new MonthClosingDialog(owner);
-    Form21 = new OperationDateDialog(owner);
-    Form24 = new PasswordDialog(owner);
-    Form25 = new SignInDialog(owner);
-    AboutBox = new TAboutBox(owner);
-    Form31 = new CoverDialog(owner);
 
     // The journal's buttons for the search, the book and the statement open
     // modules the journal does not know. The search dialog keeps what was
     // chosen last time from one opening to the next.
     auto* search = new JournalSearchDialog(owner);
+    auto* cover = new CoverDialog(owner);
+    UnitList::PrintCover = [cover] { cover->Show(); };
     JournalWindow::OpenCommand = [search, owner](const QString& command, const QString& account) {
         if (command == QStringLiteral("调节表")) {
             ReconciliationStatement statement(owner);
@@ -153,7 +149,7 @@ bool StartUp()
         St.Operator = QStringLiteral("");
         St.UnitName = FirstUnit();
         ShowOperatorInFrame();
-    } else if (!Form25->SignIn()) {
+    } else if (!Form1->signInDialog()->SignIn()) {
         return false;
     }
     CheckWholeBookInBackground();

@@ -425,8 +425,9 @@ void TestCheques::refreshFromOutsideKeepsTheTab()
     c.status = "已出票";
     books.addCheque(c);
     // A new operation date reloads the register, on the tab it shows.
-    Form21->MonthCalendar1->setSelectedDate(QDate(2004, 3, 10));
-    Form21->Button1Click();
+    TForm21 dateDialog;
+    dateDialog.MonthCalendar1->setSelectedDate(QDate(2004, 3, 10));
+    dateDialog.Button1Click();
     QCOMPARE(St.OperationDate, QDate(2004, 3, 10));
     QCOMPARE(cheques->TabControl1->currentIndex(), int(Issued));
     QCOMPARE(cheques->CountBox->text(), QStringLiteral("1"));

@@ -314,11 +314,12 @@ void TestInsertClose::closingMarksTheWholeMonth()
     TForm10* journal = journalOn(books, kCash);
     QVERIFY(journalAcceptsCommands(journal));
 
-    Form17->show();
-    QCOMPARE(Form17->ComboBox1->currentText(), QStringLiteral("2004"));
-    QCOMPARE(Form17->ComboBox2->currentText(), QStringLiteral("3"));
-    Form17->Button1Click();
-    QVERIFY(!Form17->isVisible());
+    TForm17 closing;
+    closing.show();
+    QCOMPARE(closing.ComboBox1->currentText(), QStringLiteral("2004"));
+    QCOMPARE(closing.ComboBox2->currentText(), QStringLiteral("3"));
+    closing.Button1Click();
+    QVERIFY(!closing.isVisible());
     QCOMPARE(person.texts(), QStringList{"结帐成功！"});
     QCOMPARE(person.messages[0].title, QStringLiteral("结帐"));
     QCOMPARE(person.messages[0].flags, 48);
@@ -335,16 +336,16 @@ void TestInsertClose::closingMarksTheWholeMonth()
 
     // Closing by the title bar does nothing.
     person.clear();
-    Form17->show();
-    Form17->close();
-    QVERIFY(!Form17->isVisible());
+    closing.show();
+    closing.close();
+    QVERIFY(!closing.isVisible());
     QVERIFY(person.messages.isEmpty());
     QCOMPARE(closedRows(books), march.size());
 
     // Esc reopens the proposed month.
-    Form17->show();
-    QTest::keyClick(Form17, Qt::Key_Escape);
-    QVERIFY(!Form17->isVisible());
+    closing.show();
+    QTest::keyClick(&closing, Qt::Key_Escape);
+    QVERIFY(!closing.isVisible());
     QCOMPARE(person.texts(), QStringList{"取消结帐成功！"});
     QCOMPARE(person.messages[0].flags, 48);
     QCOMPARE(closedRows(books), 0);
@@ -361,8 +362,9 @@ void TestInsertClose::emptyMonthStaysWorkable()
     books.addEntry(kCash, 2004, 2, 2, 1, 50, 0);
     TForm10* journal = journalOn(books, kCash);  // empty in March
 
-    Form17->show();
-    Form17->Button1Click();
+    TForm17 closing;
+    closing.show();
+    closing.Button1Click();
     QCOMPARE(closedRows(books), 1);
     person.clear();
     QVERIFY(journalAcceptsCommands(journal));
@@ -389,12 +391,13 @@ void TestInsertClose::yearListHoldsOperationYear()
     books.addAccount(kCash, kCash);
     const qint64 row = books.addEntry(kCash, start.year(), start.month(), 1, 1, 10, 0);
 
-    Form17->show();
-    QComboBox* years = Form17->ComboBox1;
+    TForm17 closing;
+    closing.show();
+    QComboBox* years = closing.ComboBox1;
     QCOMPARE(years->itemText(0), first);
     QCOMPARE(years->itemText(years->count() - 1), last);
     QCOMPARE(years->currentText(), QString::number(start.year()));
-    Form17->Button1Click();
+    closing.Button1Click();
     QCOMPARE(books.scalar("select 结帐 from 日记帐 where rowid = ?", {row}).toInt(), 1);
 }
 
@@ -432,11 +435,12 @@ void TestInsertClose::operationDate()
     TForm10* journal = books.openJournal();
     QCOMPARE(DataModule1->ZhangCe->recordCount(), 3);
 
-    Form21->show();
-    QCOMPARE(Form21->MonthCalendar1->selectedDate(), before);
-    Form21->MonthCalendar1->setSelectedDate(picked);
-    Form21->Button1Click();
-    QVERIFY(!Form21->isVisible());
+    TForm21 dateDialog;
+    dateDialog.show();
+    QCOMPARE(dateDialog.MonthCalendar1->selectedDate(), before);
+    dateDialog.MonthCalendar1->setSelectedDate(picked);
+    dateDialog.Button1Click();
+    QVERIFY(!dateDialog.isVisible());
 
     const QDate now = refused ? before : picked;
     QCOMPARE(St.OperationDate, now);

@@ -569,14 +569,14 @@ void TestMasterData::cover()
     const QList<QList<PrintedPage>>& printed = person.printed;  // each preview's pages
     MasterList* list = openList(office, "form2");
     person.steps << [&] {
-        QCOMPARE(Form31->DateTimePicker1->date(), QDate(2003, 12, 18));
+        QCOMPARE(The<TForm31>()->DateTimePicker1->date(), QDate(2003, 12, 18));
         const QStringList texts{"现金日记帐", "主任", "张三", "科长", "李四", "会计", "王五"};
         for (int i = 0; i < 7; ++i)
-            Form31->Edits[i]->setText(texts[i]);
-        Form31->DateTimePicker1->setDate(QDate(2026, 1, 5));
-        Form31->Button1->click();
+            The<TForm31>()->Edits[i]->setText(texts[i]);
+        The<TForm31>()->DateTimePicker1->setDate(QDate(2026, 1, 5));
+        The<TForm31>()->Button1->click();
         // The dialog stays open after the preview: 确定 once more prints the same cover.
-        Form31->Button1->click();
+        The<TForm31>()->Button1->click();
     };
     list->rows()->moveTo(selected);
     list->Buttons[3]->click();
@@ -615,16 +615,16 @@ void TestMasterData::coverKeepsTheDate()
     QStringList fieldsAtSecondOpening;
     QDate dateAtSecondOpening;
     person.steps << [&] {
-        Form31->Edits[0]->setText("现金日记帐");
-        Form31->Edits[6]->setText("王五");
-        Form31->DateTimePicker1->setDate(QDate(2026, 3, 1));
-        Form31->Button1->click();
-        Form31->reject();
+        The<TForm31>()->Edits[0]->setText("现金日记帐");
+        The<TForm31>()->Edits[6]->setText("王五");
+        The<TForm31>()->DateTimePicker1->setDate(QDate(2026, 3, 1));
+        The<TForm31>()->Button1->click();
+        The<TForm31>()->reject();
     };
     person.steps << [&] {
-        for (EditX* e : Form31->Edits)
+        for (EditX* e : The<TForm31>()->Edits)
             fieldsAtSecondOpening << e->text();
-        dateAtSecondOpening = Form31->DateTimePicker1->date();
+        dateAtSecondOpening = The<TForm31>()->DateTimePicker1->date();
     };
     list->Buttons[3]->click();
     list->Buttons[3]->click();

@@ -92,6 +92,7 @@ public:
         exec("insert into 单位设置 (单位名称) values (?)", {kUnit});
         DataModule1->SetDanWei->reopen();
         frame = std::make_unique<TForm1>();
+        Form1 = frame.get();  // the program's main window, whose sign-in the gate asks
         CreateDialogs(frame.get());
         St.Operator = QStringLiteral("");
         St.UnitName = kUnit;
@@ -129,10 +130,10 @@ void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDele
 std::function<void()> signInStep(const QString& unit, const QString& op, const QString& typed)
 {
     return [=] {
-        Form25->ComboBox1->setCurrentIndex(unit.isEmpty() ? -1 : Form25->ComboBox1->findText(unit));
-        Form25->ComboBox2->setCurrentIndex(op.isEmpty() ? -1 : Form25->ComboBox2->findText(op));
-        Form25->Edit1->setText(typed);
-        Form25->Button1->click();
+        The<TForm25>()->ComboBox1->setCurrentIndex(unit.isEmpty() ? -1 : The<TForm25>()->ComboBox1->findText(unit));
+        The<TForm25>()->ComboBox2->setCurrentIndex(op.isEmpty() ? -1 : The<TForm25>()->ComboBox2->findText(op));
+        The<TForm25>()->Edit1->setText(typed);
+        The<TForm25>()->Button1->click();
     };
 }
 
@@ -492,7 +493,7 @@ void TestOperators::passwordsShowStars()
 {
     Office office;
     TForm23 editor;
-    const QList<QLineEdit*> fields = {editor.Edit2, editor.Edit3, Form24->Edit1, Form24->Edit2, Form24->Edit3, Form25->Edit1};
+    const QList<QLineEdit*> fields = {editor.Edit2, editor.Edit3, office.frame->passwordDialog()->Edit1, office.frame->passwordDialog()->Edit2, office.frame->passwordDialog()->Edit3, office.frame->signInDialog()->Edit1};
     for (QLineEdit* field : fields) {
         field->setText("pw1密");
         QCOMPARE(field->displayText(), QStringLiteral("****"));
@@ -540,10 +541,10 @@ void TestOperators::signIn()
     signInFromTheMenu(office, person, "二部", op, typed);
 
     QCOMPARE(person.shown, QStringList{"Form25"});
-    QVERIFY(Form25->Edit1->text().isEmpty());  // the typed password does not stay
+    QVERIFY(The<TForm25>()->Edit1->text().isEmpty());  // the typed password does not stay
     if (signedIn) {
         QCOMPARE(person.texts(), QStringList());
-        QCOMPARE(Form25->result(), int(QDialog::Accepted));
+        QCOMPARE(The<TForm25>()->result(), int(QDialog::Accepted));
         QCOMPARE(St.Operator, QStringLiteral("甲"));
         QCOMPARE(St.UnitName, QStringLiteral("二部"));
         QList<bool> expected;
@@ -555,7 +556,7 @@ void TestOperators::signIn()
         QCOMPARE(person.messages[0].title, QStringLiteral("注销"));
         QCOMPARE(person.messages[0].flags, 48);
         QCOMPARE(person.beeps, 1);
-        QCOMPARE(Form25->result(), int(QDialog::Rejected));
+        QCOMPARE(The<TForm25>()->result(), int(QDialog::Rejected));
         QCOMPARE(St.Operator, QStringLiteral(""));  // as before: nobody, in the first unit
         QCOMPARE(St.UnitName, Office::kUnit);
         QCOMPARE(office.enabled(), atStart);
@@ -628,7 +629,7 @@ void TestOperators::signInAtStart()
     person.steps << [&] {
         for (const QString& typed : attempts) {
             if (typed == "<cancel>")
-                Form25->Button2->click();
+                The<TForm25>()->Button2->click();
             else
                 signInStep("", "甲", typed)();
         }
@@ -655,7 +656,7 @@ void TestOperators::cancellingFromTheMenuKeepsEverything()
 
     person.steps << [] {
         signInStep("二部", "乙", "wrong")();
-        Form25->Button2->click();  // 取消
+        The<TForm25>()->Button2->click();  // 取消
     };
     office.frame->signInItem->trigger();
     QCOMPARE(person.shown.size(), 2);
@@ -669,9 +670,9 @@ void TestOperators::cancellingFromTheMenuKeepsEverything()
     // The lists keep the choice of the last use; the password starts empty.
     QString unit, chosen, password = "?";
     person.steps << [&] {
-        unit = Form25->ComboBox1->currentText();
-        chosen = Form25->ComboBox2->currentText();
-        password = Form25->Edit1->text();
+        unit = The<TForm25>()->ComboBox1->currentText();
+        chosen = The<TForm25>()->ComboBox2->currentText();
+        password = The<TForm25>()->Edit1->text();
     };
     office.frame->signInItem->trigger();
     QCOMPARE(unit, QStringLiteral("二部"));
@@ -918,17 +919,17 @@ void TestOperators::passwordChange()
     const QString tom = office.stored("tom");
     Person person;
     person.steps << [&] {
-        Form24->Edit3->setText(current);
-        Form24->Edit1->setText(fresh);
-        Form24->Edit2->setText(confirmation);
-        Form24->Button1->click();
+        The<TForm24>()->Edit3->setText(current);
+        The<TForm24>()->Edit1->setText(fresh);
+        The<TForm24>()->Edit2->setText(confirmation);
+        The<TForm24>()->Button1->click();
     };
     office.frame->passwordItem->trigger();  // 密码, without a gate
 
     QCOMPARE(person.shown, QStringList{"Form24"});
     QCOMPARE(person.texts(), message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(person.beeps, message.isEmpty() ? 0 : 1);
-    QCOMPARE(Form24->result(), int(message.isEmpty() ? QDialog::Accepted : QDialog::Rejected));
+    QCOMPARE(The<TForm24>()->result(), int(message.isEmpty() ? QDialog::Accepted : QDialog::Rejected));
     if (!message.isEmpty()) {
         QCOMPARE(person.messages[0].title, QStringLiteral("更改密码"));
         QCOMPARE(person.messages[0].flags, 48);
@@ -938,7 +939,7 @@ void TestOperators::passwordChange()
         QVERIFY2(IsPasswordHash(stored), qPrintable(stored));
         QVERIFY(CheckPassword(fresh, stored));
         QCOMPARE(office.stored("tom"), tom);  // the name is compared exactly
-        for (EditX* field : {Form24->Edit3, Form24->Edit1, Form24->Edit2})
+        for (EditX* field : {The<TForm24>()->Edit3, The<TForm24>()->Edit1, The<TForm24>()->Edit2})
             QVERIFY(field->text().isEmpty());
     } else {
         QCOMPARE(operatorTable(), table);
