@@ -1,11 +1,11 @@
 // Times what a cashier's commands cost in the journal of 单位01/工行, driving
 // the program's own windows and functions on a book on disk (see make_book):
 //
-//   reload        the month reload (JournalWindow::TabControl1Change)
+//   reload        the month reload (JournalWindow::accountChosen)
 //   tab_switch    selecting the 现金 tab and back to 工行
-//   open_add      the entry editor's preparation for 新增 (EntryEditor::OpenForAdd)
-//   open_change   the same for 更改, on a middle voucher (EntryEditor::OpenForChange)
-//   save          确定 of the editor in add mode (EntryEditor::Button1Click)
+//   open_add      the entry editor's preparation for 新增 (EntryEditor::openNew)
+//   open_change   the same for 更改, on a middle voucher (EntryEditor::openChange)
+//   save          确定 of the editor in add mode (EntryEditor::confirm)
 //   delete        删除 of a middle voucher with the renumbering, answered yes
 //   insert        插入 of that entry back under its number, with the renumbering
 //   close_month   确定结帐 of the worked month, every unit (MonthClosingDialog)
@@ -214,14 +214,14 @@ int main(int argc, char** argv)
 
     if (memory) {
         const long peak = peakKilobytes();
-        std::printf("%s: tabs %d, month shows %d rows\n", qPrintable(folder), journal->TabControl1->count(),
+        std::printf("%s: tabs %d, month shows %d rows\n", qPrintable(folder), journal->accountTabs->count(),
                     month.recordCount());
         std::printf("%-13s %s %ld kB\n", "peak_kb", padded("peak memory, a month shown", 34).constData(), peak);
         delete journal;
         return 0;
     }
 
-    if (journal->SelectedTab() != account || journal->TabControl1->count() < 2)
+    if (journal->SelectedTab() != account || journal->accountTabs->count() < 2)
         die(QStringLiteral("the book has no 单位01/工行 beside other accounts"));
     const QVariantList key{unit, account};
     std::printf("book %s/songguobu.db: %lld rows; %s/%s has %lld in %lld months, %lld to %lld; worked month %s holds %d\n",
@@ -285,7 +285,7 @@ int main(int argc, char** argv)
 
     if (wanted("reload"))
         loop([&](bool count) {
-            const Sample ms = timed([&] { journal->TabControl1Change(); });
+            const Sample ms = timed([&] { journal->accountChosen(); });
             if (count)
                 reload.runs.push_back(ms);
         });
@@ -293,8 +293,8 @@ int main(int argc, char** argv)
     if (wanted("tab_switch"))
         loop([&](bool count) {
             const Sample ms = timed([&] {
-                journal->TabControl1->setCurrentIndex(1);
-                journal->TabControl1->setCurrentIndex(0);
+                journal->accountTabs->setCurrentIndex(1);
+                journal->accountTabs->setCurrentIndex(0);
             });
             if (count)
                 tabs.runs.push_back(ms);
@@ -304,7 +304,7 @@ int main(int argc, char** argv)
 
     if (wanted("open_add"))
         loop([&](bool count) {
-            const Sample ms = timed([&] { journal->Button1Click(QStringLiteral("新增")); });
+            const Sample ms = timed([&] { journal->buttonClicked(QStringLiteral("新增")); });
             if (count)
                 openAdd.runs.push_back(ms);
             journal->entryEditor()->done(QDialog::Rejected);
@@ -313,7 +313,7 @@ int main(int argc, char** argv)
     if (wanted("open_change"))
         loop([&](bool count) {
             month.moveTo(month.recordCount() / 2);
-            const Sample ms = timed([&] { journal->Button1Click(QStringLiteral("更改")); });
+            const Sample ms = timed([&] { journal->buttonClicked(QStringLiteral("更改")); });
             if (count)
                 openChange.runs.push_back(ms);
             journal->entryEditor()->done(QDialog::Rejected);
@@ -324,19 +324,19 @@ int main(int argc, char** argv)
     if (wanted("save"))
         loop([&](bool count) {
             SetShowModalHandler([&](QDialog*) {
-                journal->entryEditor()->Edit1->setText(QStringLiteral("收到货款"));
-                journal->entryEditor()->Edit2->setText(QStringLiteral("1250.00"));
-                const Sample ms = timed([&] { journal->entryEditor()->Button1Click(); });
+                journal->entryEditor()->summaryEdit->setText(QStringLiteral("收到货款"));
+                journal->entryEditor()->debitEdit->setText(QStringLiteral("1250.00"));
+                const Sample ms = timed([&] { journal->entryEditor()->confirm(); });
                 if (count)
                     save.runs.push_back(ms);
                 return 0;
             });
-            journal->Button1Click(QStringLiteral("新增"));
+            journal->buttonClicked(QStringLiteral("新增"));
             journal->entryEditor()->done(QDialog::Rejected);
             expectRows(startCount + 1, "a save");
             SetShowModalHandler([](QDialog*) { return 0; });
             month.last();
-            journal->Button1Click(QStringLiteral("删除"));
+            journal->buttonClicked(QStringLiteral("删除"));
             expectRows(startCount, "taking a save back");
         });
 
@@ -360,22 +360,22 @@ int main(int argc, char** argv)
                 {QStringLiteral("结算名称")}, {month.value(QStringLiteral("结算方式"))}, QStringLiteral("编号"));
             const QDate date = QDate::fromString(month.value(QStringLiteral("日期")).toString(), Qt::ISODate);
 
-            const Sample deleting = timed([&] { journal->Button1Click(QStringLiteral("删除")); });
+            const Sample deleting = timed([&] { journal->buttonClicked(QStringLiteral("删除")); });
             expectRows(startCount - 1, "a deletion");
             SetShowModalHandler([&](QDialog*) {
-                journal->insertion()->Edit1->setText(QString::number(voucher));
-                journal->insertion()->Edit2->setText(summary);
-                journal->insertion()->Edit4->setText(amountText(credit));
-                journal->insertion()->Edit5->setText(QStringLiteral("2"));  // 付款凭证
-                journal->insertion()->Edit6->setText(method.toString());
-                journal->insertion()->Edit7->setText(remark);
-                journal->insertion()->DateTimePicker1->setDate(date);
-                const Sample inserting = timed([&] { journal->insertion()->Button1Click(); });
+                journal->insertion()->voucherEdit->setText(QString::number(voucher));
+                journal->insertion()->summaryEdit->setText(summary);
+                journal->insertion()->creditEdit->setText(amountText(credit));
+                journal->insertion()->categoryEdit->setText(QStringLiteral("2"));  // 付款凭证
+                journal->insertion()->methodEdit->setText(method.toString());
+                journal->insertion()->remarkEdit->setText(remark);
+                journal->insertion()->dateEdit->setDate(date);
+                const Sample inserting = timed([&] { journal->insertion()->confirm(); });
                 if (count)
                     insert.runs.push_back(inserting);
                 return 0;
             });
-            journal->Button1Click(QStringLiteral("插入"));
+            journal->buttonClicked(QStringLiteral("插入"));
             SetShowModalHandler([](QDialog*) { return 0; });
             expectRows(startCount, "an insertion");
             if (count)
@@ -384,13 +384,13 @@ int main(int argc, char** argv)
 
     if (wanted("close_month") || wanted("reopen_month")) {
         MonthClosingDialog closingDialog;
-        closingDialog.ComboBox1->setCurrentIndex(closingDialog.ComboBox1->findText(QString::number(worked.year())));
-        closingDialog.ComboBox2->setCurrentIndex(worked.month() - 1);
-        if (closingDialog.ComboBox1->currentText().toInt() != worked.year())
+        closingDialog.yearBox->setCurrentIndex(closingDialog.yearBox->findText(QString::number(worked.year())));
+        closingDialog.monthBox->setCurrentIndex(worked.month() - 1);
+        if (closingDialog.yearBox->currentText().toInt() != worked.year())
             die(QStringLiteral("the closing dialog offers no year %1").arg(worked.year()));
         loop([&](bool count) {
-            const Sample closing = timed([&] { closingDialog.Button1Click(); });
-            const Sample reopening = timed([&] { closingDialog.Button2Click(); });
+            const Sample closing = timed([&] { closingDialog.closeMonth(); });
+            const Sample reopening = timed([&] { closingDialog.reopenMonth(); });
             if (count) {
                 closeMonth.runs.push_back(closing);
                 reopenMonth.runs.push_back(reopening);

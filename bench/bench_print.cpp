@@ -105,13 +105,13 @@ void pressOk(JournalWindow* journal, const QString& caption, const QDate& from, 
 {
     SetShowModalHandler([&](QDialog* d) {
         if (auto* f = qobject_cast<JournalSearchDialog*>(d)) {
-            f->MonthCalendar1->setSelectedDate(from);
-            f->MonthCalendar2->setSelectedDate(to);
-            f->BitBtn1->click();
+            f->fromCalendar->setSelectedDate(from);
+            f->toCalendar->setSelectedDate(to);
+            f->okButton->click();
         }
         return 0;
     });
-    journal->Button1Click(caption);
+    journal->buttonClicked(caption);
     SetShowModalHandler([](QDialog*) { return 0; });
 }
 

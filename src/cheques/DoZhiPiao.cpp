@@ -51,14 +51,14 @@ ChequeRegister::ChequeRegister(QWidget* parent)
     TabFrame->setObjectName(QStringLiteral("TabFrame"));
     m_page = new QFrame(TabFrame);
     m_page->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
-    TabControl1 = new QTabBar(TabFrame);
-    TabControl1->setObjectName(QStringLiteral("TabControl1"));
-    TabControl1->setFont(SongFont(14, true));
-    TabControl1->setExpanding(false);
-    TabControl1->setDrawBase(false);
+    statusTabs = new QTabBar(TabFrame);
+    statusTabs->setObjectName(QStringLiteral("TabControl1"));
+    statusTabs->setFont(SongFont(14, true));
+    statusTabs->setExpanding(false);
+    statusTabs->setDrawBase(false);
     for (const QString& status : ChequeStatusCaptions())
-        TabControl1->addTab(status);
-    TabControl1->setCurrentIndex(0);
+        statusTabs->addTab(status);
+    statusTabs->setCurrentIndex(0);
 
     const QFont commandFont = SongFont(15, true);
     const QFont stripFont = SongFont(14, true);
@@ -100,11 +100,11 @@ ChequeRegister::ChequeRegister(QWidget* parent)
 
     CountBox = makeCountBox(TabFrame, {456, 34}, {528, 32, 113, 25});
 
-    DBGrid1 = makeGrid(TabFrame, DataModule1->SetZhiPiao, QStringLiteral("支票管理"), kChequeColumnWidths);
+    chequeGrid = makeGrid(TabFrame, DataModule1->SetZhiPiao, QStringLiteral("支票管理"), kChequeColumnWidths);
     keepAmountsWhole(2);  // 金额
     layOut();
 
-    connect(TabControl1, &QTabBar::currentChanged, this, Guard([this] { TabControl1Change(); }));
+    connect(statusTabs, &QTabBar::currentChanged, this, Guard([this] { statusChosen(); }));
     // The register shows the current unit's cheques; a move is dated by the operation date.
     auto follow = Guard([this] {
         if (!isClosing())
@@ -113,17 +113,17 @@ ChequeRegister::ChequeRegister(QWidget* parent)
     connect(&Announce(), &Announcements::unitSwitched, this, follow);
     connect(&Announce(), &Announcements::operatorSwitched, this, follow);
     connect(&Announce(), &Announcements::operationDateChanged, this, follow);
-    TabControl1Change();
+    statusChosen();
 }
 
 QString ChequeRegister::SelectedTab() const
 {
-    return ChequeStatusAt(TabControl1->currentIndex()).caption;
+    return ChequeStatusAt(statusTabs->currentIndex()).caption;
 }
 
-void ChequeRegister::TabControl1Change()
+void ChequeRegister::statusChosen()
 {
-    const ChequeStatus& status = ChequeStatusAt(TabControl1->currentIndex());
+    const ChequeStatus& status = ChequeStatusAt(statusTabs->currentIndex());
     LoadChequeTab(*DataModule1->SetZhiPiao, status.caption);
     ShowCount();
     SetGridReadOnly();
@@ -133,12 +133,12 @@ void ChequeRegister::TabControl1Change()
     postButton->setVisible(status.posting);
 }
 
-void ChequeRegister::Reload() { TabControl1Change(); }
+void ChequeRegister::Reload() { statusChosen(); }
 
 void ChequeRegister::SetGridReadOnly()
 {
     for (int c = 0; c < kVisibleColumns; ++c)
-        DBGrid1->setColumnReadOnly(c, true);
+        chequeGrid->setColumnReadOnly(c, true);
 }
 
 void ChequeRegister::command(const QString& caption)
@@ -172,7 +172,7 @@ void ChequeRegister::postCheque()
 {
     if (RefuseWhenEmpty({}))
         return;
-    m_posting->OpenFor(TabControl1->currentIndex());
+    m_posting->OpenFor(statusTabs->currentIndex());
 }
 
 void ChequeRegister::moveCheque(const QString& caption)
@@ -196,7 +196,7 @@ void ChequeRegister::moveCheque(const QString& caption)
         ReloadAt(at);
         return;
     }
-    TabControl1Change();  // the moved cheque leaves this tab
+    statusChosen();  // the moved cheque leaves this tab
 }
 
 void ChequeRegister::resizeEvent(QResizeEvent* event)
@@ -210,7 +210,7 @@ void ChequeRegister::layOut()
 {
     const int tabW = qMax(0, width() - 40), tabH = qMax(0, height() - 44);
     TabFrame->setGeometry(16, 16, tabW, tabH);
-    TabControl1->setGeometry(0, 0, qMin(tabW, m_stripLeft - 1), kTabBarHeight);
+    statusTabs->setGeometry(0, 0, qMin(tabW, m_stripLeft - 1), kTabBarHeight);
     m_page->setGeometry(0, kTabBarHeight - 2, tabW, qMax(0, tabH - kTabBarHeight + 2));
-    DBGrid1->setGeometry(8, 64, qMax(0, tabW - 16), qMax(0, tabH - 80));
+    chequeGrid->setGeometry(8, 64, qMax(0, tabW - 16), qMax(0, tabH - 80));
 }

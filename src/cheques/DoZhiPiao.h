@@ -16,10 +16,10 @@ class ChequeRegister : public ListWindow {
 public:
     explicit ChequeRegister(QWidget* parent = nullptr);
 
-    QWidget* TabFrame;     // the tab control: the strip and the page below it
-    QTabBar* TabControl1;  // the six statuses
-    DbGrid* DBGrid1;       // the tab's cheques (SetZhiPiao)
-    QLabel* CountBox;      // "总条数：" box
+    QWidget* TabFrame;             // the tab control: the strip and the page below it
+    QTabBar* statusTabs;           // the six statuses
+    DbGrid* chequeGrid;            // the tab's cheques (SetZhiPiao)
+    QLabel* CountBox;              // "总条数：" box
     QPushButton* addButton;        // 新增
     QPushButton* changeButton;     // 更改
     QPushButton* deleteButton;     // 删除
@@ -32,7 +32,7 @@ public:
     QString SelectedTab() const;
 
     // Loads the selected tab and sets its move buttons and 入帐.
-    void TabControl1Change();
+    void statusChosen();
     // The recovery after a failed command, and the refresh from outside: the tab again.
     void Reload() override;
     // The nine visible columns are never edited in the grid.

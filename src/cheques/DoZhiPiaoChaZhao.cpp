@@ -35,7 +35,7 @@ ChequeSearchDialog::ChequeSearchDialog(QWidget* parent) : FormDialog(parent, QSt
     // The list part covers the dialog; every control stands on it.
     List = new DialogList(this, kClient, [this](const QString& caption) {
         if (caption == QStringLiteral("确定"))
-            Button1Click();
+            confirm();
         else if (caption == QStringLiteral("取消"))
             reject();
     });
@@ -46,64 +46,64 @@ ChequeSearchDialog::ChequeSearchDialog(QWidget* parent) : FormDialog(parent, QSt
     columns->setCurrentIndex(0);
     columns->setGeometry(16, 16, 121, 25);
     columns->setAccessibleName(QStringLiteral("查找项目"));
-    columns->onCloseUp = [this] { Guarded([this] { ComboBox1CloseUp(); }); };
-    ComboBox1 = columns;
+    columns->onCloseUp = [this] { Guarded([this] { columnChosen(); }); };
+    columnBox = columns;
 
-    Button1 = List->makeButton(List, QStringLiteral("确定"), {520, 16, 65, 25});
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setDefault(true);
-    Button2 = List->makeButton(List, QStringLiteral("取消"), {600, 16, 65, 25});
-    Button2->setObjectName(QStringLiteral("Button2"));
+    okButton = List->makeButton(List, QStringLiteral("确定"), {520, 16, 65, 25});
+    okButton->setObjectName(QStringLiteral("Button1"));
+    okButton->setDefault(true);
+    cancelButton = List->makeButton(List, QStringLiteral("取消"), {600, 16, 65, 25});
+    cancelButton->setObjectName(QStringLiteral("Button2"));
 
-    Edit1 = new EditX(List, 1, EditX::Text, 125);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setGeometry(16, 48, 649, 24);
-    Edit1->setAccessibleName(QStringLiteral("查找内容"));
-    setFirstField(Edit1);
+    valueEdit = new EditX(List, 1, EditX::Text, 125);
+    valueEdit->setObjectName(QStringLiteral("Edit1"));
+    valueEdit->setGeometry(16, 48, 649, 24);
+    valueEdit->setAccessibleName(QStringLiteral("查找内容"));
+    setFirstField(valueEdit);
 
-    DBGrid1 = List->makeGrid(List, DataModule1->Other1, QStringLiteral("支票查找"), kChequeColumnWidths);
+    foundGrid = List->makeGrid(List, DataModule1->Other1, QStringLiteral("支票查找"), kChequeColumnWidths);
     List->keepAmountsWhole(2);  // 金额
-    DBGrid1->setGeometry(16, 80, 649, 350);
-    DBGrid1->setAccessibleName(QStringLiteral("查找结果"));
+    foundGrid->setGeometry(16, 80, 649, 350);
+    foundGrid->setAccessibleName(QStringLiteral("查找结果"));
 }
 
 int ChequeSearchDialog::Open()
 {
     LoadEmptyChequeSearch(*DataModule1->Other1);
     layOutGrid();
-    Edit1->clear();
+    valueEdit->clear();
     return FormDialog::Open();
 }
 
 void ChequeSearchDialog::layOutGrid()
 {
     for (int c = 0; c < kVisibleColumns; ++c)
-        DBGrid1->setColumnReadOnly(c, true);
+        foundGrid->setColumnReadOnly(c, true);
     List->ApplyColumnWidths();
 }
 
-void ChequeSearchDialog::ComboBox1CloseUp()
+void ChequeSearchDialog::columnChosen()
 {
-    Edit1->clear();
-    Edit1->setFocus();
+    valueEdit->clear();
+    valueEdit->setFocus();
 }
 
 void ChequeSearchDialog::refuse(const QString& message)
 {
     Beep();
     MessageBox(message, windowTitle(), MB_ICONEXCLAMATION);
-    Edit1->setFocus();
-    Edit1->SelectAll();
+    valueEdit->setFocus();
+    valueEdit->SelectAll();
 }
 
-void ChequeSearchDialog::Button1Click()
+void ChequeSearchDialog::confirm()
 {
-    const QString value = Edit1->text();
+    const QString value = valueEdit->text();
     if (value.isEmpty()) {
         refuse(QStringLiteral("请输入查找资料！"));
         return;
     }
-    const int column = ComboBox1->currentIndex();
+    const int column = columnBox->currentIndex();
     // An amount is looked for as a number; a text that is none is said so
     // here, and what was found before stays.
     if (column == 0 && !SearchAmount(value)) {

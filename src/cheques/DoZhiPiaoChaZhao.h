@@ -15,19 +15,19 @@ class ChequeSearchDialog : public FormDialog {
 public:
     explicit ChequeSearchDialog(QWidget* parent = nullptr);
 
-    DialogList* List;      // the list part: grid and guarded buttons
-    QComboBox* ComboBox1;  // the column: 金额, 摘要, 票据单位, 票据帐号
-    EditX* Edit1;          // the value
-    QPushButton* Button1;  // 确定
-    QPushButton* Button2;  // 取消
-    DbGrid* DBGrid1;       // what was found (Other1)
+    DialogList* List;           // the list part: grid and guarded buttons
+    QComboBox* columnBox;       // the column: 金额, 摘要, 票据单位, 票据帐号
+    EditX* valueEdit;           // the value
+    QPushButton* okButton;      // 确定
+    QPushButton* cancelButton;  // 取消
+    DbGrid* foundGrid;          // what was found (Other1)
 
     // Shows the dialog with the grid's columns and no rows, the value empty.
     int Open();
     // "确定": the search.
-    void Button1Click();
+    void confirm();
     // A column picked from the list: the value is typed anew.
-    void ComboBox1CloseUp();
+    void columnChosen();
 
 protected:
     void closed() override;

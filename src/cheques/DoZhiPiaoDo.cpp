@@ -30,21 +30,21 @@ ChequeEditor::ChequeEditor(QWidget* parent) : RowEditor(parent, QStringLiteral("
     NumberBox = addBox({96, 16, 209, 24}, QStringLiteral("编号"));
     NumberBox->setObjectName(QStringLiteral("NumberBox"));
     addCaption(QStringLiteral("编号"), 16, NumberBox);
-    Edit1 = addField(QStringLiteral("摘要"), 16, {96, 48, 209, 24}, 1, EditX::Text, kTextLength);
-    Edit2 = addField(QStringLiteral("金额"), 16, {96, 80, 209, 24}, 2, EditX::Money, 16);
-    Edit3 = addField(QStringLiteral("票据帐号"), 328, {416, 16, 209, 24}, 3, EditX::Text, kTextLength);
-    Edit4 = addField(QStringLiteral("票据单位"), 328, {416, 48, 209, 24}, 4, EditX::Text, kTextLength);
-    Edit5 = addField(QStringLiteral("票据行"), 328, {416, 80, 209, 24}, 5, EditX::Text, kTextLength);
-    Edit6 = addField(QStringLiteral("备注"), 16, {96, 112, 529, 24}, 6, EditX::Text, kTextLength);
+    summaryEdit = addField(QStringLiteral("摘要"), 16, {96, 48, 209, 24}, 1, EditX::Text, kTextLength);
+    amountEdit = addField(QStringLiteral("金额"), 16, {96, 80, 209, 24}, 2, EditX::Money, 16);
+    payeeAccountEdit = addField(QStringLiteral("票据帐号"), 328, {416, 16, 209, 24}, 3, EditX::Text, kTextLength);
+    payeeUnitEdit = addField(QStringLiteral("票据单位"), 328, {416, 48, 209, 24}, 4, EditX::Text, kTextLength);
+    payeeBankEdit = addField(QStringLiteral("票据行"), 328, {416, 80, 209, 24}, 5, EditX::Text, kTextLength);
+    remarkEdit = addField(QStringLiteral("备注"), 16, {96, 112, 529, 24}, 6, EditX::Text, kTextLength);
     const char* names[6] = {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6"};
-    EditX* fields[6] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6};
+    EditX* fields[6] = {summaryEdit, amountEdit, payeeAccountEdit, payeeUnitEdit, payeeBankEdit, remarkEdit};
     for (int i = 0; i < 6; ++i)
         fields[i]->setObjectName(QString::fromLatin1(names[i]));
-    setFirstField(Edit1);
+    setFirstField(summaryEdit);
 
-    Button1 = addButton(QStringLiteral("确定"), {232, 168, 81, 25}, true);
-    Button2 = addButton(QStringLiteral("取消"), {333, 168, 81, 25});
-    connect(Button1, &QPushButton::clicked, this, Guard([this] { Button1Click(); }));
+    okButton = addButton(QStringLiteral("确定"), {232, 168, 81, 25}, true);
+    cancelButton = addButton(QStringLiteral("取消"), {333, 168, 81, 25});
+    connect(okButton, &QPushButton::clicked, this, Guard([this] { confirm(); }));
     // Without the register, the books refused the cheque: the list drops what they do not hold.
     connect(this, &RowEditor::saveFailed, this, [this](qint64 rowId) {
         if (listFollows())
@@ -56,13 +56,13 @@ ChequeEditor::ChequeEditor(QWidget* parent) : RowEditor(parent, QStringLiteral("
         rows.reopen();
         rows.gotoBookmark({rowId, 0});
     });
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Edit3, &QLineEdit::textChanged, this, Guard([this] { Edit3Change(); }));
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(payeeAccountEdit, &QLineEdit::textChanged, this, Guard([this] { payeeAccountChanged(); }));
 }
 
 void ChequeEditor::ClearFields()
 {
-    for (EditX* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
+    for (EditX* e : {summaryEdit, amountEdit, payeeAccountEdit, payeeUnitEdit, payeeBankEdit, remarkEdit})
         e->clear();
 }
 
@@ -82,27 +82,27 @@ void ChequeEditor::openChange(qint64 rowId, const QString& status)
     NumberBox->setText(rows.value(QStringLiteral("编号")).toString());
     // The account number comes before name and bank, so that the cheque's
     // own name and bank stand over what the directory brings.
-    Edit1->setText(rows.value(QStringLiteral("摘要")).toString());
-    Edit2->setText(AmountText(rows.value(QStringLiteral("金额"))));
-    Edit3->setText(rows.value(QStringLiteral("票据帐号")).toString());
-    Edit4->setText(rows.value(QStringLiteral("票据单位")).toString());
-    Edit5->setText(rows.value(QStringLiteral("票据行")).toString());
-    Edit6->setText(rows.value(QStringLiteral("备注")).toString());
+    summaryEdit->setText(rows.value(QStringLiteral("摘要")).toString());
+    amountEdit->setText(AmountText(rows.value(QStringLiteral("金额"))));
+    payeeAccountEdit->setText(rows.value(QStringLiteral("票据帐号")).toString());
+    payeeUnitEdit->setText(rows.value(QStringLiteral("票据单位")).toString());
+    payeeBankEdit->setText(rows.value(QStringLiteral("票据行")).toString());
+    remarkEdit->setText(rows.value(QStringLiteral("备注")).toString());
     openFor(rowId);
 }
 
-void ChequeEditor::Edit3Change()
+void ChequeEditor::payeeAccountChanged()
 {
-    if (const std::optional<Payer> payer = LookUpPayer(Edit3->text())) {
-        Edit4->setText(payer->name);
-        Edit5->setText(payer->bank);
+    if (const std::optional<Payer> payer = LookUpPayer(payeeAccountEdit->text())) {
+        payeeUnitEdit->setText(payer->name);
+        payeeBankEdit->setText(payer->bank);
     } else {
-        Edit4->clear();
-        Edit5->clear();
+        payeeUnitEdit->clear();
+        payeeBankEdit->clear();
     }
 }
 
-void ChequeEditor::Button1Click()
+void ChequeEditor::confirm()
 {
     if (!saveCheque())
         return;
@@ -124,11 +124,11 @@ bool ChequeEditor::saveCheque()
     Dataset& rows = *DataModule1->SetZhiPiao;
     double amount = 0;
     try {
-        amount = StoredAmount(Edit2->ReadNumber().amount);
+        amount = StoredAmount(amountEdit->ReadNumber().amount);
     } catch (const std::exception& e) {
         ReportError(e);
-        Edit2->setFocus();
-        Edit2->SelectAll();
+        amountEdit->setFocus();
+        amountEdit->SelectAll();
         return false;
     }
     if (!adding() && !rows.gotoBookmark({rowId(), 0})) {
@@ -146,12 +146,12 @@ bool ChequeEditor::saveCheque()
         } else {
             rows.edit();
         }
-        rows.setValue(QStringLiteral("摘要"), text(Edit1));
+        rows.setValue(QStringLiteral("摘要"), text(summaryEdit));
         rows.setValue(QStringLiteral("金额"), amount);
-        rows.setValue(QStringLiteral("票据帐号"), text(Edit3));
-        rows.setValue(QStringLiteral("票据单位"), text(Edit4));
-        rows.setValue(QStringLiteral("票据行"), text(Edit5));
-        rows.setValue(QStringLiteral("备注"), text(Edit6));
+        rows.setValue(QStringLiteral("票据帐号"), text(payeeAccountEdit));
+        rows.setValue(QStringLiteral("票据单位"), text(payeeUnitEdit));
+        rows.setValue(QStringLiteral("票据行"), text(payeeBankEdit));
+        rows.setValue(QStringLiteral("备注"), text(remarkEdit));
         rows.setValue(QStringLiteral("收票日期"), St.OperationDate);
         rows.setValue(QStringLiteral("处理日期"), HandlingDateOnSave(m_status, St.OperationDate));
         rows.post();
@@ -169,7 +169,7 @@ bool ChequeEditor::saveCheque()
 void ChequeEditor::rememberPayer()
 {
     try {
-        RememberPayer(text(Edit3), text(Edit4), text(Edit5));
+        RememberPayer(text(payeeAccountEdit), text(payeeUnitEdit), text(payeeBankEdit));
     } catch (const std::exception&) {
         Beep();
         MessageBox(QStringLiteral("支票保存错误！"), windowTitle(), MB_ICONERROR);

@@ -17,15 +17,15 @@ class ChequeEditor : public RowEditor {
 public:
     explicit ChequeEditor(QWidget* parent = nullptr);
 
-    QLabel* NumberBox;     // 编号, display only
-    EditX* Edit1;          // 摘要, place 1
-    EditX* Edit2;          // 金额, place 2
-    EditX* Edit3;          // 票据帐号, place 3
-    EditX* Edit4;          // 票据单位, place 4
-    EditX* Edit5;          // 票据行, place 5
-    EditX* Edit6;          // 备注, place 6
-    QPushButton* Button1;  // 确定
-    QPushButton* Button2;  // 取消
+    QLabel* NumberBox;          // 编号, display only
+    EditX* summaryEdit;         // 摘要, place 1
+    EditX* amountEdit;          // 金额, place 2
+    EditX* payeeAccountEdit;    // 票据帐号, place 3
+    EditX* payeeUnitEdit;       // 票据单位, place 4
+    EditX* payeeBankEdit;       // 票据行, place 5
+    EditX* remarkEdit;          // 备注, place 6
+    QPushButton* okButton;      // 确定
+    QPushButton* cancelButton;  // 取消
 
     void ClearFields();
     // New cheques on the tab of `status`, numbered from `number` on.
@@ -33,9 +33,9 @@ public:
     // The cheque of row `rowId`, the current row of the register, on the tab of `status`.
     void openChange(qint64 rowId, const QString& status);
     // "确定": saves the cheque, then remembers its payer.
-    void Button1Click();
+    void confirm();
     // Fills 票据单位 and 票据行 from the directory as the account number is typed.
-    void Edit3Change();
+    void payeeAccountChanged();
 
 private:
     bool saveCheque();

@@ -17,34 +17,34 @@
 
 PostingDialog::PostingDialog(QWidget* parent) : FormDialog(parent, QStringLiteral("Form29"), QStringLiteral("入帐"), {473, 141})
 {
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setEditable(true);
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    ComboBox1->setGeometry(104, 20, 225, 24);
+    bankBox = new QComboBox(this);
+    bankBox->setObjectName(QStringLiteral("ComboBox1"));
+    bankBox->setEditable(true);
+    bankBox->setInsertPolicy(QComboBox::NoInsert);
+    bankBox->setGeometry(104, 20, 225, 24);
     // No length limit on the line: it counts UTF-16 units and would cut a
     // listed name with a rare character; the text must match a listed name anyway.
-    addCaption(QStringLiteral("银行"), 40, ComboBox1);
+    addCaption(QStringLiteral("银行"), 40, bankBox);
 
-    EditX1 = addField(QStringLiteral("凭证分类"), 24, {104, 60, 57, 24}, 1, EditX::WholeNumber, 5);
-    EditX1->setObjectName(QStringLiteral("EditX1"));
-    NameBox1 = addBox({168, 60, 161, 24}, QStringLiteral("凭证分类名称"));
-    EditX2 = addField(QStringLiteral("结算方式"), 24, {104, 100, 57, 24}, 2, EditX::WholeNumber, 5);
-    EditX2->setObjectName(QStringLiteral("EditX2"));
-    NameBox2 = addBox({168, 100, 161, 24}, QStringLiteral("结算方式名称"));
-    setFirstField(EditX1);
+    categoryEdit = addField(QStringLiteral("凭证分类"), 24, {104, 60, 57, 24}, 1, EditX::WholeNumber, 5);
+    categoryEdit->setObjectName(QStringLiteral("EditX1"));
+    categoryName = addBox({168, 60, 161, 24}, QStringLiteral("凭证分类名称"));
+    methodEdit = addField(QStringLiteral("结算方式"), 24, {104, 100, 57, 24}, 2, EditX::WholeNumber, 5);
+    methodEdit->setObjectName(QStringLiteral("EditX2"));
+    methodName = addBox({168, 100, 161, 24}, QStringLiteral("结算方式名称"));
+    setFirstField(categoryEdit);
 
-    Button1 = addButton(QStringLiteral("确定"), {360, 16, 81, 33}, true);
-    Button2 = addButton(QStringLiteral("取消"), {360, 64, 81, 33});
-    connect(Button1, &QPushButton::clicked, this, Guard([this] { Button1Click(); }));
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    okButton = addButton(QStringLiteral("确定"), {360, 16, 81, 33}, true);
+    cancelButton = addButton(QStringLiteral("取消"), {360, 64, 81, 33});
+    connect(okButton, &QPushButton::clicked, this, Guard([this] { confirm(); }));
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
-    ShowNameOnChange(EditX1, NameBox1, &TDataModule1::SetFenLei, QStringLiteral("分类名称"));
-    ShowNameOnChange(EditX2, NameBox2, &TDataModule1::SetJieShuan, QStringLiteral("结算名称"));
+    ShowNameOnChange(categoryEdit, categoryName, &TDataModule1::SetFenLei, QStringLiteral("分类名称"));
+    ShowNameOnChange(methodEdit, methodName, &TDataModule1::SetJieShuan, QStringLiteral("结算名称"));
     // Picking a bank leads on to the category.
-    connect(ComboBox1, &QComboBox::activated, this, [this] {
-        EditX1->setFocus();
-        EditX1->SelectAll();
+    connect(bankBox, &QComboBox::activated, this, [this] {
+        categoryEdit->setFocus();
+        categoryEdit->SelectAll();
     });
 }
 
@@ -57,23 +57,23 @@ int PostingDialog::OpenFor(int tab)
         return QDialog::Rejected;
     }
     m_tab = tab;
-    ComboBox1->clear();
-    EditX1->clear();
-    EditX2->clear();
-    ComboBox1->addItems(BankAccounts());
-    ComboBox1->setCurrentIndex(-1);
-    ComboBox1->setEditText(QString());
+    bankBox->clear();
+    categoryEdit->clear();
+    methodEdit->clear();
+    bankBox->addItems(BankAccounts());
+    bankBox->setCurrentIndex(-1);
+    bankBox->setEditText(QString());
     return Open();
 }
 
-void PostingDialog::Button1Click()
+void PostingDialog::confirm()
 {
     const QString title = windowTitle();
-    const QString bank = ListedBank(BankAccounts(), ComboBox1->currentText());
+    const QString bank = ListedBank(BankAccounts(), bankBox->currentText());
     if (bank.isEmpty()) {
         Beep();
         MessageBox(QStringLiteral("请选择要转入的银行！"), title, MB_ICONEXCLAMATION);
-        ComboBox1->setFocus();
+        bankBox->setFocus();
         return;
     }
     Dataset& cheque = *DataModule1->SetZhiPiao;
@@ -90,8 +90,8 @@ void PostingDialog::Button1Click()
     posting.summary = cheque.value(QStringLiteral("摘要")).toString();
     posting.amount = cheque.value(QStringLiteral("金额")).toDouble();
     posting.receipt = PostsReceipt(m_tab);
-    posting.category = NameBox1->text();
-    posting.method = NameBox2->text();
+    posting.category = categoryName->text();
+    posting.method = methodName->text();
     posting.operatorName = St.Operator;
 
     PostingResult result;

@@ -15,20 +15,20 @@ class PostingDialog : public FormDialog {
 public:
     explicit PostingDialog(QWidget* parent = nullptr);
 
-    QComboBox* ComboBox1;  // 银行: the unit's accounts that are not cash
-    EditX* EditX1;         // 凭证分类 number
-    QLabel* NameBox1;      // its name
-    EditX* EditX2;         // 结算方式 number
-    QLabel* NameBox2;      // its name
-    QPushButton* Button1;  // 确定
-    QPushButton* Button2;  // 取消
+    QComboBox* bankBox;         // 银行: the unit's accounts that are not cash
+    EditX* categoryEdit;        // 凭证分类 number
+    QLabel* categoryName;       // its name
+    EditX* methodEdit;          // 结算方式 number
+    QLabel* methodName;         // its name
+    QPushButton* okButton;      // 确定
+    QPushButton* cancelButton;  // 取消
 
     // Shows the dialog for the current cheque of the register (the current
     // row of SetZhiPiao) on register tab `tab`, the bank list filled afresh
     // and the fields empty; a cheque posted already is refused instead.
     int OpenFor(int tab);
     // "确定".
-    void Button1Click();
+    void confirm();
 
 private:
     void refusePosted();

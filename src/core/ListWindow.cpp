@@ -84,7 +84,7 @@ QPushButton* ListWindow::makeButton(QWidget* on, const QString& caption, const Q
     connect(b, &QPushButton::clicked, this, Guard([this, caption] {
                 if (writes(caption) && RefuseWrite(this->caption()))
                     return;
-                Button1Click(caption);
+                buttonClicked(caption);
             }, [this] { Reload(); }));
     return b;
 }
@@ -151,7 +151,7 @@ bool ListWindow::ConfirmDeletion()
     return MessageBox(QStringLiteral("请问是否要删除？"), caption(), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
-void ListWindow::Button1Click(const QString& caption)
+void ListWindow::buttonClicked(const QString& caption)
 {
     if (caption == QStringLiteral("新增"))
         addRow();
@@ -210,7 +210,7 @@ bool DialogList::eventFilter(QObject* watched, QEvent* event)
     return ListWindow::eventFilter(watched, event);
 }
 
-void DialogList::Button1Click(const QString& caption)
+void DialogList::buttonClicked(const QString& caption)
 {
     if (m_commands)
         m_commands(caption);

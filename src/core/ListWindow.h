@@ -35,7 +35,7 @@ public:
     // "总条数：" and the sunken box beside it, which the data module keeps
     // up to date as the dataset moves.
     QLabel* makeCountBox(QWidget* on, const QPoint& captionAt, const QRect& boxAt);
-    // A button whose click runs Button1Click(caption), guarded: an error is
+    // A button whose click runs buttonClicked(caption), guarded: an error is
     // shown and the list reloads.
     QPushButton* makeButton(QWidget* on, const QString& caption, const QRect& at);
     // An entry of the context menu, guarded likewise.
@@ -49,7 +49,7 @@ public:
     // The one handler of the command buttons, told apart by caption: 新增,
     // 更改 and 删除 go to addRow(), changeRow() and deleteRow(), any other
     // caption to command().
-    virtual void Button1Click(const QString& caption);
+    virtual void buttonClicked(const QString& caption);
     // Loads what the window shows; by default the dataset is opened again.
     virtual void Reload();
 
@@ -126,7 +126,7 @@ class DialogList : public ListWindow {
     Q_OBJECT
 public:
     DialogList(QDialog* host, const QSize& designed, std::function<void(const QString&)> commands);
-    void Button1Click(const QString& caption) override;
+    void buttonClicked(const QString& caption) override;
     QString caption() const override;
 
 protected:

@@ -49,42 +49,42 @@ CpuPeekWindow::CpuPeekWindow(QWidget *parent)
     // A fixed dialog border: the user cannot resize, minimise or maximise.
     setFixedSize(251, 252);
 
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setGeometry(32, 16, 185, 169);
+    numberBox = new QPlainTextEdit(this);
+    numberBox->setObjectName(QStringLiteral("Memo1"));
+    numberBox->setGeometry(32, 16, 185, 169);
     QFont memoFont(QStringLiteral("宋体"));
     memoFont.setPixelSize(19);
-    Memo1->setFont(memoFont);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    numberBox->setFont(memoFont);
+    numberBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    numberBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Tab moves on to the buttons instead of typing a tab into the box.
-    Memo1->setTabChangesFocus(true);
-    Memo1->setPlainText(QStringLiteral("Memo1"));
-    Memo1->setAccessibleName(QStringLiteral("CPU号码"));
+    numberBox->setTabChangesFocus(true);
+    numberBox->setPlainText(QStringLiteral("Memo1"));
+    numberBox->setAccessibleName(QStringLiteral("CPU号码"));
 
-    Button1 = new QPushButton(QStringLiteral("查看号码"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(32, 200, 89, 33);
-    connect(Button1, &QPushButton::clicked, this, &CpuPeekWindow::Button1Click);
+    peekButton = new QPushButton(QStringLiteral("查看号码"), this);
+    peekButton->setObjectName(QStringLiteral("Button1"));
+    peekButton->setGeometry(32, 200, 89, 33);
+    connect(peekButton, &QPushButton::clicked, this, &CpuPeekWindow::peek);
 
-    Button2 = new QPushButton(QStringLiteral("保存结果"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setGeometry(128, 200, 89, 33);
-    connect(Button2, &QPushButton::clicked, this, &CpuPeekWindow::Button2Click);
+    saveButton = new QPushButton(QStringLiteral("保存结果"), this);
+    saveButton->setObjectName(QStringLiteral("Button2"));
+    saveButton->setGeometry(128, 200, 89, 33);
+    connect(saveButton, &QPushButton::clicked, this, &CpuPeekWindow::save);
 
-    SaveDialog1 = new QFileDialog(this);
-    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1->setFileMode(QFileDialog::AnyFile);
-    SaveDialog1->setNameFilter(QStringLiteral("*.TXT (TXT)"));
+    saveDialog = new QFileDialog(this);
+    saveDialog->setObjectName(QStringLiteral("SaveDialog1"));
+    saveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    saveDialog->setFileMode(QFileDialog::AnyFile);
+    saveDialog->setNameFilter(QStringLiteral("*.TXT (TXT)"));
     // The name is taken exactly as typed, and an existing file is simply
     // replaced, so no suffix is added and no overwrite question is asked.
-    SaveDialog1->setDefaultSuffix(QString());
-    SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite, true);
-    SaveDialog1->selectFile(QStringLiteral("CPU.txt"));
+    saveDialog->setDefaultSuffix(QString());
+    saveDialog->setOption(QFileDialog::DontConfirmOverwrite, true);
+    saveDialog->selectFile(QStringLiteral("CPU.txt"));
 
-    setTabOrder(Memo1, Button1);
-    setTabOrder(Button1, Button2);
+    setTabOrder(numberBox, peekButton);
+    setTabOrder(peekButton, saveButton);
 }
 
 void CpuPeekWindow::showEvent(QShowEvent *event)
@@ -97,38 +97,38 @@ void CpuPeekWindow::showEvent(QShowEvent *event)
         move(CentredPos(s->geometry().size(), frameGeometry().size()) + s->geometry().topLeft());
 }
 
-void CpuPeekWindow::Button1Click()
+void CpuPeekWindow::peek()
 {
-    Memo1->clear();
+    numberBox->clear();
 #if defined(CPUPEEK_HAS_CPUID)
     // Each register is taken from a fresh execution of the instruction, so the
     // values are as current as the moment each line is written.
     TCpuSignature sig;
     GetCpuSignature(sig);
-    Memo1->appendPlainText(FormatRegister(sig.EAX));
+    numberBox->appendPlainText(FormatRegister(sig.EAX));
     GetCpuSignature(sig);
-    Memo1->appendPlainText(FormatRegister(sig.EBX));
+    numberBox->appendPlainText(FormatRegister(sig.EBX));
     GetCpuSignature(sig);
-    Memo1->appendPlainText(FormatRegister(sig.ECX));
+    numberBox->appendPlainText(FormatRegister(sig.ECX));
     GetCpuSignature(sig);
-    Memo1->appendPlainText(FormatRegister(sig.EDX));
+    numberBox->appendPlainText(FormatRegister(sig.EDX));
 
     char vendor[12];
     GetCpuVendor(vendor);
-    Memo1->appendPlainText(QString::fromLatin1(vendor, sizeof vendor));
+    numberBox->appendPlainText(QString::fromLatin1(vendor, sizeof vendor));
 #else
-    Memo1->appendPlainText(QStringLiteral("本处理器没有识别指令"));
+    numberBox->appendPlainText(QStringLiteral("本处理器没有识别指令"));
 #endif
 }
 
-void CpuPeekWindow::Button2Click()
+void CpuPeekWindow::save()
 {
-    const QString path = ExecuteSaveDialog(*SaveDialog1);
+    const QString path = ExecuteSaveDialog(*saveDialog);
     if (path.isEmpty())
         return;
 
     QString text;
-    for (const QString &line : MemoLines(Memo1->toPlainText()))
+    for (const QString &line : MemoLines(numberBox->toPlainText()))
         text += line + QStringLiteral("\r\n");
     // The file is meant for other programs of this system, so it is written
     // in the system's code page rather than in a fixed encoding.

@@ -30,14 +30,14 @@ public:
     // when the user cancels. Tests replace it so that no person is needed.
     static std::function<QString(QFileDialog &)> ExecuteSaveDialog;
 
-    QPlainTextEdit *Memo1 = nullptr;
-    QPushButton *Button1 = nullptr;
-    QPushButton *Button2 = nullptr;
-    QFileDialog *SaveDialog1 = nullptr;
+    QPlainTextEdit *numberBox = nullptr;
+    QPushButton *peekButton = nullptr;
+    QPushButton *saveButton = nullptr;
+    QFileDialog *saveDialog = nullptr;
 
 public slots:
-    void Button1Click();
-    void Button2Click();
+    void peek();
+    void save();
 
 protected:
     void showEvent(QShowEvent *event) override;

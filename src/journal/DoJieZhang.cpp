@@ -26,17 +26,17 @@ MonthClosingDialog::MonthClosingDialog(QWidget* parent) : FormDialog(parent, QSt
         addCaption(caption, captionX, box);
         return box;
     };
-    ComboBox1 = list(QStringLiteral("年"), 24, 48, 10);
-    ComboBox2 = list(QStringLiteral("月"), 136, 160, 12);
+    yearBox = list(QStringLiteral("年"), 24, 48, 10);
+    monthBox = list(QStringLiteral("月"), 136, 160, 12);
     fillYears();
     for (int m = 1; m <= 12; ++m)
-        ComboBox2->addItem(QString::number(m));
+        monthBox->addItem(QString::number(m));
 
-    Button1 = addButton(QStringLiteral("确定结帐"), {24, 53, 105, 33}, true);
-    Button2 = addButton(QStringLiteral("取消结帐"), {135, 53, 106, 33});
+    closeButton = addButton(QStringLiteral("确定结帐"), {24, 53, 105, 33}, true);
+    reopenButton = addButton(QStringLiteral("取消结帐"), {135, 53, 106, 33});
     // A failed update still closes the dialog, as the user asked for it to end.
-    connect(Button1, &QPushButton::clicked, this, Guard([this] { Button1Click(); }, [this] { FormDialog::done(Rejected); }));
-    connect(Button2, &QPushButton::clicked, this, &MonthClosingDialog::reject);
+    connect(closeButton, &QPushButton::clicked, this, Guard([this] { closeMonth(); }, [this] { FormDialog::done(Rejected); }));
+    connect(reopenButton, &QPushButton::clicked, this, &MonthClosingDialog::reject);
 }
 
 // 2003 to 2030, stretched to ten years past the start and back to an earlier
@@ -45,27 +45,27 @@ void MonthClosingDialog::fillYears()
 {
     const int from = std::min(2003, int(St.Year ? St.Year : 2003));
     const int to = std::max({2030, St.StartDate.isValid() ? St.StartDate.year() + 10 : 2030, int(St.Year)});
-    if (ComboBox1->count() == to - from + 1 && ComboBox1->itemText(0).toInt() == from)
+    if (yearBox->count() == to - from + 1 && yearBox->itemText(0).toInt() == from)
         return;
-    ComboBox1->clear();
+    yearBox->clear();
     for (int y = from; y <= to; ++y)
-        ComboBox1->addItem(QString::number(y));
+        yearBox->addItem(QString::number(y));
 }
 
 void MonthClosingDialog::shown()
 {
     fillYears();
-    ComboBox1->setCurrentIndex(ComboBox1->findText(QString::number(St.Year)));
-    ComboBox2->setCurrentIndex(St.Month - 1);
+    yearBox->setCurrentIndex(yearBox->findText(QString::number(St.Year)));
+    monthBox->setCurrentIndex(St.Month - 1);
 }
 
 void MonthClosingDialog::markMonth(bool closed)
 {
-    MarkMonthClosed(ComboBox1->currentText().toInt(), ComboBox2->currentText().toInt(), closed);
+    MarkMonthClosed(yearBox->currentText().toInt(), monthBox->currentText().toInt(), closed);
     Announce().monthClosingMarked();
 }
 
-void MonthClosingDialog::Button1Click()
+void MonthClosingDialog::closeMonth()
 {
     markMonth(true);
     Beep();
@@ -73,7 +73,7 @@ void MonthClosingDialog::Button1Click()
     accept();
 }
 
-void MonthClosingDialog::Button2Click()
+void MonthClosingDialog::reopenMonth()
 {
     markMonth(false);
     Beep();
@@ -83,7 +83,7 @@ void MonthClosingDialog::Button2Click()
 
 void MonthClosingDialog::reject()
 {
-    Guarded([this] { Button2Click(); }, [this] { FormDialog::done(Rejected); });
+    Guarded([this] { reopenMonth(); }, [this] { FormDialog::done(Rejected); });
 }
 
 void MonthClosingDialog::closeEvent(QCloseEvent* event)

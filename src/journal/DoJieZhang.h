@@ -12,13 +12,13 @@ class MonthClosingDialog : public FormDialog {
 public:
     explicit MonthClosingDialog(QWidget* parent = nullptr);
 
-    QComboBox* ComboBox1;  // 年
-    QComboBox* ComboBox2;  // 月
-    QPushButton* Button1;  // 确定结帐
-    QPushButton* Button2;  // 取消结帐
+    QComboBox* yearBox;         // 年
+    QComboBox* monthBox;        // 月
+    QPushButton* closeButton;   // 确定结帐
+    QPushButton* reopenButton;  // 取消结帐
 
-    void Button1Click();
-    void Button2Click();
+    void closeMonth();
+    void reopenMonth();
 
     // Esc works like a click on 取消结帐.
     void reject() override;

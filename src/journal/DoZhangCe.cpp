@@ -48,11 +48,11 @@ JournalWindow::JournalWindow(QWidget* parent)
     TabFrame->setGeometry(16, 16, 657, 417);
     m_page = new QFrame(TabFrame);
     m_page->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
-    TabControl1 = new QTabBar(TabFrame);
-    TabControl1->setObjectName(QStringLiteral("TabControl1"));
-    TabControl1->setFont(SongFont(16, true));
-    TabControl1->setExpanding(false);
-    TabControl1->setDrawBase(false);
+    accountTabs = new QTabBar(TabFrame);
+    accountTabs->setObjectName(QStringLiteral("TabControl1"));
+    accountTabs->setFont(SongFont(16, true));
+    accountTabs->setExpanding(false);
+    accountTabs->setDrawBase(false);
 
     for (int i = 0; i < 7; ++i) {
         Buttons[i] = makeButton(TabFrame, QString::fromUtf8(kCaptions[i]), {kButtonX[i], 32, kButtonW[i], 25});
@@ -60,14 +60,14 @@ JournalWindow::JournalWindow(QWidget* parent)
     }
     CountBox = makeCountBox(TabFrame, {464, 34}, {536, 32, 113, 25});
 
-    DBGrid1 = makeGrid(TabFrame, DataModule1->ZhangCe, QStringLiteral("日记帐"), kJournalColumnWidths);
-    DBGrid1->setGeometry(8, 64, 641, 345);
+    monthGrid = makeGrid(TabFrame, DataModule1->ZhangCe, QStringLiteral("日记帐"), kJournalColumnWidths);
+    monthGrid->setGeometry(8, 64, 641, 345);
 
     addAccountAction = addMenuCommand(QStringLiteral("新增"), [this] { addAccount(); });
     changeAccountAction = addMenuCommand(QStringLiteral("更改"), [this] { changeAccount(); });
     deleteAccountAction = addMenuCommand(QStringLiteral("删除"), [this] { deleteAccount(); });
 
-    connect(TabControl1, &QTabBar::currentChanged, this, Guard([this] { TabControl1Change(); }));
+    connect(accountTabs, &QTabBar::currentChanged, this, Guard([this] { accountChosen(); }));
     // The unit's accounts when the unit is another; the month when the
     // operator, the date or another module's write changes what it shows.
     auto follow = [this](auto reload) {
@@ -77,13 +77,13 @@ JournalWindow::JournalWindow(QWidget* parent)
         });
     };
     connect(&Announce(), &Announcements::unitSwitched, this, follow(&JournalWindow::LoadTabs));
-    connect(&Announce(), &Announcements::operatorSwitched, this, follow(&JournalWindow::TabControl1Change));
-    connect(&Announce(), &Announcements::operationDateChanged, this, follow(&JournalWindow::TabControl1Change));
-    connect(&Announce(), &Announcements::monthClosingMarked, this, follow(&JournalWindow::TabControl1Change));
+    connect(&Announce(), &Announcements::operatorSwitched, this, follow(&JournalWindow::accountChosen));
+    connect(&Announce(), &Announcements::operationDateChanged, this, follow(&JournalWindow::accountChosen));
+    connect(&Announce(), &Announcements::monthClosingMarked, this, follow(&JournalWindow::accountChosen));
     connect(&Announce(), &Announcements::journalWritten, this, Guard([this] {
                 if (isClosing())
                     return;
-                TabControl1Change();
+                accountChosen();
                 DataModule1->ZhangCe->last();
             }));
     LoadTabs();
@@ -94,15 +94,15 @@ void JournalWindow::LoadTabs()
     LoadAccounts();
     Dataset& accounts = *DataModule1->ZhangCeC;
     {
-        const QSignalBlocker quiet(TabControl1);
-        while (TabControl1->count() > 0)
-            TabControl1->removeTab(0);
+        const QSignalBlocker quiet(accountTabs);
+        while (accountTabs->count() > 0)
+            accountTabs->removeTab(0);
         for (int i = 0; i < accounts.recordCount(); ++i)
-            TabControl1->addTab(accounts.valueAt(i, 1).toString());
-        TabControl1->setCurrentIndex(TabControl1->count() > 0 ? 0 : -1);
+            accountTabs->addTab(accounts.valueAt(i, 1).toString());
+        accountTabs->setCurrentIndex(accountTabs->count() > 0 ? 0 : -1);
     }
     if (m_shown)
-        TabControl1Change();
+        accountChosen();
 }
 
 void JournalWindow::LoadAccounts()
@@ -116,9 +116,9 @@ void JournalWindow::LoadAccounts()
 
 QString JournalWindow::SelectedTab() const
 {
-    const int i = TabControl1->currentIndex();
+    const int i = accountTabs->currentIndex();
     // An empty, not a null, text: it is compared with 科目名称 in SQL.
-    return i < 0 ? QStringLiteral("") : TabControl1->tabText(i);
+    return i < 0 ? QStringLiteral("") : accountTabs->tabText(i);
 }
 
 QString JournalWindow::SelectedClass() const
@@ -129,7 +129,7 @@ QString JournalWindow::SelectedClass() const
         .toString();
 }
 
-void JournalWindow::TabControl1Change()
+void JournalWindow::accountChosen()
 {
     Dataset& journal = *DataModule1->ZhangCe;
     journal.setSql(QStringLiteral("select * from 日记帐 where 单位名称 = :unit and 科目名称 = :account"
@@ -147,19 +147,19 @@ void JournalWindow::TabControl1Change()
 void JournalWindow::Reload()
 {
     LoadAccounts();
-    TabControl1Change();
+    accountChosen();
 }
 
 void JournalWindow::SetGridReadOnly(bool readOnly)
 {
     for (int c = 0; c < 11; ++c)
-        DBGrid1->setColumnReadOnly(c, readOnly);
+        monthGrid->setColumnReadOnly(c, readOnly);
 }
 
-void JournalWindow::Button1Click(const QString& caption)
+void JournalWindow::buttonClicked(const QString& caption)
 {
     Dataset& journal = *DataModule1->ZhangCe;
-    if (TabControl1->count() == 0) {
+    if (accountTabs->count() == 0) {
         Beep();
         MessageBox(QStringLiteral("没不科目不能操作！"), windowTitle(), MB_ICONEXCLAMATION);
         return;
@@ -169,7 +169,7 @@ void JournalWindow::Button1Click(const QString& caption)
         MessageBox(QStringLiteral("本月已结帐不能操作！"), windowTitle(), MB_ICONEXCLAMATION);
         return;
     }
-    ListWindow::Button1Click(caption);
+    ListWindow::buttonClicked(caption);
 }
 
 void JournalWindow::editWith(const std::function<void()>& open)
@@ -220,7 +220,7 @@ void JournalWindow::command(const QString& caption)
 
 void JournalWindow::rowSaved(qint64 rowId)
 {
-    TabControl1Change();
+    accountChosen();
     DataModule1->ZhangCe->gotoBookmark({rowId, 0});
     SetGridReadOnly(!m_editing);
 }
@@ -252,7 +252,7 @@ void JournalWindow::deleteRow()
         CloseVoucherGap(St.UnitName, account, St.Year, St.Month, voucher);
         t.commit();
     }
-    TabControl1Change();
+    accountChosen();
     if (!journal.locate({QStringLiteral("凭证编号")}, {voucher}))
         journal.first();
 }
@@ -262,9 +262,9 @@ void JournalWindow::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     const int tabW = width() - 40, tabH = height() - 60;
     TabFrame->setGeometry(16, 16, tabW, tabH);
-    TabControl1->setGeometry(0, 0, tabW, kTabBarHeight);
+    accountTabs->setGeometry(0, 0, tabW, kTabBarHeight);
     m_page->setGeometry(0, kTabBarHeight - 2, tabW, tabH - kTabBarHeight + 2);
-    DBGrid1->setGeometry(8, 64, tabW - 16, tabH - 70);
+    monthGrid->setGeometry(8, 64, tabW - 16, tabH - 70);
 }
 
 void JournalWindow::showEvent(QShowEvent* event)
@@ -272,13 +272,13 @@ void JournalWindow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        TabControl1Change();
+        accountChosen();
     }
 }
 
 void JournalWindow::PopupMenu1Popup()
 {
-    const bool any = TabControl1->count() > 0;
+    const bool any = accountTabs->count() > 0;
     changeAccountAction->setEnabled(any);
     deleteAccountAction->setEnabled(any);
 }
@@ -300,16 +300,16 @@ void JournalWindow::changeAccount()
 // renamed account keeps its tab.
 void JournalWindow::accountSaved()
 {
-    const QString name = m_accountEditor->Edit1->text();
+    const QString name = m_accountEditor->nameEdit->text();
     {
-        const QSignalBlocker quiet(TabControl1);
+        const QSignalBlocker quiet(accountTabs);
         if (m_accountEditor->adding())
-            TabControl1->addTab(name);
+            accountTabs->addTab(name);
         else
-            TabControl1->setTabText(TabControl1->currentIndex(), name);
+            accountTabs->setTabText(accountTabs->currentIndex(), name);
     }
     LoadAccounts();
-    TabControl1Change();
+    accountChosen();
 }
 
 // Deletes the selected account with every entry it has, closed months included.
@@ -322,10 +322,10 @@ void JournalWindow::deleteAccount()
     DeleteAccount(St.UnitName, account);
     LoadAccounts();
     {
-        const QSignalBlocker quiet(TabControl1);
-        TabControl1->removeTab(TabControl1->currentIndex());
-        if (TabControl1->count() > 0)
-            TabControl1->setCurrentIndex(0);
+        const QSignalBlocker quiet(accountTabs);
+        accountTabs->removeTab(accountTabs->currentIndex());
+        if (accountTabs->count() > 0)
+            accountTabs->setCurrentIndex(0);
     }
-    TabControl1Change();
+    accountChosen();
 }

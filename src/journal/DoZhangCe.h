@@ -17,10 +17,10 @@ class JournalWindow : public ListWindow {
 public:
     explicit JournalWindow(QWidget* parent = nullptr);
 
-    QWidget* TabFrame;      // the tab control's body, holding the buttons and the grid
-    QTabBar* TabControl1;   // the accounts
-    DbGrid* DBGrid1;        // the month view (ZhangCe)
-    QLabel* CountBox;       // "总条数：" box
+    QWidget* TabFrame;     // the tab control's body, holding the buttons and the grid
+    QTabBar* accountTabs;  // the accounts
+    DbGrid* monthGrid;     // the month view (ZhangCe)
+    QLabel* CountBox;      // "总条数：" box
     QPushButton* Buttons[7];
     QAction* addAccountAction;     // context menu of the accounts: 新增
     QAction* changeAccountAction;  // 更改
@@ -32,7 +32,7 @@ public:
     QString SelectedClass() const;
 
     // The month reload.
-    void TabControl1Change();
+    void accountChosen();
     // The recovery after a failed command: the accounts and the month as the books hold them.
     void Reload() override;
     // Column widths from 网格 for the 11 visible columns; the other 5 hidden.
@@ -41,7 +41,7 @@ public:
     void SetGridReadOnly(bool readOnly);
     // The seven buttons: refused without an account or in a closed month;
     // then 新增, 更改, 删除, or command().
-    void Button1Click(const QString& caption) override;
+    void buttonClicked(const QString& caption) override;
 
     EntryEditor* entryEditor() const { return m_entryEditor; }
     InsertionDialog* insertion() const { return m_insertion; }

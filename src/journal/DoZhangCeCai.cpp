@@ -16,31 +16,31 @@
 
 AccountEditor::AccountEditor(QWidget* parent) : RowEditor(parent, QStringLiteral("Form11"), QStringLiteral("科目"), {317, 211})
 {
-    Edit1 = addField(QStringLiteral("科目名称"), 24, {112, 24, 177, 24}, 1, EditX::Text, 10);
-    Edit2 = addField(QStringLiteral("币种"), 40, {112, 56, 177, 24}, 2, EditX::Text, 10);
-    Edit3 = addField(QStringLiteral("备注"), 40, {112, 88, 177, 24}, 3, EditX::Text, 112);
-    setFirstField(Edit1);
+    nameEdit = addField(QStringLiteral("科目名称"), 24, {112, 24, 177, 24}, 1, EditX::Text, 10);
+    currencyEdit = addField(QStringLiteral("币种"), 40, {112, 56, 177, 24}, 2, EditX::Text, 10);
+    remarkEdit = addField(QStringLiteral("备注"), 40, {112, 88, 177, 24}, 3, EditX::Text, 112);
+    setFirstField(nameEdit);
 
-    RadioButton1 = new QRadioButton(QStringLiteral("银行"), this);
-    RadioButton1->setGeometry(24, 120, 90, 24);
-    RadioButton2 = new QRadioButton(QStringLiteral("基本户"), this);
-    RadioButton2->setGeometry(120, 120, 100, 24);
-    RadioButton2->setStyleSheet(QStringLiteral("background-color: aqua;"));
-    RadioButton3 = new QRadioButton(QStringLiteral("现金"), this);
-    RadioButton3->setGeometry(224, 120, 80, 24);
-    RadioButton1->setChecked(true);
+    bankButton = new QRadioButton(QStringLiteral("银行"), this);
+    bankButton->setGeometry(24, 120, 90, 24);
+    basicButton = new QRadioButton(QStringLiteral("基本户"), this);
+    basicButton->setGeometry(120, 120, 100, 24);
+    basicButton->setStyleSheet(QStringLiteral("background-color: aqua;"));
+    cashButton = new QRadioButton(QStringLiteral("现金"), this);
+    cashButton->setGeometry(224, 120, 80, 24);
+    bankButton->setChecked(true);
 
-    Button1 = addButton(QStringLiteral("确定"), {40, 152, 81, 33}, true);
-    Button2 = addButton(QStringLiteral("取消"), {192, 152, 81, 33});
-    connect(Button1, &QPushButton::clicked, this, Guard([this] { Button1Click(); }));
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    okButton = addButton(QStringLiteral("确定"), {40, 152, 81, 33}, true);
+    cancelButton = addButton(QStringLiteral("取消"), {192, 152, 81, 33});
+    connect(okButton, &QPushButton::clicked, this, Guard([this] { confirm(); }));
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 QString AccountEditor::SelectedClass() const
 {
-    if (RadioButton2->isChecked())
+    if (basicButton->isChecked())
         return QStringLiteral("基本户");
-    if (RadioButton3->isChecked())
+    if (cashButton->isChecked())
         return QStringLiteral("现金");
     return QStringLiteral("银行");
 }
@@ -48,19 +48,19 @@ QString AccountEditor::SelectedClass() const
 void AccountEditor::SelectClass(const QString& cls)
 {
     if (cls == QStringLiteral("银行"))
-        RadioButton1->setChecked(true);
+        bankButton->setChecked(true);
     else if (cls == QStringLiteral("基本户"))
-        RadioButton2->setChecked(true);
+        basicButton->setChecked(true);
     else if (cls == QStringLiteral("现金"))
-        RadioButton3->setChecked(true);
+        cashButton->setChecked(true);
 }
 
 void AccountEditor::openNew()
 {
-    Edit1->clear();
-    Edit2->clear();
-    Edit3->clear();
-    RadioButton1->setChecked(true);
+    nameEdit->clear();
+    currencyEdit->clear();
+    remarkEdit->clear();
+    bankButton->setChecked(true);
     openFor(-1, false);
 }
 
@@ -68,22 +68,22 @@ void AccountEditor::openChange(qint64 rowId, const QString& name)
 {
     const Dataset& accounts = *DataModule1->ZhangCeC;
     m_oldName = name;
-    Edit1->setText(accounts.value(QStringLiteral("科目名称")).toString());
-    Edit2->setText(accounts.value(QStringLiteral("币种")).toString());
-    Edit3->setText(accounts.value(QStringLiteral("备注")).toString());
+    nameEdit->setText(accounts.value(QStringLiteral("科目名称")).toString());
+    currencyEdit->setText(accounts.value(QStringLiteral("币种")).toString());
+    remarkEdit->setText(accounts.value(QStringLiteral("备注")).toString());
     SelectClass(accounts.value(QStringLiteral("分类")).toString());
     openFor(rowId, false);
 }
 
 Account AccountEditor::typedAccount() const
 {
-    return {Edit1->text(), Edit2->text(), Edit3->text(), SelectedClass()};
+    return {nameEdit->text(), currencyEdit->text(), remarkEdit->text(), SelectedClass()};
 }
 
-void AccountEditor::Button1Click()
+void AccountEditor::confirm()
 {
     const qint64 self = rowId();
-    if (AccountNameTaken(St.UnitName, Edit1->text(), self)) {
+    if (AccountNameTaken(St.UnitName, nameEdit->text(), self)) {
         Beep();
         MessageBox(QStringLiteral("科目名称已存在！"), windowTitle(), MB_ICONEXCLAMATION);
         focusFirstField();
@@ -105,7 +105,7 @@ void AccountEditor::add()
     } catch (const std::exception& e) {
         ReportError(e);
         emit saveFailed(-1);
-        Edit1->setFocus();
+        nameEdit->setFocus();
         return;
     }
     emit saved(row);
@@ -114,7 +114,7 @@ void AccountEditor::add()
 
 void AccountEditor::change()
 {
-    const QString newName = Edit1->text();
+    const QString newName = nameEdit->text();
     if (MessageBox(QStringLiteral("请问是否把 ") + m_oldName + QStringLiteral(" 更改为 ") + newName + QStringLiteral(" ?"),
                    windowTitle(), MB_YESNO | MB_ICONQUESTION)
         != IDYES)
@@ -124,7 +124,7 @@ void AccountEditor::change()
     } catch (const std::exception& e) {
         ReportError(e);
         emit saveFailed(rowId());
-        Edit1->setFocus();
+        nameEdit->setFocus();
         return;
     }
     emit saved(rowId());

@@ -13,14 +13,14 @@ class AccountEditor : public RowEditor {
 public:
     explicit AccountEditor(QWidget* parent = nullptr);
 
-    EditX* Edit1;  // 科目名称
-    EditX* Edit2;  // 币种
-    EditX* Edit3;  // 备注
-    QRadioButton* RadioButton1;  // 银行
-    QRadioButton* RadioButton2;  // 基本户
-    QRadioButton* RadioButton3;  // 现金
-    QPushButton* Button1;        // 确定
-    QPushButton* Button2;        // 取消
+    EditX* nameEdit;            // 科目名称
+    EditX* currencyEdit;        // 币种
+    EditX* remarkEdit;          // 备注
+    QRadioButton* bankButton;   // 银行
+    QRadioButton* basicButton;  // 基本户
+    QRadioButton* cashButton;   // 现金
+    QPushButton* okButton;      // 确定
+    QPushButton* cancelButton;  // 取消
 
     // The selected class: "银行", "基本户" or "现金".
     QString SelectedClass() const;
@@ -33,7 +33,7 @@ public:
     void openChange(qint64 rowId, const QString& name);
 
     // "确定": stores the account.
-    void Button1Click();
+    void confirm();
 
 private:
     void add();

@@ -17,42 +17,42 @@
 
 InsertionDialog::InsertionDialog(QWidget* parent) : RowEditor(parent, QStringLiteral("Form13"), QStringLiteral("插入"), {477, 261})
 {
-    Edit1 = addField(QStringLiteral("凭证编号"), 24, {96, 24, 137, 24}, 1, EditX::Money, 5);
-    Edit2 = addField(QStringLiteral("摘要"), 40, {96, 56, 353, 24}, 2, EditX::Text, 112);
-    Edit3 = addField(QStringLiteral("借方金额"), 24, {96, 88, 129, 24}, 3, EditX::Money, 32767);
+    voucherEdit = addField(QStringLiteral("凭证编号"), 24, {96, 24, 137, 24}, 1, EditX::Money, 5);
+    summaryEdit = addField(QStringLiteral("摘要"), 40, {96, 56, 353, 24}, 2, EditX::Text, 112);
+    debitEdit = addField(QStringLiteral("借方金额"), 24, {96, 88, 129, 24}, 3, EditX::Money, 32767);
     // A payment of 1000.00 already takes 7 characters: no limit, as for 借方金额.
-    Edit4 = addField(QStringLiteral("贷方金额"), 248, {320, 88, 129, 24}, 4, EditX::Money, 32767);
-    Edit5 = addField(QStringLiteral("凭证分类"), 24, {96, 120, 57, 24}, 5, EditX::WholeNumber, 5);
+    creditEdit = addField(QStringLiteral("贷方金额"), 248, {320, 88, 129, 24}, 4, EditX::Money, 32767);
+    categoryEdit = addField(QStringLiteral("凭证分类"), 24, {96, 120, 57, 24}, 5, EditX::WholeNumber, 5);
     CategoryName = addBox({160, 120, 289, 24}, QStringLiteral("凭证分类名称"));
-    Edit6 = addField(QStringLiteral("结算方式"), 24, {96, 152, 57, 24}, 6, EditX::WholeNumber, 5);
+    methodEdit = addField(QStringLiteral("结算方式"), 24, {96, 152, 57, 24}, 6, EditX::WholeNumber, 5);
     MethodName = addBox({160, 152, 289, 24}, QStringLiteral("结算方式名称"));
-    Edit7 = addField(QStringLiteral("备注"), 40, {96, 184, 353, 24}, 7, EditX::Text, 125);
-    setFirstField(Edit1);
+    remarkEdit = addField(QStringLiteral("备注"), 40, {96, 184, 353, 24}, 7, EditX::Text, 125);
+    setFirstField(voucherEdit);
 
-    DateTimePicker1 = new QDateEdit(this);
-    DateTimePicker1->setGeometry(96, 216, 353, 24);
-    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    DateTimePicker1->setCalendarPopup(true);
-    DateTimePicker1->setLocale(QLocale(QLocale::Chinese, QLocale::China));
-    addCaption(QStringLiteral("日期"), 40, DateTimePicker1);
+    dateEdit = new QDateEdit(this);
+    dateEdit->setGeometry(96, 216, 353, 24);
+    dateEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    dateEdit->setCalendarPopup(true);
+    dateEdit->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    addCaption(QStringLiteral("日期"), 40, dateEdit);
 
-    Button1 = addButton(QStringLiteral("确定"), {264, 17, 81, 33}, true);
-    Button2 = addButton(QStringLiteral("取消"), {368, 17, 81, 33});
-    connect(Button1, &QPushButton::clicked, this, Guard([this] { Button1Click(); }));
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    okButton = addButton(QStringLiteral("确定"), {264, 17, 81, 33}, true);
+    cancelButton = addButton(QStringLiteral("取消"), {368, 17, 81, 33});
+    connect(okButton, &QPushButton::clicked, this, Guard([this] { confirm(); }));
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
-    PairAmountFields(Edit3, Edit4);
-    ShowNameOnChange(Edit5, CategoryName, &TDataModule1::SetFenLei, QStringLiteral("分类名称"));
-    ShowNameOnChange(Edit6, MethodName, &TDataModule1::SetJieShuan, QStringLiteral("结算名称"));
+    PairAmountFields(debitEdit, creditEdit);
+    ShowNameOnChange(categoryEdit, CategoryName, &TDataModule1::SetFenLei, QStringLiteral("分类名称"));
+    ShowNameOnChange(methodEdit, MethodName, &TDataModule1::SetJieShuan, QStringLiteral("结算名称"));
 }
 
 void InsertionDialog::openInsert(const QString& account)
 {
     m_account = account;
-    for (EditX* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7})
+    for (EditX* e : {voucherEdit, summaryEdit, debitEdit, creditEdit, categoryEdit, methodEdit, remarkEdit})
         e->clear();
     // Entries go into the operation month, so the picker starts on its day.
-    DateTimePicker1->setDate(St.OperationDate);
+    dateEdit->setDate(St.OperationDate);
     Open();
 }
 
@@ -63,12 +63,12 @@ void InsertionDialog::refuse(const QString& text, int flags)
     focusFirstField();
 }
 
-void InsertionDialog::Button1Click()
+void InsertionDialog::confirm()
 {
     const QString account = m_account;
-    const QDate date = DateTimePicker1->date();
-    const int voucher = Edit1->ReadNumber().whole;
-    if (Edit2->text().trimmed().isEmpty()) {
+    const QDate date = dateEdit->date();
+    const int voucher = voucherEdit->ReadNumber().whole;
+    if (summaryEdit->text().trimmed().isEmpty()) {
         refuse(QStringLiteral("摘要不能为空，请重新输入！"), MB_ICONERROR);
         return;
     }
@@ -88,7 +88,7 @@ void InsertionDialog::Button1Click()
     }
     // An inserted entry changes every later running balance: each of them,
     // later months included, must stay covered.
-    const qint64 net = ToCents(Edit3->ReadNumber().amount) - ToCents(Edit4->ReadNumber().amount);
+    const qint64 net = ToCents(debitEdit->ReadNumber().amount) - ToCents(creditEdit->ReadNumber().amount);
     const qint64 balance = AccountBalanceCents(St.UnitName, account);
     St.Balance = FromCents(balance);
     const qint64 finalBalance = balance + net;
@@ -103,7 +103,7 @@ void InsertionDialog::Button1Click()
 
 bool InsertionDialog::insert(int voucher, const QDate& date, qint64 finalBalanceCents)
 {
-    JournalRow row = EntryRow(m_account, date, voucher, Edit2, Edit3, Edit4, CategoryName, MethodName, Edit7);
+    JournalRow row = EntryRow(m_account, date, voucher, summaryEdit, debitEdit, creditEdit, CategoryName, MethodName, remarkEdit);
     row.direction = DirectionFor(finalBalanceCents);
     qint64 rowid = -1;
     try {
@@ -116,7 +116,7 @@ bool InsertionDialog::insert(int voucher, const QDate& date, qint64 finalBalance
         // Nothing is written; the dialog stays open with what the user typed.
         ReportError(e);
         emit saveFailed(-1);
-        Edit1->setFocus();
+        voucherEdit->setFocus();
         return false;
     }
     emit saved(rowid);

@@ -14,25 +14,25 @@ class InsertionDialog : public RowEditor {
 public:
     explicit InsertionDialog(QWidget* parent = nullptr);
 
-    EditX* Edit1;           // 凭证编号, place 1
-    EditX* Edit2;           // 摘要, place 2
-    EditX* Edit3;           // 借方金额, place 3
-    EditX* Edit4;           // 贷方金额, place 4
-    EditX* Edit5;           // 凭证分类 number, place 5
+    EditX* voucherEdit;   // 凭证编号, place 1
+    EditX* summaryEdit;   // 摘要, place 2
+    EditX* debitEdit;     // 借方金额, place 3
+    EditX* creditEdit;    // 贷方金额, place 4
+    EditX* categoryEdit;  // 凭证分类 number, place 5
     QLabel* CategoryName;
-    EditX* Edit6;           // 结算方式 number, place 6
+    EditX* methodEdit;           // 结算方式 number, place 6
     QLabel* MethodName;
-    EditX* Edit7;           // 备注, place 7
-    QDateEdit* DateTimePicker1;  // 日期
-    QPushButton* Button1;   // 确定
-    QPushButton* Button2;   // 取消
+    EditX* remarkEdit;          // 备注, place 7
+    QDateEdit* dateEdit;        // 日期
+    QPushButton* okButton;      // 确定
+    QPushButton* cancelButton;  // 取消
 
     // Empties the seven input fields, sets the date picker to the operation
     // date and shows the dialog modally, to insert an entry into `account`.
     // The inserted entry is told with saved(rowId).
     void openInsert(const QString& account);
     // "确定": checks and inserts.
-    void Button1Click();
+    void confirm();
 
 private:
     // Beeps, shows the refusal and sends the user back to the voucher number.

@@ -46,57 +46,57 @@ EntryEditor::EntryEditor(QWidget* parent) : RowEditor(parent, QStringLiteral("Fo
     VoucherBox = addBox({104, 24, 129, 24}, QStringLiteral("凭证编号"));
     VoucherBox->setObjectName(QStringLiteral("VoucherBox"));
     addCaption(QStringLiteral("凭证编号"), 24, VoucherBox);
-    Edit1 = addField(QStringLiteral("摘要"), 40, {104, 56, 345, 24}, 1, EditX::Text, 38);
-    Edit2 = addField(QStringLiteral("借方金额"), 24, {104, 88, 129, 24}, 2, EditX::Money, 32767);
-    Edit3 = addField(QStringLiteral("贷方金额"), 248, {320, 88, 129, 24}, 3, EditX::Money, 32767);
-    Edit4 = addField(QStringLiteral("凭证分类"), 24, {104, 120, 49, 24}, 4, EditX::WholeNumber, 5);
+    summaryEdit = addField(QStringLiteral("摘要"), 40, {104, 56, 345, 24}, 1, EditX::Text, 38);
+    debitEdit = addField(QStringLiteral("借方金额"), 24, {104, 88, 129, 24}, 2, EditX::Money, 32767);
+    creditEdit = addField(QStringLiteral("贷方金额"), 248, {320, 88, 129, 24}, 3, EditX::Money, 32767);
+    categoryEdit = addField(QStringLiteral("凭证分类"), 24, {104, 120, 49, 24}, 4, EditX::WholeNumber, 5);
     CategoryName = addBox({160, 120, 289, 24}, QStringLiteral("凭证分类名称"));
-    Edit5 = addField(QStringLiteral("结算方式"), 24, {104, 152, 49, 24}, 5, EditX::WholeNumber, 5);
+    methodEdit = addField(QStringLiteral("结算方式"), 24, {104, 152, 49, 24}, 5, EditX::WholeNumber, 5);
     MethodName = addBox({160, 152, 289, 24}, QStringLiteral("结算方式名称"));
-    Edit6 = addField(QStringLiteral("备注"), 40, {104, 184, 345, 24}, 6, EditX::Text, 16);
-    setFirstField(Edit1);
+    remarkEdit = addField(QStringLiteral("备注"), 40, {104, 184, 345, 24}, 6, EditX::Text, 16);
+    setFirstField(summaryEdit);
 
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->addItems({kGeneral, QStringLiteral("提备用金"), QStringLiteral("工资提现"), QStringLiteral("差旅费")});
-    ComboBox1->setGeometry(104, 216, 129, 24);
-    NatureLabel = addCaption(QStringLiteral("性质"), 40, ComboBox1);
+    natureBox = new QComboBox(this);
+    natureBox->addItems({kGeneral, QStringLiteral("提备用金"), QStringLiteral("工资提现"), QStringLiteral("差旅费")});
+    natureBox->setGeometry(104, 216, 129, 24);
+    NatureLabel = addCaption(QStringLiteral("性质"), 40, natureBox);
     showNature(false);
 
-    Button1 = addButton(QStringLiteral("确定"), {264, 24, 81, 25}, true);
-    Button2 = addButton(QStringLiteral("取消"), {368, 24, 81, 25});
-    connect(Button1, &QPushButton::clicked, this, Guard([this] { Button1Click(); }));
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    okButton = addButton(QStringLiteral("确定"), {264, 24, 81, 25}, true);
+    cancelButton = addButton(QStringLiteral("取消"), {368, 24, 81, 25});
+    connect(okButton, &QPushButton::clicked, this, Guard([this] { confirm(); }));
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
-    PairAmountFields(Edit2, Edit3);
-    ShowNameOnChange(Edit4, CategoryName, &TDataModule1::SetFenLei, QStringLiteral("分类名称"));
-    ShowNameOnChange(Edit5, MethodName, &TDataModule1::SetJieShuan, QStringLiteral("结算名称"));
-    connect(ComboBox1, &QComboBox::activated, this, &EntryEditor::natureChosen);
+    PairAmountFields(debitEdit, creditEdit);
+    ShowNameOnChange(categoryEdit, CategoryName, &TDataModule1::SetFenLei, QStringLiteral("分类名称"));
+    ShowNameOnChange(methodEdit, MethodName, &TDataModule1::SetJieShuan, QStringLiteral("结算名称"));
+    connect(natureBox, &QComboBox::activated, this, &EntryEditor::natureChosen);
 }
 
 // A withdrawal is a payment out of the basic account: its amount goes to 贷方.
 void EntryEditor::natureChosen()
 {
-    if (ComboBox1->currentText() == kGeneral) {
-        Edit1->clear();
-        Edit1->setFocus();
+    if (natureBox->currentText() == kGeneral) {
+        summaryEdit->clear();
+        summaryEdit->setFocus();
         return;
     }
-    Edit1->setText(ComboBox1->currentText());
-    Edit2->clear();
-    Edit3->setFocus();
-    Edit3->SelectAll();
+    summaryEdit->setText(natureBox->currentText());
+    debitEdit->clear();
+    creditEdit->setFocus();
+    creditEdit->SelectAll();
 }
 
 void EntryEditor::showNature(bool on)
 {
     NatureLabel->setVisible(on);
-    ComboBox1->setVisible(on);
+    natureBox->setVisible(on);
     setFixedSize(kWidth, on ? kHeightWithNature : kHeight);
 }
 
 void EntryEditor::clearFields()
 {
-    for (EditX* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
+    for (EditX* e : {summaryEdit, debitEdit, creditEdit, categoryEdit, methodEdit, remarkEdit})
         e->clear();
 }
 
@@ -108,7 +108,7 @@ void EntryEditor::openNew(const QString& account, bool basicAccount)
     VoucherBox->setText(QString::number(St.Counter));
     St.Balance = FromCents(AccountBalanceCents(St.UnitName, account));
     if (basicAccount)
-        ComboBox1->setCurrentIndex(0);
+        natureBox->setCurrentIndex(0);
     showNature(basicAccount);
     clearFields();
     openFor(-1);
@@ -125,30 +125,30 @@ void EntryEditor::openChange(qint64 rowId, const QString& account)
     showNature(false);
     clearFields();
     VoucherBox->setText(QString::number(voucher));
-    Edit1->setText(rows.value(QStringLiteral("摘要")).toString());
+    summaryEdit->setText(rows.value(QStringLiteral("摘要")).toString());
     const double debit = rows.value(QStringLiteral("借方")).toDouble();
     if (ToCents(debit) != 0)
-        Edit2->setText(amountText(debit));
+        debitEdit->setText(amountText(debit));
     else
-        Edit3->setText(amountText(rows.value(QStringLiteral("贷方")).toDouble()));
+        creditEdit->setText(amountText(rows.value(QStringLiteral("贷方")).toDouble()));
     // Rows hold the names; the fields take the numbers, which bring the names back.
     const QString category = rows.value(QStringLiteral("凭证分类")).toString();
     if (!category.isEmpty())
-        Edit4->setText(DataModule1->SetFenLei->lookup({QStringLiteral("分类名称")}, {category}, QStringLiteral("编号"))
+        categoryEdit->setText(DataModule1->SetFenLei->lookup({QStringLiteral("分类名称")}, {category}, QStringLiteral("编号"))
                            .toString());
     const QString method = rows.value(QStringLiteral("结算方式")).toString();
     if (!method.isEmpty())
-        Edit5->setText(
+        methodEdit->setText(
             DataModule1->SetJieShuan->lookup({QStringLiteral("结算名称")}, {method}, QStringLiteral("编号")).toString());
-    Edit6->setText(rows.value(QStringLiteral("备注")).toString());
+    remarkEdit->setText(rows.value(QStringLiteral("备注")).toString());
     openFor(rowId);
 }
 
 void EntryEditor::closed() { showNature(false); }
 
-void EntryEditor::Button1Click()
+void EntryEditor::confirm()
 {
-    const qint64 net = fieldCents(Edit2) - fieldCents(Edit3);
+    const qint64 net = fieldCents(debitEdit) - fieldCents(creditEdit);
     // In add mode the account's balance, in change mode the balance before the entry.
     const qint64 newBalance = ToCents(St.Balance) + net;
     // Every running balance from the entry on must stay covered, later months included.
@@ -169,8 +169,8 @@ void EntryEditor::Button1Click()
 // What the fields and the operation date give a row, in either mode.
 JournalRow EntryEditor::typedRow(qint64 newBalanceCents) const
 {
-    JournalRow row = EntryRow(m_account, St.OperationDate, VoucherBox->text().toInt(), Edit1, Edit2, Edit3,
-                              CategoryName, MethodName, Edit6);
+    JournalRow row = EntryRow(m_account, St.OperationDate, VoucherBox->text().toInt(), summaryEdit, debitEdit, creditEdit,
+                              CategoryName, MethodName, remarkEdit);
     row.direction = DirectionFor(newBalanceCents);
     return row;
 }
@@ -179,7 +179,7 @@ JournalRow EntryEditor::typedRow(qint64 newBalanceCents) const
 // cash receipt along when the unit has a cash account.
 void EntryEditor::addEntry(qint64 newBalanceCents)
 {
-    const bool withdrawal = m_basicAccount && ComboBox1->currentText() != kGeneral;
+    const bool withdrawal = m_basicAccount && natureBox->currentText() != kGeneral;
     const std::optional<QString> cash = withdrawal ? CashAccountOf(St.UnitName) : std::nullopt;
     qint64 entry = -1;
     try {
@@ -189,7 +189,7 @@ void EntryEditor::addEntry(qint64 newBalanceCents)
         // a second 确定 tries the same entry again.
         ReportError(e);
         emit saveFailed(-1);
-        Edit1->setFocus();
+        summaryEdit->setFocus();
         return;
     }
     St.Balance = FromCents(newBalanceCents);
@@ -201,7 +201,7 @@ void EntryEditor::addEntry(qint64 newBalanceCents)
         return;
     }
     clearFields();  // the editor stays open for the next entry
-    Edit1->setFocus();
+    summaryEdit->setFocus();
 }
 
 void EntryEditor::changeEntry(qint64 newBalanceCents)
@@ -211,7 +211,7 @@ void EntryEditor::changeEntry(qint64 newBalanceCents)
     } catch (const std::exception& e) {
         ReportError(e);
         emit saveFailed(rowId());
-        Edit1->setFocus();
+        summaryEdit->setFocus();
         return;
     }
     emit saved(rowId());

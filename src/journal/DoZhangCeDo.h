@@ -17,19 +17,19 @@ class EntryEditor : public RowEditor {
 public:
     explicit EntryEditor(QWidget* parent = nullptr);
 
-    QLabel* VoucherBox;     // 凭证编号, display only
-    EditX* Edit1;           // 摘要, place 1
-    EditX* Edit2;           // 借方金额, place 2
-    EditX* Edit3;           // 贷方金额, place 3
-    EditX* Edit4;           // 凭证分类 number, place 4
-    QLabel* CategoryName;   // its name
-    EditX* Edit5;           // 结算方式 number, place 5
-    QLabel* MethodName;     // its name
-    EditX* Edit6;           // 备注, place 6
-    QLabel* NatureLabel;    // 性质
-    QComboBox* ComboBox1;   // 一般, 提备用金, 工资提现, 差旅费
-    QPushButton* Button1;   // 确定
-    QPushButton* Button2;   // 取消
+    QLabel* VoucherBox;         // 凭证编号, display only
+    EditX* summaryEdit;         // 摘要, place 1
+    EditX* debitEdit;           // 借方金额, place 2
+    EditX* creditEdit;          // 贷方金额, place 3
+    EditX* categoryEdit;        // 凭证分类 number, place 4
+    QLabel* CategoryName;       // its name
+    EditX* methodEdit;          // 结算方式 number, place 5
+    QLabel* MethodName;         // its name
+    EditX* remarkEdit;          // 备注, place 6
+    QLabel* NatureLabel;        // 性质
+    QComboBox* natureBox;       // 一般, 提备用金, 工资提现, 差旅费
+    QPushButton* okButton;      // 确定
+    QPushButton* cancelButton;  // 取消
 
     // Adds entries to `account` in the operation month: the next voucher
     // number, the account's balance and, for the basic account, 性质.
@@ -38,7 +38,7 @@ public:
     void openChange(qint64 rowId, const QString& account);
 
     // "确定": checks and saves.
-    void Button1Click();
+    void confirm();
 
 protected:
     // Closing by any way (确定 of a change, a withdrawal, 取消, Esc) hides 性质.

@@ -323,40 +323,40 @@ JournalSearchDialog::JournalSearchDialog(QWidget* parent)
     : FormDialog(parent, QStringLiteral("Form14"), QStringLiteral("查找"), {675, 326}), m_searchReport(new SearchReport(this)),
       m_bookReport(new JournalBookReport(this))
 {
-    GroupBox1 = new QGroupBox(this);
-    GroupBox1->setGeometry(32, 8, 609, 81);
+    criteriaGroup = new QGroupBox(this);
+    criteriaGroup->setGeometry(32, 8, 609, 81);
 
     auto check = [this](const QString& caption, const QRect& at) {
-        auto* box = new QCheckBox(caption, GroupBox1);
+        auto* box = new QCheckBox(caption, criteriaGroup);
         box->setGeometry(at);
         box->setFont(SongFont(16, true));
         return box;
     };
     auto list = [this](const QRect& at, const QString& name) {
-        auto* box = new QComboBox(GroupBox1);
+        auto* box = new QComboBox(criteriaGroup);
         box->setGeometry(at);
         box->setFont(SongFont(15));
         box->setAccessibleName(name);
         return box;
     };
     auto field = [this](const QRect& at, int place, int kind, int maxLength, const QString& name) {
-        auto* e = new EditX(GroupBox1, place, kind, maxLength);
+        auto* e = new EditX(criteriaGroup, place, kind, maxLength);
         e->setGeometry(at);
         e->setFont(SongFont(15));
         e->setAccessibleName(name);
         return e;
     };
     // The switch captions name their inputs; the accessible names say the same.
-    CheckBox1 = check(QStringLiteral("凭证分类"), {10, 14, 84, 24});
-    DBLookupComboBox1 = list({94, 14, 169, 24}, QStringLiteral("凭证分类"));
-    CheckBox2 = check(QStringLiteral("结算方式"), {276, 14, 84, 24});
-    DBLookupComboBox2 = list({360, 14, 169, 24}, QStringLiteral("结算方式"));
-    CheckBox3 = check(QStringLiteral("凭证编号"), {10, 46, 84, 24});
-    Edit1 = field({94, 46, 169, 24}, 1, EditX::WholeNumber, 9, QStringLiteral("凭证编号"));
-    CheckBox4 = check(QStringLiteral("借方"), {276, 46, 54, 24});
-    Edit2 = field({330, 46, 97, 24}, 2, EditX::Money, 32767, QStringLiteral("借方"));
-    CheckBox5 = check(QStringLiteral("贷方"), {442, 46, 54, 24});
-    Edit3 = field({496, 46, 97, 24}, 3, EditX::Money, 32767, QStringLiteral("贷方"));
+    categoryCheck = check(QStringLiteral("凭证分类"), {10, 14, 84, 24});
+    categoryBox = list({94, 14, 169, 24}, QStringLiteral("凭证分类"));
+    methodCheck = check(QStringLiteral("结算方式"), {276, 14, 84, 24});
+    methodBox = list({360, 14, 169, 24}, QStringLiteral("结算方式"));
+    voucherCheck = check(QStringLiteral("凭证编号"), {10, 46, 84, 24});
+    voucherEdit = field({94, 46, 169, 24}, 1, EditX::WholeNumber, 9, QStringLiteral("凭证编号"));
+    debitCheck = check(QStringLiteral("借方"), {276, 46, 54, 24});
+    debitEdit = field({330, 46, 97, 24}, 2, EditX::Money, 32767, QStringLiteral("借方"));
+    creditCheck = check(QStringLiteral("贷方"), {442, 46, 54, 24});
+    creditEdit = field({496, 46, 97, 24}, 3, EditX::Money, 32767, QStringLiteral("贷方"));
 
     const QLocale chinese(QLocale::Chinese, QLocale::China);
     auto calendar = [this, &chinese](int x, const QString& name) {
@@ -369,27 +369,27 @@ JournalSearchDialog::JournalSearchDialog(QWidget* parent)
         c->setAccessibleName(name);
         return c;
     };
-    MonthCalendar1 = calendar(32, QStringLiteral("起始日期"));
-    MonthCalendar2 = calendar(376, QStringLiteral("终止日期"));
-    StaticText1 = new QLabel(QStringLiteral("至"), this);
-    StaticText1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    StaticText1->setAlignment(Qt::AlignCenter);
-    StaticText1->setFont(SongFont(64, true));
-    StaticText1->setGeometry(302, 136, 71, 80);
+    fromCalendar = calendar(32, QStringLiteral("起始日期"));
+    toCalendar = calendar(376, QStringLiteral("终止日期"));
+    toLabel = new QLabel(QStringLiteral("至"), this);
+    toLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    toLabel->setAlignment(Qt::AlignCenter);
+    toLabel->setFont(SongFont(64, true));
+    toLabel->setGeometry(302, 136, 71, 80);
 
-    BitBtn1 = addButton(QStringLiteral("确定"), {216, 265, 81, 33}, true);
-    BitBtn2 = addButton(QStringLiteral("取消"), {376, 265, 81, 33});
-    for (QPushButton* b : {BitBtn1, BitBtn2})
+    okButton = addButton(QStringLiteral("确定"), {216, 265, 81, 33}, true);
+    cancelButton = addButton(QStringLiteral("取消"), {376, 265, 81, 33});
+    for (QPushButton* b : {okButton, cancelButton})
         b->setFont(SongFont(16, true));
-    setFirstField(MonthCalendar1);
+    setFirstField(fromCalendar);
 
-    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
-    connect(CheckBox2, &QCheckBox::clicked, this, [this] { CheckBox2Click(); });
-    connect(CheckBox3, &QCheckBox::clicked, this, [this] { CheckBox3Click(); });
-    connect(CheckBox4, &QCheckBox::clicked, this, [this] { CheckBox4Click(); });
-    connect(CheckBox5, &QCheckBox::clicked, this, [this] { CheckBox5Click(); });
-    connect(BitBtn1, &QPushButton::clicked, this, Guard([this] { BitBtn1Click(); }));
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(categoryCheck, &QCheckBox::clicked, this, [this] { categorySwitched(); });
+    connect(methodCheck, &QCheckBox::clicked, this, [this] { methodSwitched(); });
+    connect(voucherCheck, &QCheckBox::clicked, this, [this] { voucherSwitched(); });
+    connect(debitCheck, &QCheckBox::clicked, this, [this] { debitSwitched(); });
+    connect(creditCheck, &QCheckBox::clicked, this, [this] { creditSwitched(); });
+    connect(okButton, &QPushButton::clicked, this, Guard([this] { confirm(); }));
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 int JournalSearchDialog::Open(const QString& caption, const QString& account)
@@ -421,41 +421,41 @@ void fillList(QComboBox* list, QCheckBox* onOff, const Dataset* names, const QSt
 void JournalSearchDialog::FormShow()
 {
     // In book printing the criteria take no part: they show greyed out.
-    GroupBox1->setEnabled(m_searching);
-    fillList(DBLookupComboBox1, CheckBox1, DataModule1->SetFenLei, QStringLiteral("分类名称"));
-    fillList(DBLookupComboBox2, CheckBox2, DataModule1->SetJieShuan, QStringLiteral("结算名称"));
-    for (QCheckBox* c : {CheckBox3, CheckBox4, CheckBox5})
+    criteriaGroup->setEnabled(m_searching);
+    fillList(categoryBox, categoryCheck, DataModule1->SetFenLei, QStringLiteral("分类名称"));
+    fillList(methodBox, methodCheck, DataModule1->SetJieShuan, QStringLiteral("结算名称"));
+    for (QCheckBox* c : {voucherCheck, debitCheck, creditCheck})
         c->setChecked(true);
-    for (EditX* e : {Edit1, Edit2, Edit3}) {
+    for (EditX* e : {voucherEdit, debitEdit, creditEdit}) {
         e->setEnabled(true);
         e->clear();
     }
-    MonthCalendar1->setSelectedDate(St.OperationDate);
-    MonthCalendar2->setSelectedDate(St.OperationDate);
+    fromCalendar->setSelectedDate(St.OperationDate);
+    toCalendar->setSelectedDate(St.OperationDate);
 }
 
-void JournalSearchDialog::CheckBox1Click() { DBLookupComboBox1->setEnabled(CheckBox1->isChecked()); }
-void JournalSearchDialog::CheckBox2Click() { DBLookupComboBox2->setEnabled(CheckBox2->isChecked()); }
-void JournalSearchDialog::CheckBox3Click() { Edit1->setEnabled(CheckBox3->isChecked()); }
-void JournalSearchDialog::CheckBox4Click() { Edit2->setEnabled(CheckBox4->isChecked()); }
-void JournalSearchDialog::CheckBox5Click() { Edit3->setEnabled(CheckBox5->isChecked()); }
+void JournalSearchDialog::categorySwitched() { categoryBox->setEnabled(categoryCheck->isChecked()); }
+void JournalSearchDialog::methodSwitched() { methodBox->setEnabled(methodCheck->isChecked()); }
+void JournalSearchDialog::voucherSwitched() { voucherEdit->setEnabled(voucherCheck->isChecked()); }
+void JournalSearchDialog::debitSwitched() { debitEdit->setEnabled(debitCheck->isChecked()); }
+void JournalSearchDialog::creditSwitched() { creditEdit->setEnabled(creditCheck->isChecked()); }
 
 SearchCriteria JournalSearchDialog::Criteria() const
 {
     SearchCriteria c;
     c.unit = St.UnitName;
-    c.from = MonthCalendar1->selectedDate();
-    c.to = MonthCalendar2->selectedDate();
-    if (CheckBox1->isChecked() && DBLookupComboBox1->currentIndex() >= 0)
-        c.category = DBLookupComboBox1->currentText();
-    if (CheckBox2->isChecked() && DBLookupComboBox2->currentIndex() >= 0)
-        c.method = DBLookupComboBox2->currentText();
-    if (CheckBox3->isChecked() && !Edit1->text().isEmpty())
-        c.voucher = Edit1->ReadNumber().whole;
-    if (CheckBox4->isChecked() && !Edit2->text().isEmpty())
-        c.debitCents = ToCents(Edit2->ReadNumber().amount);
-    if (CheckBox5->isChecked() && !Edit3->text().isEmpty())
-        c.creditCents = ToCents(Edit3->ReadNumber().amount);
+    c.from = fromCalendar->selectedDate();
+    c.to = toCalendar->selectedDate();
+    if (categoryCheck->isChecked() && categoryBox->currentIndex() >= 0)
+        c.category = categoryBox->currentText();
+    if (methodCheck->isChecked() && methodBox->currentIndex() >= 0)
+        c.method = methodBox->currentText();
+    if (voucherCheck->isChecked() && !voucherEdit->text().isEmpty())
+        c.voucher = voucherEdit->ReadNumber().whole;
+    if (debitCheck->isChecked() && !debitEdit->text().isEmpty())
+        c.debitCents = ToCents(debitEdit->ReadNumber().amount);
+    if (creditCheck->isChecked() && !creditEdit->text().isEmpty())
+        c.creditCents = ToCents(creditEdit->ReadNumber().amount);
     return c;
 }
 
@@ -465,10 +465,10 @@ void JournalSearchDialog::refuse(const QString& text)
     MessageBox(text, windowTitle(), MB_ICONEXCLAMATION);
 }
 
-void JournalSearchDialog::BitBtn1Click()
+void JournalSearchDialog::confirm()
 {
-    const QDate from = MonthCalendar1->selectedDate();
-    const QDate to = MonthCalendar2->selectedDate();
+    const QDate from = fromCalendar->selectedDate();
+    const QDate to = toCalendar->selectedDate();
     if (to < from) {
         refuse(QStringLiteral("日期颠倒，请重输！"));
         return;

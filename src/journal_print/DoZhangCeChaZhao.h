@@ -120,10 +120,10 @@ BookHeadings HeadingsFor(const QString& unit, const QString& account, const QDat
 // What the search looks for; a criterion without a value takes no part.
 struct SearchCriteria {
     QString unit;
-    QDate from, to;  // 日期 from..to, both days included
-    std::optional<QString> category;  // 凭证分类
-    std::optional<QString> method;    // 结算方式
-    std::optional<int> voucher;       // 凭证编号
+    QDate from, to;                     // 日期 from..to, both days included
+    std::optional<QString> category;    // 凭证分类
+    std::optional<QString> method;      // 结算方式
+    std::optional<int> voucher;         // 凭证编号
     std::optional<qint64> debitCents;   // 借方, an empty amount counting as 0
     std::optional<qint64> creditCents;  // 贷方
 };
@@ -149,22 +149,22 @@ class JournalSearchDialog : public FormDialog {
 public:
     explicit JournalSearchDialog(QWidget* parent = nullptr);
 
-    QGroupBox* GroupBox1;  // the criteria
-    QCheckBox* CheckBox1;  // 凭证分类
-    QCheckBox* CheckBox2;  // 结算方式
-    QCheckBox* CheckBox3;  // 凭证编号
-    QCheckBox* CheckBox4;  // 借方
-    QCheckBox* CheckBox5;  // 贷方
-    QComboBox* DBLookupComboBox1;  // category names (SetFenLei.分类名称)
-    QComboBox* DBLookupComboBox2;  // settlement method names (SetJieShuan.结算名称)
-    EditX* Edit1;  // 凭证编号, whole number
-    EditX* Edit2;  // 借方, money
-    EditX* Edit3;  // 贷方, money
-    QCalendarWidget* MonthCalendar1;  // start day
-    QLabel* StaticText1;              // 至
-    QCalendarWidget* MonthCalendar2;  // end day
-    QPushButton* BitBtn1;  // 确定
-    QPushButton* BitBtn2;  // 取消
+    QGroupBox* criteriaGroup;       // the criteria
+    QCheckBox* categoryCheck;       // 凭证分类
+    QCheckBox* methodCheck;         // 结算方式
+    QCheckBox* voucherCheck;        // 凭证编号
+    QCheckBox* debitCheck;          // 借方
+    QCheckBox* creditCheck;         // 贷方
+    QComboBox* categoryBox;         // category names (SetFenLei.分类名称)
+    QComboBox* methodBox;           // settlement method names (SetJieShuan.结算名称)
+    EditX* voucherEdit;             // 凭证编号, whole number
+    EditX* debitEdit;               // 借方, money
+    EditX* creditEdit;              // 贷方, money
+    QCalendarWidget* fromCalendar;  // start day
+    QLabel* toLabel;                // 至
+    QCalendarWidget* toCalendar;    // end day
+    QPushButton* okButton;          // 确定
+    QPushButton* cancelButton;      // 取消
 
     // Opens the dialog modally: "查找" searches the current unit's journal,
     // "帐本打印" prints the journal book of `account`.
@@ -172,13 +172,13 @@ public:
     // What is done every time the dialog shows.
     void FormShow();
     // The switches: each enables or disables its input.
-    void CheckBox1Click();
-    void CheckBox2Click();
-    void CheckBox3Click();
-    void CheckBox4Click();
-    void CheckBox5Click();
+    void categorySwitched();
+    void methodSwitched();
+    void voucherSwitched();
+    void debitSwitched();
+    void creditSwitched();
     // 确定: the search or the journal book.
-    void BitBtn1Click();
+    void confirm();
 
     // The criteria as the dialog holds them.
     SearchCriteria Criteria() const;

@@ -30,9 +30,9 @@ MasterEditor::MasterEditor(QWidget* parent, const QString& name, const MasterMem
     }
     setFirstField(Edits.first());
     const int y = member.editorClient.height() - 49;
-    Button1 = addButton(QStringLiteral("确定"), {member.editorClient.width() / 2 - 100, y, 81, 33}, true);
-    Button2 = addButton(QStringLiteral("取消"), {member.editorClient.width() / 2 + 19, y, 81, 33});
-    connect(Button1, &QPushButton::clicked, this, guardedSave([this] { Button1Click(); }));
+    okButton = addButton(QStringLiteral("确定"), {member.editorClient.width() / 2 - 100, y, 81, 33}, true);
+    cancelButton = addButton(QStringLiteral("取消"), {member.editorClient.width() / 2 + 19, y, 81, 33});
+    connect(okButton, &QPushButton::clicked, this, guardedSave([this] { confirm(); }));
     // Without a list, the books refused the row: the query drops what they do not hold.
     connect(this, &RowEditor::saveFailed, this, [this](qint64 rowId) {
         if (listFollows())
@@ -42,7 +42,7 @@ MasterEditor::MasterEditor(QWidget* parent, const QString& name, const MasterMem
         rows.reopen();
         rows.gotoBookmark({rowId, 0});
     });
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void MasterEditor::Clear()
@@ -103,7 +103,7 @@ void MasterEditor::SaveNew(Dataset& rows)
     rows.post();
 }
 
-void MasterEditor::Button1Click()
+void MasterEditor::confirm()
 {
     if (Refused())
         return;
@@ -142,8 +142,8 @@ MasterList::MasterList(const MasterMember& member, QWidget* parent)
         Buttons[i]->setFont(SongFont(15, true));
     }
     CountBox = makeCountBox(this, {312, 18}, {400, 16, 113, 25});
-    DBGrid1 = makeGrid(this, member.rows(), QString::fromUtf8(member.caption), member.widths);
-    DBGrid1->move(16, 48);
+    rowsGrid = makeGrid(this, member.rows(), QString::fromUtf8(member.caption), member.widths);
+    rowsGrid->move(16, 48);
     ApplyColumnWidths();
     ShowCount();
 }
@@ -175,7 +175,7 @@ void MasterList::resizeEvent(QResizeEvent* event)
 {
     ListWindow::resizeEvent(event);
     const QWidget* outer = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
-    DBGrid1->resize(qMax(0, outer->width() - 40), qMax(0, outer->height() - 100));
+    rowsGrid->resize(qMax(0, outer->width() - 40), qMax(0, outer->height() - 100));
 }
 
 // ---------------------------------------------------------------------------

@@ -30,8 +30,8 @@ struct MasterMember {
     QVector<int> widths;      // designed widths of the columns
     const char* emptyChange;  // message of 更改 on an empty list
     QVector<MasterField> fields;
-    QSize editorClient;       // the editor's client area
-    int fieldX;               // left edge of the editor's fields
+    QSize editorClient;  // the editor's client area
+    int fieldX;          // left edge of the editor's fields
     int fieldWidth;
     MasterEditor* (*makeEditor)(QWidget* parent);  // the member's editor, made by its list
 };
@@ -41,9 +41,9 @@ class MasterEditor : public RowEditor {
 public:
     MasterEditor(QWidget* parent, const QString& name, const MasterMember& member);
 
-    QVector<EditX*> Edits;  // Edit1 … in column order
-    QPushButton* Button1;   // 确定
-    QPushButton* Button2;   // 取消
+    QVector<EditX*> Edits;      // Edit1 … in column order
+    QPushButton* okButton;      // 确定
+    QPushButton* cancelButton;  // 取消
 
     void Clear();
     // Empty fields, for rows added one after another.
@@ -51,7 +51,7 @@ public:
     // The fields of row `rowId`, the current row of the member's query.
     void openChange(qint64 rowId);
     // "确定".
-    void Button1Click();
+    void confirm();
 
     const MasterMember& member() const { return m_member; }
 
@@ -79,7 +79,7 @@ class MasterList : public ListWindow {
 public:
     MasterList(const MasterMember& member, QWidget* parent);
 
-    DbGrid* DBGrid1;
+    DbGrid* rowsGrid;
     QLabel* CountBox;
     QPushButton* Buttons[4];  // 新增, 更改, 删除, 打印
 

@@ -33,17 +33,17 @@ CoverDialog::CoverDialog(QWidget* parent) : FormDialog(parent, QStringLiteral("F
     heading(QStringLiteral("负责人"), 16);
     heading(QStringLiteral("职务"), 112);
     heading(QStringLiteral("姓名"), 240);
-    DateTimePicker1 = new QDateEdit(QDate(2003, 12, 18), this);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker1->setCalendarPopup(true);
-    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    DateTimePicker1->setGeometry(112, 192, 145, 23);
-    addCaption(QStringLiteral("启用日期"), 16, DateTimePicker1);
+    startDateEdit = new QDateEdit(QDate(2003, 12, 18), this);
+    startDateEdit->setObjectName(QStringLiteral("DateTimePicker1"));
+    startDateEdit->setCalendarPopup(true);
+    startDateEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    startDateEdit->setGeometry(112, 192, 145, 23);
+    addCaption(QStringLiteral("启用日期"), 16, startDateEdit);
     setFirstField(Edits[0]);
-    Button1 = addButton(QStringLiteral("确定"), {80, 240, 81, 33}, true);
-    Button2 = addButton(QStringLiteral("取消"), {208, 240, 81, 33});
-    connect(Button1, &QPushButton::clicked, this, Guard([this] { Button1Click(); }));
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    okButton = addButton(QStringLiteral("确定"), {80, 240, 81, 33}, true);
+    cancelButton = addButton(QStringLiteral("取消"), {208, 240, 81, 33});
+    connect(okButton, &QPushButton::clicked, this, Guard([this] { confirm(); }));
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 // The texts are typed anew for each cover; the date stays as last chosen.
@@ -57,7 +57,7 @@ int CoverDialog::Show()
     return Open();
 }
 
-void CoverDialog::Button1Click()
+void CoverDialog::confirm()
 {
     Dataset& units = *DataModule1->SetDanWei;
     CoverReport cover;
@@ -65,7 +65,7 @@ void CoverDialog::Button1Click()
     cover.BookName->setText(Edits[0]->text());
     for (int i = 0; i < 6; ++i)
         cover.Persons[i]->setText(Edits[1 + i]->text());
-    cover.StartDate->setText(DateTimePicker1->date().toString(QStringLiteral("yyyy-MM-dd")));
+    cover.StartDate->setText(startDateEdit->date().toString(QStringLiteral("yyyy-MM-dd")));
     Preview(cover.QuickRep1);
     units.first();
 }

@@ -12,17 +12,17 @@ class CoverDialog : public FormDialog {
 public:
     explicit CoverDialog(QWidget* parent = nullptr);
 
-    EditX* Edits[7];  // Edit1 帐本名称; Edit2 … Edit7 position and name of 单位主管, 财务主管, 主办会计
-    QDateEdit* DateTimePicker1;  // 启用日期, kept between openings
-    QPushButton* Button1;        // 确定
-    QPushButton* Button2;        // 取消
+    EditX* Edits[7];            // Edit1 帐本名称; Edit2 … Edit7 position and name of 单位主管, 财务主管, 主办会计
+    QDateEdit* startDateEdit;   // 启用日期, kept between openings
+    QPushButton* okButton;      // 确定
+    QPushButton* cancelButton;  // 取消
 
     // Shows the dialog with empty text fields for the unit selected in the
     // unit list now; the date stays as last chosen.
     int Show();
     // "确定": the cover in the preview; then the unit list is back on its
     // first row. Every 确定 of one opening prints the same unit.
-    void Button1Click();
+    void confirm();
 
 private:
     QString m_unit;  // taken when the dialog opens

@@ -42,8 +42,8 @@ OperatorList::OperatorList(QWidget* parent)
         Buttons[i]->setFont(SongFont(15, true));
     }
     CountBox = makeCountBox(this, {240, 18}, {328, 16, 113, 25});
-    DBGrid1 = makeGrid(this, DataModule1->SetPassword, QStringLiteral("密码管理"), {200});
-    DBGrid1->move(16, 48);
+    operatorGrid = makeGrid(this, DataModule1->SetPassword, QStringLiteral("密码管理"), {200});
+    operatorGrid->move(16, 48);
     ApplyColumnWidths();
     ShowCount();
 }
@@ -80,5 +80,5 @@ void OperatorList::resizeEvent(QResizeEvent* event)
 {
     ListWindow::resizeEvent(event);
     const QWidget* outer = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
-    DBGrid1->resize(qMax(0, outer->width() - 40), qMax(0, outer->height() - 100));
+    operatorGrid->resize(qMax(0, outer->width() - 40), qMax(0, outer->height() - 100));
 }

@@ -11,7 +11,7 @@ class OperatorList : public ListWindow {
 public:
     explicit OperatorList(QWidget* parent = nullptr);
 
-    DbGrid* DBGrid1;       // 操作员 only; the password and the flags stay hidden
+    DbGrid* operatorGrid;  // 操作员 only; the password and the flags stay hidden
     QLabel* CountBox;      // "总条数：" box
     QPushButton* Buttons[3];
 

@@ -20,12 +20,12 @@ const char* kModuleCaptions[8] = {"单位资料", "凭证分类", "结算方式"
 // Outer window 404 × 473.
 OperatorEditor::OperatorEditor(QWidget* parent) : RowEditor(parent, QStringLiteral("Form23"), QStringLiteral("新增"), {396, 440})
 {
-    Edit1 = addField(QStringLiteral("操作员"), 16, {88, 16, 193, 23}, 1, EditX::Text, 20);
-    Edit2 = addField(QStringLiteral("密码"), 16, {88, 48, 193, 23}, 2, EditX::Text, 20);
-    Edit3 = addField(QStringLiteral("密码确认"), 16, {88, 80, 193, 23}, 3, EditX::Text, 20);
-    MaskPassword(Edit2);
-    MaskPassword(Edit3);
-    setFirstField(Edit1);
+    nameEdit = addField(QStringLiteral("操作员"), 16, {88, 16, 193, 23}, 1, EditX::Text, 20);
+    passwordEdit = addField(QStringLiteral("密码"), 16, {88, 48, 193, 23}, 2, EditX::Text, 20);
+    confirmEdit = addField(QStringLiteral("密码确认"), 16, {88, 80, 193, 23}, 3, EditX::Text, 20);
+    MaskPassword(passwordEdit);
+    MaskPassword(confirmEdit);
+    setFirstField(nameEdit);
 
     // Modules 1 to 5 and 6 to 8 side by side; password flags above, use flags below.
     auto group = [this](const QString& title, const QPoint& at, int firstModule, int lastModule, int flag) {
@@ -36,32 +36,32 @@ OperatorEditor::OperatorEditor(QWidget* parent) : RowEditor(parent, QStringLiter
             auto* box = new QCheckBox(QString::fromUtf8(kModuleCaptions[k - 1]), g);
             box->setObjectName(QStringLiteral("CheckBox%1").arg(n));
             box->setGeometry(8, 24 + 24 * (k - firstModule), 113, 20);
-            CheckBoxes[n - 1] = box;
+            flagBoxes[n - 1] = box;
         }
         return g;
     };
-    GroupBox1 = group(QStringLiteral("设置密码"), {16, 120}, 1, 5, 0);
-    GroupBox2 = group(QStringLiteral("设置密码"), {152, 120}, 6, 8, 0);
-    GroupBox3 = group(QStringLiteral("设置使用"), {16, 280}, 1, 5, 1);
-    GroupBox4 = group(QStringLiteral("设置使用"), {152, 280}, 6, 8, 1);
-    Button3 = new QPushButton(QStringLiteral("全选"), GroupBox2);
-    Button3->setGeometry(64, 112, 57, 25);
-    Button4 = new QPushButton(QStringLiteral("全选"), GroupBox4);
-    Button4->setGeometry(64, 112, 57, 25);
+    passwordGroup = group(QStringLiteral("设置密码"), {16, 120}, 1, 5, 0);
+    passwordGroup2 = group(QStringLiteral("设置密码"), {152, 120}, 6, 8, 0);
+    useGroup = group(QStringLiteral("设置使用"), {16, 280}, 1, 5, 1);
+    useGroup2 = group(QStringLiteral("设置使用"), {152, 280}, 6, 8, 1);
+    allPasswordsButton = new QPushButton(QStringLiteral("全选"), passwordGroup2);
+    allPasswordsButton->setGeometry(64, 112, 57, 25);
+    allUsesButton = new QPushButton(QStringLiteral("全选"), useGroup2);
+    allUsesButton->setGeometry(64, 112, 57, 25);
 
-    Button1 = addButton(QStringLiteral("确定"), {296, 16, 81, 33}, true);
-    Button2 = addButton(QStringLiteral("取消"), {296, 72, 81, 33});
-    connect(Button1, &QPushButton::clicked, this, guardedSave([this] { Button1Click(); }));
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Button3, &QPushButton::clicked, this, &OperatorEditor::Button3Click);
-    connect(Button4, &QPushButton::clicked, this, &OperatorEditor::moveCheque);
+    okButton = addButton(QStringLiteral("确定"), {296, 16, 81, 33}, true);
+    cancelButton = addButton(QStringLiteral("取消"), {296, 72, 81, 33});
+    connect(okButton, &QPushButton::clicked, this, guardedSave([this] { confirm(); }));
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(allPasswordsButton, &QPushButton::clicked, this, &OperatorEditor::tickAllPasswords);
+    connect(allUsesButton, &QPushButton::clicked, this, &OperatorEditor::tickAllUses);
 }
 
 void OperatorEditor::Clear()
 {
-    for (EditX* e : {Edit1, Edit2, Edit3})
+    for (EditX* e : {nameEdit, passwordEdit, confirmEdit})
         e->clear();
-    for (QCheckBox* box : CheckBoxes)
+    for (QCheckBox* box : flagBoxes)
         box->setChecked(true);
 }
 
@@ -75,7 +75,7 @@ void OperatorEditor::openChange(qint64 rowId)
 {
     const Dataset& rows = *DataModule1->SetPassword;
     Clear();
-    Edit1->setText(rows.value(QStringLiteral("操作员")).toString());
+    nameEdit->setText(rows.value(QStringLiteral("操作员")).toString());
     for (const QString& column : FlagColumns())
         flagBox(column)->setChecked(rows.value(column).toBool());
     openFor(rowId);
@@ -86,19 +86,19 @@ QCheckBox* OperatorEditor::flagBox(const QString& column) const
 {
     const int n = FlagColumns().indexOf(column);
     Q_ASSERT(n >= 0);
-    return CheckBoxes[n];
+    return flagBoxes[n];
 }
 
-void OperatorEditor::Button3Click()
+void OperatorEditor::tickAllPasswords()
 {
     for (int n = 1; n <= 16; n += 2)
-        CheckBoxes[n - 1]->setChecked(true);
+        flagBoxes[n - 1]->setChecked(true);
 }
 
-void OperatorEditor::moveCheque()
+void OperatorEditor::tickAllUses()
 {
     for (int n = 2; n <= 16; n += 2)
-        CheckBoxes[n - 1]->setChecked(true);
+        flagBoxes[n - 1]->setChecked(true);
 }
 
 bool OperatorEditor::refuse(const QString& message)
@@ -109,9 +109,9 @@ bool OperatorEditor::refuse(const QString& message)
     return true;
 }
 
-void OperatorEditor::Button1Click()
+void OperatorEditor::confirm()
 {
-    const QString name = Edit1->text();
+    const QString name = nameEdit->text();
     if (OperatorNameEmpty(name)) {
         refuse(QStringLiteral("操作员不能为空，请重新输入！"));
         return;
@@ -121,7 +121,7 @@ void OperatorEditor::Button1Click()
         refuse(QStringLiteral("操作员名称已存在，请重新输入！"));
         return;
     }
-    if (Edit2->text() != Edit3->text()) {
+    if (passwordEdit->text() != confirmEdit->text()) {
         refuse(QStringLiteral("密码确认错误！请重输！"));
         return;
     }
@@ -139,8 +139,8 @@ void OperatorEditor::Button1Click()
 void OperatorEditor::setRow(Dataset& rows, const QString& name)
 {
     rows.setValue(QStringLiteral("操作员"), name);
-    if (adding() || !Edit2->text().isEmpty())
-        rows.setValue(QStringLiteral("密码"), HashPassword(Edit2->text()));
+    if (adding() || !passwordEdit->text().isEmpty())
+        rows.setValue(QStringLiteral("密码"), HashPassword(passwordEdit->text()));
     for (const QString& column : FlagColumns())
         rows.setValue(column, flagBox(column)->isChecked());
 }
@@ -181,6 +181,6 @@ void OperatorEditor::change(const QString& name)
 
 void OperatorEditor::closed()
 {
-    Edit2->clear();
-    Edit3->clear();
+    passwordEdit->clear();
+    confirmEdit->clear();
 }

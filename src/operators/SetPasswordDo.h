@@ -14,19 +14,20 @@ class OperatorEditor : public RowEditor {
 public:
     explicit OperatorEditor(QWidget* parent = nullptr);
 
-    EditX* Edit1;  // 操作员, place 1
-    EditX* Edit2;  // 密码, place 2, masked
-    EditX* Edit3;  // 密码确认, place 3, masked
-    // CheckBox1 to CheckBox16: box 2k-1 holds module k's password flag, box 2k its use flag.
-    QCheckBox* CheckBoxes[16];
-    QGroupBox* GroupBox1;  // 设置密码, the first five modules
-    QGroupBox* GroupBox2;  // 设置密码, the last three, with 全选
-    QGroupBox* GroupBox3;  // 设置使用, the first five modules
-    QGroupBox* GroupBox4;  // 设置使用, the last three, with 全选
-    QPushButton* Button1;  // 确定
-    QPushButton* Button2;  // 取消
-    QPushButton* Button3;  // 全选 of the password flags
-    QPushButton* Button4;  // 全选 of the use flags
+    EditX* nameEdit;      // 操作员, place 1
+    EditX* passwordEdit;  // 密码, place 2, masked
+    EditX* confirmEdit;   // 密码确认, place 3, masked
+    // The flags in the order of FlagColumns(): box 2k-1 (object name CheckBox<2k-1>) holds
+    // module k's password flag, box 2k its use flag.
+    QCheckBox* flagBoxes[16];
+    QGroupBox* passwordGroup;         // 设置密码, the first five modules
+    QGroupBox* passwordGroup2;        // 设置密码, the last three, with 全选
+    QGroupBox* useGroup;              // 设置使用, the first five modules
+    QGroupBox* useGroup2;             // 设置使用, the last three, with 全选
+    QPushButton* okButton;            // 确定
+    QPushButton* cancelButton;        // 取消
+    QPushButton* allPasswordsButton;  // 全选 of the password flags
+    QPushButton* allUsesButton;       // 全选 of the use flags
 
     // Empty fields, every box ticked.
     void Clear();
@@ -38,10 +39,10 @@ public:
     QCheckBox* flagBox(const QString& column) const;
 
     // "确定": checks and stores the operator.
-    void Button1Click();
-    // "全选": ticks all eight password flags (Button3) or use flags (Button4).
-    void Button3Click();
-    void moveCheque();
+    void confirm();
+    // "全选": ticks all eight password flags (allPasswordsButton) or use flags (allUsesButton).
+    void tickAllPasswords();
+    void tickAllUses();
 
 protected:
     // Typed passwords do not stay in a hidden dialog.

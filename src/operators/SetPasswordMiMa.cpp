@@ -16,22 +16,22 @@
 // Outer window 312 × 207: the current password's row above the two of the new one.
 PasswordDialog::PasswordDialog(QWidget* parent) : FormDialog(parent, QStringLiteral("Form24"), QStringLiteral("更改密码"), {304, 173})
 {
-    Edit3 = addField(QStringLiteral("原密码"), 16, {96, 16, 193, 23}, 1, EditX::Text, 20);
-    Edit1 = addField(QStringLiteral("密码"), 16, {96, 48, 193, 23}, 2, EditX::Text, 20);
-    Edit2 = addField(QStringLiteral("密码确认"), 16, {96, 80, 193, 23}, 3, EditX::Text, 20);
-    for (EditX* e : {Edit3, Edit1, Edit2})
+    oldPasswordEdit = addField(QStringLiteral("原密码"), 16, {96, 16, 193, 23}, 1, EditX::Text, 20);
+    passwordEdit = addField(QStringLiteral("密码"), 16, {96, 48, 193, 23}, 2, EditX::Text, 20);
+    confirmEdit = addField(QStringLiteral("密码确认"), 16, {96, 80, 193, 23}, 3, EditX::Text, 20);
+    for (EditX* e : {oldPasswordEdit, passwordEdit, confirmEdit})
         MaskPassword(e);
-    setFirstField(Edit3);
+    setFirstField(oldPasswordEdit);
 
-    Button1 = addButton(QStringLiteral("确定"), {48, 120, 81, 33}, true);
-    Button2 = addButton(QStringLiteral("取消"), {176, 120, 81, 33});
-    connect(Button1, &QPushButton::clicked, this, Guard([this] { Button1Click(); }, [this] { recoverFromFailedSave(); }));
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    okButton = addButton(QStringLiteral("确定"), {48, 120, 81, 33}, true);
+    cancelButton = addButton(QStringLiteral("取消"), {176, 120, 81, 33});
+    connect(okButton, &QPushButton::clicked, this, Guard([this] { confirm(); }, [this] { recoverFromFailedSave(); }));
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void PasswordDialog::clearFields()
 {
-    for (EditX* e : {Edit3, Edit1, Edit2})
+    for (EditX* e : {oldPasswordEdit, passwordEdit, confirmEdit})
         e->clear();
 }
 
@@ -47,27 +47,27 @@ void PasswordDialog::closed() { clearFields(); }
 
 // The row is the signed-in operator's own, found by the exact name as the
 // sign-in and the gate find it. Without such a row there is nothing to change.
-void PasswordDialog::Button1Click()
+void PasswordDialog::confirm()
 {
-    if (Edit1->text() != Edit2->text()) {
+    if (passwordEdit->text() != confirmEdit->text()) {
         Beep();
         MessageBox(QStringLiteral("密码确认错误！请重输！"), windowTitle(), MB_ICONEXCLAMATION);
-        Edit1->setFocus();
-        Edit1->selectAll();
+        passwordEdit->setFocus();
+        passwordEdit->selectAll();
         return;
     }
     Dataset& rows = *DataModule1->SetPassword;
     const bool found = rows.locate({QStringLiteral("操作员")}, {St.Operator});
-    if (found && !CheckPassword(Edit3->text(), rows.value(QStringLiteral("密码")).toString())) {
+    if (found && !CheckPassword(oldPasswordEdit->text(), rows.value(QStringLiteral("密码")).toString())) {
         Beep();
         MessageBox(QStringLiteral("原密码错误！请重输！"), windowTitle(), MB_ICONEXCLAMATION);
-        Edit3->clear();
+        oldPasswordEdit->clear();
         focusFirstField();
         return;
     }
     // A current password stored as typed by earlier data goes with it.
     if (found) {
-        const QString stored = HashPassword(Edit1->text());
+        const QString stored = HashPassword(passwordEdit->text());
         rows.edit();
         rows.setValue(QStringLiteral("密码"), stored);
         rows.post();

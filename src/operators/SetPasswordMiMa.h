@@ -9,17 +9,17 @@ class PasswordDialog : public FormDialog {
 public:
     explicit PasswordDialog(QWidget* parent = nullptr);
 
-    EditX* Edit3;  // 原密码, place 1, masked
-    EditX* Edit1;  // 密码, place 2, masked
-    EditX* Edit2;  // 密码确认, place 3, masked
-    QPushButton* Button1;  // 确定
-    QPushButton* Button2;  // 取消
+    EditX* oldPasswordEdit;     // 原密码, place 1, masked
+    EditX* passwordEdit;        // 密码, place 2, masked
+    EditX* confirmEdit;         // 密码确认, place 3, masked
+    QPushButton* okButton;      // 确定
+    QPushButton* cancelButton;  // 取消
 
     // Shows the dialog with its fields empty; without operators it tells how
     // to add one instead.
     void ChangePassword();
     // "确定": checks and stores the new password.
-    void Button1Click();
+    void confirm();
 
 protected:
     // Typed passwords do not stay in a hidden dialog.

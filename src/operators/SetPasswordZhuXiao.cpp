@@ -50,54 +50,54 @@ void fill(QComboBox* list, const Dataset& rows, const QString& column)
 
 SignInDialog::SignInDialog(QWidget* parent) : FormDialog(parent, QStringLiteral("Form25"), QStringLiteral("注销"), {364, 169})
 {
-    Edit1 = new QLineEdit(this);
-    Edit1->setGeometry(94, 80, 251, 23);
-    MaskPassword(Edit1);
-    ComboBox1 = new DropDownList(this, Edit1);
-    ComboBox1->setGeometry(94, 16, 251, 23);
-    ComboBox2 = new DropDownList(this, Edit1);
-    ComboBox2->setGeometry(94, 48, 251, 23);
-    for (QWidget* w : std::initializer_list<QWidget*>{ComboBox1, ComboBox2, Edit1})
+    passwordEdit = new QLineEdit(this);
+    passwordEdit->setGeometry(94, 80, 251, 23);
+    MaskPassword(passwordEdit);
+    unitBox = new DropDownList(this, passwordEdit);
+    unitBox->setGeometry(94, 16, 251, 23);
+    operatorBox = new DropDownList(this, passwordEdit);
+    operatorBox->setGeometry(94, 48, 251, 23);
+    for (QWidget* w : std::initializer_list<QWidget*>{unitBox, operatorBox, passwordEdit})
         w->setFont(SongFont(15));
-    addCaption(QStringLiteral("单位名称"), 16, ComboBox1);
-    addCaption(QStringLiteral("操作员"), 24, ComboBox2);
-    addCaption(QStringLiteral("密码"), 32, Edit1);
-    setTabOrder(ComboBox1, ComboBox2);
-    setTabOrder(ComboBox2, Edit1);
-    setFirstField(Edit1);
+    addCaption(QStringLiteral("单位名称"), 16, unitBox);
+    addCaption(QStringLiteral("操作员"), 24, operatorBox);
+    addCaption(QStringLiteral("密码"), 32, passwordEdit);
+    setTabOrder(unitBox, operatorBox);
+    setTabOrder(operatorBox, passwordEdit);
+    setFirstField(passwordEdit);
 
-    Button1 = addButton(QStringLiteral("确定"), {80, 117, 81, 33}, true);
-    Button2 = addButton(QStringLiteral("取消"), {216, 117, 81, 33});
+    okButton = addButton(QStringLiteral("确定"), {80, 117, 81, 33}, true);
+    cancelButton = addButton(QStringLiteral("取消"), {216, 117, 81, 33});
     // Checking a password stored as typed rewrites it; a refusal leaves the stored value as it was.
-    connect(Button1, &QPushButton::clicked, this,
-            Guard([this] { Button1Click(); }, [] { ReloadOperators(DataModule1->SetPassword->bookmark()); }));
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(okButton, &QPushButton::clicked, this,
+            Guard([this] { confirm(); }, [] { ReloadOperators(DataModule1->SetPassword->bookmark()); }));
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 bool SignInDialog::SignIn()
 {
     if (RefuseWithoutOperators(windowTitle()))
         return false;
-    fill(ComboBox1, *DataModule1->SetDanWei, QStringLiteral("单位名称"));
-    fill(ComboBox2, *DataModule1->SetPassword, QStringLiteral("操作员"));
-    Edit1->clear();
+    fill(unitBox, *DataModule1->SetDanWei, QStringLiteral("单位名称"));
+    fill(operatorBox, *DataModule1->SetPassword, QStringLiteral("操作员"));
+    passwordEdit->clear();
     return Open() == QDialog::Accepted;
 }
 
-void SignInDialog::closed() { Edit1->clear(); }
+void SignInDialog::closed() { passwordEdit->clear(); }
 
-void SignInDialog::Button1Click()
+void SignInDialog::confirm()
 {
-    const QString op = ComboBox2->currentText();
-    if (ComboBox2->currentIndex() < 0 || !CheckOperatorPassword(*DataModule1->SetPassword, op, Edit1->text())) {
+    const QString op = operatorBox->currentText();
+    if (operatorBox->currentIndex() < 0 || !CheckOperatorPassword(*DataModule1->SetPassword, op, passwordEdit->text())) {
         Beep();
         MessageBox(QStringLiteral("密码错误！请重输！"), windowTitle(), MB_ICONEXCLAMATION);
-        Edit1->clear();
-        Edit1->setFocus();
+        passwordEdit->clear();
+        passwordEdit->setFocus();
         return;
     }
     // Looked up and bound as text: no unit chosen is the empty name, never NULL.
-    QString unit = ComboBox1->currentIndex() >= 0 ? ComboBox1->currentText() : QString();
+    QString unit = unitBox->currentIndex() >= 0 ? unitBox->currentText() : QString();
     if (unit.isNull())
         unit = QStringLiteral("");
     signIn(op, unit);

@@ -14,11 +14,11 @@ class SignInDialog : public FormDialog {
 public:
     explicit SignInDialog(QWidget* parent = nullptr);
 
-    QComboBox* ComboBox1;  // 单位名称
-    QComboBox* ComboBox2;  // 操作员
-    QLineEdit* Edit1;      // 密码, masked
-    QPushButton* Button1;  // 确定
-    QPushButton* Button2;  // 取消
+    QComboBox* unitBox;         // 单位名称
+    QComboBox* operatorBox;     // 操作员
+    QLineEdit* passwordEdit;    // 密码, masked
+    QPushButton* okButton;      // 确定
+    QPushButton* cancelButton;  // 取消
 
     // Shows the dialog with the units and operators of the books, the last
     // choice kept and the password empty. True when someone signed in; a
@@ -26,7 +26,7 @@ public:
     // tells how to add one instead.
     bool SignIn();
     // "确定": checks the password and signs the operator in.
-    void Button1Click();
+    void confirm();
 
 protected:
     void closed() override;

@@ -31,18 +31,18 @@ ReconciliationStatement::ReconciliationStatement(QWidget* parent)
     // A statement can be long: the window may be made larger.
     setMinimumSize(kClient);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    List = new DialogList(this, kClient, [this](const QString& caption) { Button1Click(caption); });
+    List = new DialogList(this, kClient, [this](const QString& caption) { buttonClicked(caption); });
     for (int i = 0; i < 4; ++i) {
         Buttons[i] = List->makeButton(List, QString::fromUtf8(kCaptions[i]), {16 + 72 * i, 16, 65, 25});
         Buttons[i]->setObjectName(QStringLiteral("Button%1").arg(i + 1));
         Buttons[i]->setAutoDefault(false);
     }
     CountBox = List->makeCountBox(List, {344, 18}, {408, 16, 113, 25});
-    DBGrid1 = List->makeGrid(List, DataModule1->ZhangCeTiaoJieBiao, QStringLiteral("银行余额调节表"), kWidths);
-    DBGrid1->setGeometry(16, 48, kClient.width() - 32, kClient.height() - 64);
-    DBGrid1->setColumnAlignment(2, Qt::AlignRight);  // 企业金额
-    DBGrid1->setColumnAlignment(4, Qt::AlignRight);  // 银行金额
-    setFirstField(DBGrid1);
+    itemGrid = List->makeGrid(List, DataModule1->ZhangCeTiaoJieBiao, QStringLiteral("银行余额调节表"), kWidths);
+    itemGrid->setGeometry(16, 48, kClient.width() - 32, kClient.height() - 64);
+    itemGrid->setColumnAlignment(2, Qt::AlignRight);  // 企业金额
+    itemGrid->setColumnAlignment(4, Qt::AlignRight);  // 银行金额
+    setFirstField(itemGrid);
     List->follow(m_editor);
 }
 
@@ -67,10 +67,10 @@ void ReconciliationStatement::FormShow()
     List->ShowCount();
     List->ApplyColumnWidths();
     for (int c = 0; c < kWidths.size(); ++c)
-        DBGrid1->setColumnReadOnly(c, true);
+        itemGrid->setColumnReadOnly(c, true);
 }
 
-void ReconciliationStatement::Button1Click(const QString& caption)
+void ReconciliationStatement::buttonClicked(const QString& caption)
 {
     Dataset& items = *DataModule1->ZhangCeTiaoJieBiao;
     if (caption == QStringLiteral("新增")) {
@@ -96,5 +96,5 @@ void ReconciliationStatement::closed() { Guarded([this] { List->SaveColumnWidths
 void ReconciliationStatement::resizeEvent(QResizeEvent* event)
 {
     FormDialog::resizeEvent(event);
-    DBGrid1->setGeometry(16, 48, qMax(0, width() - 32), qMax(0, height() - 64));
+    itemGrid->setGeometry(16, 48, qMax(0, width() - 32), qMax(0, height() - 64));
 }

@@ -17,9 +17,9 @@ class ReconciliationStatement : public FormDialog {
 public:
     explicit ReconciliationStatement(QWidget* parent = nullptr);
 
-    DialogList* List;     // the grid, count box and buttons
-    DbGrid* DBGrid1;      // the items (ZhangCeTiaoJieBiao)
-    QLabel* CountBox;     // "总条数：" box
+    DialogList* List;         // the grid, count box and buttons
+    DbGrid* itemGrid;         // the items (ZhangCeTiaoJieBiao)
+    QLabel* CountBox;         // "总条数：" box
     QPushButton* Buttons[4];  // 新增, 更改, 删除, 打印
 
     // Shows the statement of `account` for the operation month, captioned
@@ -28,7 +28,7 @@ public:
     // Loads the statement's items in number order.
     void FormShow();
     // The one handler of the four buttons, told apart by caption.
-    void Button1Click(const QString& caption);
+    void buttonClicked(const QString& caption);
 
     ItemEditor* editor() const { return m_editor; }
     QString account() const { return m_account; }

@@ -47,40 +47,40 @@ ItemEditor::ItemEditor(QWidget* parent) : RowEditor(parent, QStringLiteral("Form
     NumberBox = addBox({104, 24, 129, 24}, QStringLiteral("凭证编号"));
     NumberBox->setObjectName(QStringLiteral("NumberBox"));
     addCaption(QStringLiteral("凭证编号"), 24, NumberBox);
-    BitBtn1 = addButton(QStringLiteral("确定"), {264, 17, 81, 33}, true);
-    BitBtn2 = addButton(QStringLiteral("取消"), {368, 17, 81, 33});
+    okButton = addButton(QStringLiteral("确定"), {264, 17, 81, 33}, true);
+    cancelButton = addButton(QStringLiteral("取消"), {368, 17, 81, 33});
 
-    ComboBox1 = kindList(this, BookItemCaptions(), {104, 64, 217, 24});
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    addCaption(QStringLiteral("企业项目"), 24, ComboBox1);
-    ComboBox2 = kindList(this, BankItemCaptions(), {416, 64, 217, 24});
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    addCaption(QStringLiteral("银行项目"), 336, ComboBox2);
-    EditX1 = addField(QStringLiteral("企业金额"), 24, {104, 96, 217, 24}, 1, EditX::Money, 32767);
-    EditX1->setObjectName(QStringLiteral("EditX1"));
-    EditX2 = addField(QStringLiteral("银行金额"), 336, {416, 96, 217, 24}, 2, EditX::Money, 32767);
-    EditX2->setObjectName(QStringLiteral("EditX2"));
-    setFirstField(EditX1);
+    unitSideBox = kindList(this, BookItemCaptions(), {104, 64, 217, 24});
+    unitSideBox->setObjectName(QStringLiteral("ComboBox1"));
+    addCaption(QStringLiteral("企业项目"), 24, unitSideBox);
+    bankSideBox = kindList(this, BankItemCaptions(), {416, 64, 217, 24});
+    bankSideBox->setObjectName(QStringLiteral("ComboBox2"));
+    addCaption(QStringLiteral("银行项目"), 336, bankSideBox);
+    unitAmountEdit = addField(QStringLiteral("企业金额"), 24, {104, 96, 217, 24}, 1, EditX::Money, 32767);
+    unitAmountEdit->setObjectName(QStringLiteral("EditX1"));
+    bankAmountEdit = addField(QStringLiteral("银行金额"), 336, {416, 96, 217, 24}, 2, EditX::Money, 32767);
+    bankAmountEdit->setObjectName(QStringLiteral("EditX2"));
+    setFirstField(unitAmountEdit);
 
-    connect(BitBtn1, &QPushButton::clicked, this, guardedSave([this] { BitBtn1Click(); }));
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(okButton, &QPushButton::clicked, this, guardedSave([this] { confirm(); }));
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     // A kind picked leads on to its amount.
-    connect(ComboBox1, &QComboBox::activated, this, [this] {
-        EditX1->setFocus();
-        EditX1->SelectAll();
+    connect(unitSideBox, &QComboBox::activated, this, [this] {
+        unitAmountEdit->setFocus();
+        unitAmountEdit->SelectAll();
     });
-    connect(ComboBox2, &QComboBox::activated, this, [this] {
-        EditX2->setFocus();
-        EditX2->SelectAll();
+    connect(bankSideBox, &QComboBox::activated, this, [this] {
+        bankAmountEdit->setFocus();
+        bankAmountEdit->SelectAll();
     });
 }
 
 void ItemEditor::clearSides()
 {
-    ComboBox1->setCurrentIndex(EmptyItem);
-    ComboBox2->setCurrentIndex(EmptyItem);
-    EditX1->clear();
-    EditX2->clear();
+    unitSideBox->setCurrentIndex(EmptyItem);
+    bankSideBox->setCurrentIndex(EmptyItem);
+    unitAmountEdit->clear();
+    bankAmountEdit->clear();
 }
 
 int ItemEditor::openNew(const QString& account, int number)
@@ -95,18 +95,18 @@ int ItemEditor::openChange(qint64 rowId)
 {
     Dataset& items = *DataModule1->ZhangCeTiaoJieBiao;
     NumberBox->setText(items.value(QStringLiteral("项目编号")).toString());
-    ComboBox1->setCurrentIndex(qBound(0, items.value(QStringLiteral("企业项目编号")).toInt(), int(EmptyItem)));
-    EditX1->setText(TypedItemAmount(items.value(QStringLiteral("企业合计")).toDouble()));
-    ComboBox2->setCurrentIndex(qBound(0, items.value(QStringLiteral("银行项目编号")).toInt(), int(EmptyItem)));
-    EditX2->setText(TypedItemAmount(items.value(QStringLiteral("银行合计")).toDouble()));
+    unitSideBox->setCurrentIndex(qBound(0, items.value(QStringLiteral("企业项目编号")).toInt(), int(EmptyItem)));
+    unitAmountEdit->setText(TypedItemAmount(items.value(QStringLiteral("企业合计")).toDouble()));
+    bankSideBox->setCurrentIndex(qBound(0, items.value(QStringLiteral("银行项目编号")).toInt(), int(EmptyItem)));
+    bankAmountEdit->setText(TypedItemAmount(items.value(QStringLiteral("银行合计")).toDouble()));
     return openFor(rowId);
 }
 
-void ItemEditor::BitBtn1Click()
+void ItemEditor::confirm()
 {
     Dataset& items = *DataModule1->ZhangCeTiaoJieBiao;
-    const ItemSide book = MakeItemSide(BookItemCaptions(), ComboBox1->currentIndex(), EditX1->ReadNumber().amount);
-    const ItemSide bank = MakeItemSide(BankItemCaptions(), ComboBox2->currentIndex(), EditX2->ReadNumber().amount);
+    const ItemSide book = MakeItemSide(BookItemCaptions(), unitSideBox->currentIndex(), unitAmountEdit->ReadNumber().amount);
+    const ItemSide bank = MakeItemSide(BankItemCaptions(), bankSideBox->currentIndex(), bankAmountEdit->ReadNumber().amount);
     if (adding()) {
         items.append();
         items.setValue(QStringLiteral("项目编号"), NumberBox->text().toInt());

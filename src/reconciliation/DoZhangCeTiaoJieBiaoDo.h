@@ -15,20 +15,20 @@ class ItemEditor : public RowEditor {
 public:
     explicit ItemEditor(QWidget* parent = nullptr);
 
-    QLabel* NumberBox;     // the item's number
-    QComboBox* ComboBox1;  // 企业项目
-    QComboBox* ComboBox2;  // 银行项目
-    EditX* EditX1;         // 企业金额
-    EditX* EditX2;         // 银行金额
-    QPushButton* BitBtn1;  // 确定
-    QPushButton* BitBtn2;  // 取消
+    QLabel* NumberBox;          // the item's number
+    QComboBox* unitSideBox;     // 企业项目
+    QComboBox* bankSideBox;     // 银行项目
+    EditX* unitAmountEdit;      // 企业金额
+    EditX* bankAmountEdit;      // 银行金额
+    QPushButton* okButton;      // 确定
+    QPushButton* cancelButton;  // 取消
 
     // Adds items to the statement of `account`, numbered from `number` on.
     int openNew(const QString& account, int number);
     // Changes item `rowId`, the current item of the statement.
     int openChange(qint64 rowId);
     // "确定".
-    void BitBtn1Click();
+    void confirm();
 
 private:
     void clearSides();

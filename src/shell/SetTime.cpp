@@ -20,37 +20,37 @@ OperationDateDialog::OperationDateDialog(QWidget* parent) : QDialog(parent)
     setFixedSize(330, 263);
 
     // The calendar fills the space above the buttons.
-    MonthCalendar1 = new QCalendarWidget(this);
-    MonthCalendar1->setGeometry(32, 24, 266, 166);
-    MonthCalendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    MonthCalendar1->setLocale(QLocale(QLocale::Chinese, QLocale::China));
-    MonthCalendar1->setAccessibleName(QStringLiteral("操作日期"));
+    calendar = new QCalendarWidget(this);
+    calendar->setGeometry(32, 24, 266, 166);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    calendar->setAccessibleName(QStringLiteral("操作日期"));
 
     QFont f(QStringLiteral("新宋体"));
     f.setPointSize(11);
     f.setBold(true);
-    Button1 = new QPushButton(QStringLiteral("确定"), this);
-    Button1->setGeometry(72, 200, 73, 33);
-    Button1->setFont(f);
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("取消"), this);
-    Button2->setGeometry(184, 200, 73, 33);
-    Button2->setFont(f);
-    connect(Button1, &QPushButton::clicked, this, Guard([this] { Button1Click(); }, [this] { accept(); }));
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    okButton = new QPushButton(QStringLiteral("确定"), this);
+    okButton->setGeometry(72, 200, 73, 33);
+    okButton->setFont(f);
+    okButton->setDefault(true);
+    cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    cancelButton->setGeometry(184, 200, 73, 33);
+    cancelButton->setFont(f);
+    connect(okButton, &QPushButton::clicked, this, Guard([this] { confirm(); }, [this] { accept(); }));
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void OperationDateDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     CenterOnScreen(this);
-    MonthCalendar1->setSelectedDate(St.OperationDate);
-    MonthCalendar1->setFocus();
+    calendar->setSelectedDate(St.OperationDate);
+    calendar->setFocus();
 }
 
-void OperationDateDialog::Button1Click()
+void OperationDateDialog::confirm()
 {
-    const QDate day = MonthCalendar1->selectedDate();
+    const QDate day = calendar->selectedDate();
     if (day > St.StartDate) {
         Beep();
         MessageBox(QStringLiteral("不能超前作业！"), windowTitle(), MB_ICONEXCLAMATION);

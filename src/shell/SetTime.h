@@ -12,11 +12,11 @@ class OperationDateDialog : public QDialog {
 public:
     explicit OperationDateDialog(QWidget* parent = nullptr);
 
-    QCalendarWidget* MonthCalendar1;
-    QPushButton* Button1;  // 确定
-    QPushButton* Button2;  // 取消
+    QCalendarWidget* calendar;
+    QPushButton* okButton;      // 确定
+    QPushButton* cancelButton;  // 取消
 
-    void Button1Click();
+    void confirm();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -85,7 +85,7 @@ public:
             if (!QTest::qWaitForWindowExposed(m_register.get()))
                 qWarning("register not exposed");
         }
-        m_register->TabControl1->setCurrentIndex(tab);
+        m_register->statusTabs->setCurrentIndex(tab);
         return m_register.get();
     }
     // The rowids of the cheques the register lists, in order.
@@ -107,14 +107,14 @@ private:
 void fillCheque(const QString& summary, const QString& amount, const QString& account, const QString& payer,
                 const QString& bank, const QString& remark = QString())
 {
-    The<TForm27>()->Edit1->setText(summary);
-    The<TForm27>()->Edit2->clear();
-    QTest::keyClicks(The<TForm27>()->Edit2, amount);
-    The<TForm27>()->Edit3->clear();
-    QTest::keyClicks(The<TForm27>()->Edit3, account);
-    The<TForm27>()->Edit4->setText(payer);
-    The<TForm27>()->Edit5->setText(bank);
-    The<TForm27>()->Edit6->setText(remark);
+    The<TForm27>()->summaryEdit->setText(summary);
+    The<TForm27>()->amountEdit->clear();
+    QTest::keyClicks(The<TForm27>()->amountEdit, amount);
+    The<TForm27>()->payeeAccountEdit->clear();
+    QTest::keyClicks(The<TForm27>()->payeeAccountEdit, account);
+    The<TForm27>()->payeeUnitEdit->setText(payer);
+    The<TForm27>()->payeeBankEdit->setText(bank);
+    The<TForm27>()->remarkEdit->setText(remark);
 }
 
 const QString kToday = QStringLiteral("2004-03-15");
@@ -173,7 +173,7 @@ void TestCheques::tabsListTheirStatusNewestFirst()
     const qint64 late = books.addCheque(c);
 
     TForm26* cheques = books.openRegister();
-    QAbstractItemModelTester tester(cheques->DBGrid1->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester tester(cheques->chequeGrid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(cheques->windowTitle(), QStringLiteral("支票管理"));
     QCOMPARE(cheques->size(), QSize(688, 446));
     QCOMPARE(FindChequeRegister(), cheques);
@@ -185,31 +185,31 @@ void TestCheques::tabsListTheirStatusNewestFirst()
     const Expected tabs[6] = {{"未到帐", "过渡已到帐", "过渡退票", true},   {"已到帐", "过渡未到帐", "过渡退票", true},
                               {"退票", "过渡未到帐", "过渡已到帐", false}, {"自开票", "过渡已出票", "过渡作废", true},
                               {"已出票", "过渡自开票", "过渡作废", true},   {"作废", "过渡自开票", "过渡已出票", false}};
-    QCOMPARE(cheques->TabControl1->count(), 6);
+    QCOMPARE(cheques->statusTabs->count(), 6);
     for (int t = 0; t < 6; ++t) {
-        cheques->TabControl1->setCurrentIndex(t);
-        QCOMPARE(cheques->TabControl1->tabText(t), tabs[t].caption);
+        cheques->statusTabs->setCurrentIndex(t);
+        QCOMPARE(cheques->statusTabs->tabText(t), tabs[t].caption);
         QCOMPARE(cheques->moveLeftButton->text(), tabs[t].left);
         QCOMPARE(cheques->moveRightButton->text(), tabs[t].right);
         QCOMPARE(cheques->postButton->isVisible(), tabs[t].posting);
         QVERIFY(cheques->searchButton->isVisible());
     }
 
-    cheques->TabControl1->setCurrentIndex(NotCredited);
+    cheques->statusTabs->setCurrentIndex(NotCredited);
     QCOMPARE(ChequeBooks::listed(), QList<qint64>({newer, older}));
     QCOMPARE(cheques->CountBox->text(), QStringLiteral("2"));
-    QCOMPARE(cheques->DBGrid1->columnCount(), 9);
+    QCOMPARE(cheques->chequeGrid->columnCount(), 9);
     for (int c = 0; c < 9; ++c)
-        QVERIFY(!cheques->DBGrid1->isColumnHidden(c));
+        QVERIFY(!cheques->chequeGrid->isColumnHidden(c));
     for (int c = 0; c < 9; ++c)
-        QVERIFY(cheques->DBGrid1->columnReadOnly(c));
-    QCOMPARE(cheques->DBGrid1->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("摘要"));
-    QCOMPARE(cheques->DBGrid1->columnWidth(1), 180);
+        QVERIFY(cheques->chequeGrid->columnReadOnly(c));
+    QCOMPARE(cheques->chequeGrid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("摘要"));
+    QCOMPARE(cheques->chequeGrid->columnWidth(1), 180);
 
-    cheques->TabControl1->setCurrentIndex(OwnDrawn);
+    cheques->statusTabs->setCurrentIndex(OwnDrawn);
     QCOMPARE(ChequeBooks::listed(), QList<qint64>({late, early, undated}));
     QCOMPARE(cheques->CountBox->text(), QStringLiteral("3"));
-    cheques->TabControl1->setCurrentIndex(Void);
+    cheques->statusTabs->setCurrentIndex(Void);
     QCOMPARE(cheques->CountBox->text(), QStringLiteral("0"));
 }
 
@@ -251,7 +251,7 @@ void TestCheques::moves()
 
     Person person;
     TForm26* cheques = books.openRegister(from);
-    QAbstractItemModelTester tester(cheques->DBGrid1->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester tester(cheques->chequeGrid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(cheques->CountBox->text(), QStringLiteral("2"));
     ChequeBooks::select(moving);
     QPushButton* pressed = cheques->moveLeftButton->text() == button ? cheques->moveLeftButton : cheques->moveRightButton;
@@ -269,7 +269,7 @@ void TestCheques::moves()
     QCOMPARE(ChequeBooks::listed(), QList<qint64>({other}));
     QCOMPARE(cheques->CountBox->text(), QStringLiteral("1"));
 
-    cheques->TabControl1->setCurrentIndex(to);
+    cheques->statusTabs->setCurrentIndex(to);
     QCOMPARE(ChequeBooks::listed(), QList<qint64>({moving}));
     QCOMPARE(cheques->CountBox->text(), QStringLiteral("1"));
 }
@@ -286,7 +286,7 @@ void TestCheques::movedBackAndForthTakesTheDateOfEachMove()
     QVERIFY(books.column(id, "处理日期").isNull());
 
     SetOperationDate(QDate(2004, 4, 2));
-    cheques->TabControl1->setCurrentIndex(NotCredited);
+    cheques->statusTabs->setCurrentIndex(NotCredited);
     cheques->moveCheque("过渡已到帐");
     QCOMPARE(books.column(id, "处理日期").toString(), QStringLiteral("2004-04-02"));
     QCOMPARE(books.column(id, "收票日期").toString(), QStringLiteral("2004-03-01"));
@@ -342,8 +342,8 @@ void TestCheques::failedMoveKeepsTheStatus()
     QCOMPARE(DataModule1->SetZhiPiao->value("分类").toString(), QStringLiteral("未到帐"));
     QCOMPARE(DataModule1->SetZhiPiao->bookmark().rowid, second);
     QCOMPARE(DataModule1->SetZhiPiao->state(), Dataset::State::Browse);
-    QCOMPARE(cheques->DBGrid1->columnCount(), 9);
-    QVERIFY(cheques->DBGrid1->columnReadOnly(0));
+    QCOMPARE(cheques->chequeGrid->columnCount(), 9);
+    QVERIFY(cheques->chequeGrid->columnReadOnly(0));
     QCOMPARE(cheques->CountBox->text(), QStringLiteral("2"));
 
     books.exec("drop trigger broken");
@@ -377,8 +377,8 @@ void TestCheques::postingTakesTheCurrentCheque()
     ChequeBooks::select(chosen);
     Person person;
     person.steps << [] {
-        The<TForm29>()->ComboBox1->setEditText("工行");
-        The<TForm29>()->Button1->click();
+        The<TForm29>()->bankBox->setEditText("工行");
+        The<TForm29>()->okButton->click();
     };
     cheques->postButton->click();
     QCOMPARE(person.shown, QStringList{"Form29"});
@@ -426,10 +426,10 @@ void TestCheques::refreshFromOutsideKeepsTheTab()
     books.addCheque(c);
     // A new operation date reloads the register, on the tab it shows.
     TForm21 dateDialog;
-    dateDialog.MonthCalendar1->setSelectedDate(QDate(2004, 3, 10));
-    dateDialog.Button1Click();
+    dateDialog.calendar->setSelectedDate(QDate(2004, 3, 10));
+    dateDialog.confirm();
     QCOMPARE(St.OperationDate, QDate(2004, 3, 10));
-    QCOMPARE(cheques->TabControl1->currentIndex(), int(Issued));
+    QCOMPARE(cheques->statusTabs->currentIndex(), int(Issued));
     QCOMPARE(cheques->CountBox->text(), QStringLiteral("1"));
     QCOMPARE(cheques->moveLeftButton->text(), QStringLiteral("过渡自开票"));
 }
@@ -439,18 +439,18 @@ void TestCheques::tabControlFollowsTheWindow()
     ChequeBooks books;
     TForm26* cheques = books.openRegister();
     QCOMPARE(cheques->TabFrame->geometry(), QRect(16, 16, 648, 402));
-    QCOMPARE(cheques->DBGrid1->size(), QSize(632, 322));
+    QCOMPARE(cheques->chequeGrid->size(), QSize(632, 322));
     cheques->resize(900, 600);
     QCOMPARE(cheques->TabFrame->size(), QSize(860, 556));
-    QCOMPARE(cheques->DBGrid1->size(), QSize(844, 476));
+    QCOMPARE(cheques->chequeGrid->size(), QSize(844, 476));
     // Every command of the strip stands clear of the tabs and of each other.
-    const QRect tabs = cheques->TabControl1->tabRect(5).translated(cheques->TabControl1->pos());
+    const QRect tabs = cheques->statusTabs->tabRect(5).translated(cheques->statusTabs->pos());
     QVERIFY2(tabs.right() < cheques->moveLeftButton->x(), "the tabs run under the move buttons");
     QVERIFY(cheques->moveLeftButton->geometry().right() < cheques->moveRightButton->x());
     QVERIFY(cheques->moveRightButton->geometry().right() < cheques->searchButton->x());
     QVERIFY(cheques->searchButton->geometry().right() < cheques->postButton->x());
     for (int t = 0; t < 6; ++t) {
-        cheques->TabControl1->setCurrentIndex(t);
+        cheques->statusTabs->setCurrentIndex(t);
         for (QPushButton* b : {cheques->moveLeftButton, cheques->moveRightButton, cheques->searchButton, cheques->postButton})
             QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) + 8 <= b->width(), qPrintable(b->text()));
     }
@@ -482,7 +482,7 @@ void TestCheques::numberingPerUnit()
     books.addCheque(c);
 
     TForm26* cheques = books.openRegister(tab);
-    QAbstractItemModelTester tester(cheques->DBGrid1->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester tester(cheques->chequeGrid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     Person person;
     QStringList shownNumbers;
     QStringList leftAfterSave;
@@ -491,14 +491,14 @@ void TestCheques::numberingPerUnit()
         for (int i = 0; i < 3; ++i) {
             shownNumbers << The<TForm27>()->NumberBox->text();
             fillCheque(QStringLiteral("第%1张").arg(i), "250.5", "888", "丙公司", "农行");
-            The<TForm27>()->Button1->click();
+            The<TForm27>()->okButton->click();
             QStringList left;
-            for (EditX* e : {The<TForm27>()->Edit1, The<TForm27>()->Edit2, The<TForm27>()->Edit3, The<TForm27>()->Edit4, The<TForm27>()->Edit5, The<TForm27>()->Edit6})
+            for (EditX* e : {The<TForm27>()->summaryEdit, The<TForm27>()->amountEdit, The<TForm27>()->payeeAccountEdit, The<TForm27>()->payeeUnitEdit, The<TForm27>()->payeeBankEdit, The<TForm27>()->remarkEdit})
                 left << e->text();
             leftAfterSave << left.join("");
         }
         shownNumbers << The<TForm27>()->NumberBox->text();
-        The<TForm27>()->Button2->click();  // 取消: the saved cheques stay
+        The<TForm27>()->cancelButton->click();  // 取消: the saved cheques stay
     };
     cheques->addButton->click();
     QCOMPARE(person.shown, QStringList{"Form27"});
@@ -521,7 +521,7 @@ void TestCheques::numberingPerUnit()
 
     // A unit without cheques starts at 1.
     St.UnitName = QStringLiteral("新单位");
-    person.steps << [] { The<TForm27>()->Button2->click(); };
+    person.steps << [] { The<TForm27>()->cancelButton->click(); };
     cheques->addButton->click();
     QCOMPARE(The<TForm27>()->NumberBox->text(), QStringLiteral("1"));
 }
@@ -556,11 +556,11 @@ void TestCheques::changeSetsTheDates()
     Person person;
     QStringList prepared;
     person.steps << [&] {
-        for (QWidget* w : QList<QWidget*>{The<TForm27>()->NumberBox, The<TForm27>()->Edit1, The<TForm27>()->Edit2, The<TForm27>()->Edit3, The<TForm27>()->Edit4,
-                                          The<TForm27>()->Edit5})
+        for (QWidget* w : QList<QWidget*>{The<TForm27>()->NumberBox, The<TForm27>()->summaryEdit, The<TForm27>()->amountEdit, The<TForm27>()->payeeAccountEdit, The<TForm27>()->payeeUnitEdit,
+                                          The<TForm27>()->payeeBankEdit})
             prepared << w->property("text").toString();
-        The<TForm27>()->Edit1->setText("改过的摘要");
-        The<TForm27>()->Button1->click();
+        The<TForm27>()->summaryEdit->setText("改过的摘要");
+        The<TForm27>()->okButton->click();
     };
     cheques->changeButton->click();
     QCOMPARE(The<TForm27>()->windowTitle(), QStringLiteral("更改"));
@@ -589,32 +589,32 @@ void TestCheques::payerDirectory()
     TForm26* cheques = books.openRegister();
     Person person;
     QStringList seen;
-    auto payerShown = [&] { seen << The<TForm27>()->Edit4->text() + "/" + The<TForm27>()->Edit5->text(); };
+    auto payerShown = [&] { seen << The<TForm27>()->payeeUnitEdit->text() + "/" + The<TForm27>()->payeeBankEdit->text(); };
     person.steps << [&] {
-        QTest::keyClicks(The<TForm27>()->Edit3, "6222-0");
+        QTest::keyClicks(The<TForm27>()->payeeAccountEdit, "6222-0");
         payerShown();
-        QTest::keyClicks(The<TForm27>()->Edit3, "1");  // known: name and bank come
+        QTest::keyClicks(The<TForm27>()->payeeAccountEdit, "1");  // known: name and bank come
         payerShown();
-        QTest::keyClicks(The<TForm27>()->Edit3, "9");  // one more character: unknown
+        QTest::keyClicks(The<TForm27>()->payeeAccountEdit, "9");  // one more character: unknown
         payerShown();
-        QTest::keyClick(The<TForm27>()->Edit3, Qt::Key_Backspace);
+        QTest::keyClick(The<TForm27>()->payeeAccountEdit, Qt::Key_Backspace);
         payerShown();
 
         // A known number saved with another name leaves the directory as it was.
-        The<TForm27>()->Edit4->setText("别的名称");
-        The<TForm27>()->Button1->click();
+        The<TForm27>()->payeeUnitEdit->setText("别的名称");
+        The<TForm27>()->okButton->click();
         // A new number is remembered with what was typed with it.
         fillCheque("新客户", "10", "7777", "乙公司", "建行");
-        The<TForm27>()->Button1->click();
-        QTest::keyClicks(The<TForm27>()->Edit3, "7777");
+        The<TForm27>()->okButton->click();
+        QTest::keyClicks(The<TForm27>()->payeeAccountEdit, "7777");
         payerShown();
         // A cheque without an account number remembers nobody.
         fillCheque("零星", "5", "", "无名", "");
-        The<TForm27>()->Button1->click();
-        The<TForm27>()->Edit3->setText("x");
-        The<TForm27>()->Edit3->clear();
+        The<TForm27>()->okButton->click();
+        The<TForm27>()->payeeAccountEdit->setText("x");
+        The<TForm27>()->payeeAccountEdit->clear();
         payerShown();
-        The<TForm27>()->Button2->click();
+        The<TForm27>()->cancelButton->click();
     };
     cheques->addButton->click();
     QCOMPARE(seen, QStringList({"/", "甲公司/工行城东支行", "/", "甲公司/工行城东支行", "乙公司/建行", "/"}));
@@ -634,9 +634,9 @@ void TestCheques::failedSavesKeepWhatWasTyped()
     QString numberAfter;
     person.steps << [&] {
         fillCheque("货款", "300", "5555", "丁公司", "中行", "备注");
-        The<TForm27>()->Button1->click();
-        typedAfter = QStringList({The<TForm27>()->Edit1->text(), The<TForm27>()->Edit2->text(), The<TForm27>()->Edit3->text(),
-                                  The<TForm27>()->Edit4->text(), The<TForm27>()->Edit5->text(), The<TForm27>()->Edit6->text()})
+        The<TForm27>()->okButton->click();
+        typedAfter = QStringList({The<TForm27>()->summaryEdit->text(), The<TForm27>()->amountEdit->text(), The<TForm27>()->payeeAccountEdit->text(),
+                                  The<TForm27>()->payeeUnitEdit->text(), The<TForm27>()->payeeBankEdit->text(), The<TForm27>()->remarkEdit->text()})
                          .join(",");
         numberAfter = The<TForm27>()->NumberBox->text();
 
@@ -644,9 +644,9 @@ void TestCheques::failedSavesKeepWhatWasTyped()
         // the refusal said, and the editor goes on with the next cheque.
         books.exec("drop trigger broken");
         books.exec("create trigger broken before insert on 支票 begin select raise(abort, '磁盘故障'); end");
-        The<TForm27>()->Button1->click();
-        numberAfter += "," + The<TForm27>()->NumberBox->text() + "," + The<TForm27>()->Edit1->text();
-        The<TForm27>()->Button2->click();
+        The<TForm27>()->okButton->click();
+        numberAfter += "," + The<TForm27>()->NumberBox->text() + "," + The<TForm27>()->summaryEdit->text();
+        The<TForm27>()->cancelButton->click();
     };
     cheques->addButton->click();
     QCOMPARE(typedAfter, QStringLiteral("货款,300,5555,丁公司,中行,备注"));
@@ -714,12 +714,12 @@ void TestCheques::search()
     person.steps << [&] {
         before = DataModule1->Other1->fieldNames();
         before << QString::number(DataModule1->Other1->recordCount());
-        The<TForm28>()->ComboBox1->setCurrentIndex(column);
-        The<TForm28>()->Edit1->setText(value);
-        The<TForm28>()->Button1->click();
+        The<TForm28>()->columnBox->setCurrentIndex(column);
+        The<TForm28>()->valueEdit->setText(value);
+        The<TForm28>()->okButton->click();
         for (int r = 0; r < DataModule1->Other1->recordCount(); ++r)
             result << DataModule1->Other1->valueAt(r, 1).toString();
-        The<TForm28>()->Button2->click();
+        The<TForm28>()->cancelButton->click();
     };
     cheques->searchButton->click();
     QCOMPARE(person.shown, QStringList{"Form28"});
@@ -731,10 +731,10 @@ void TestCheques::search()
     found.sort();
     QCOMPARE(result, found);
     QCOMPARE(person.messages.size(), 0);
-    QCOMPARE(The<TForm28>()->DBGrid1->columnCount(), 9);
+    QCOMPARE(The<TForm28>()->foundGrid->columnCount(), 9);
     for (int c = 0; c < 9; ++c)
-        QVERIFY(!The<TForm28>()->DBGrid1->isColumnHidden(c));
-    QVERIFY(The<TForm28>()->DBGrid1->columnReadOnly(2));
+        QVERIFY(!The<TForm28>()->foundGrid->isColumnHidden(c));
+    QVERIFY(The<TForm28>()->foundGrid->columnReadOnly(2));
 }
 
 void TestCheques::searchRefusals()
@@ -742,29 +742,29 @@ void TestCheques::searchRefusals()
     ChequeBooks books;
     books.addCheque({});
     books.openRegister();
-    The<TForm28>()->ComboBox1->setCurrentIndex(1);
-    The<TForm28>()->Edit1->setText("旧的内容");
+    The<TForm28>()->columnBox->setCurrentIndex(1);
+    The<TForm28>()->valueEdit->setText("旧的内容");
     Person person;
-    QAbstractItemModelTester tester(The<TForm28>()->DBGrid1->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester tester(The<TForm28>()->foundGrid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QStringList counts;
     person.steps << [&] {
-        QCOMPARE(The<TForm28>()->Edit1->text(), QString());  // opened empty
-        QCOMPARE(The<TForm28>()->ComboBox1->currentIndex(), 1);  // the column chosen last time stays
-        The<TForm28>()->ComboBox1->setCurrentIndex(0);
-        The<TForm28>()->Edit1->setText("100");
-        The<TForm28>()->Button1->click();
+        QCOMPARE(The<TForm28>()->valueEdit->text(), QString());  // opened empty
+        QCOMPARE(The<TForm28>()->columnBox->currentIndex(), 1);  // the column chosen last time stays
+        The<TForm28>()->columnBox->setCurrentIndex(0);
+        The<TForm28>()->valueEdit->setText("100");
+        The<TForm28>()->okButton->click();
         counts << QString::number(DataModule1->Other1->recordCount());
-        The<TForm28>()->Edit1->clear();
-        The<TForm28>()->Button1->click();  // nothing to look for
+        The<TForm28>()->valueEdit->clear();
+        The<TForm28>()->okButton->click();  // nothing to look for
         counts << QString::number(DataModule1->Other1->recordCount());
-        The<TForm28>()->Edit1->setText("一百");
-        The<TForm28>()->Button1->click();  // not an amount
+        The<TForm28>()->valueEdit->setText("一百");
+        The<TForm28>()->okButton->click();  // not an amount
         counts << QString::number(DataModule1->Other1->recordCount());
         // Picking a column from the list starts the value anew.
-        The<TForm28>()->ComboBox1->showPopup();
-        The<TForm28>()->ComboBox1->hidePopup();
-        counts << The<TForm28>()->Edit1->text();
-        The<TForm28>()->Button2->click();
+        The<TForm28>()->columnBox->showPopup();
+        The<TForm28>()->columnBox->hidePopup();
+        counts << The<TForm28>()->valueEdit->text();
+        The<TForm28>()->cancelButton->click();
     };
     books.openRegister()->searchButton->click();
     QCOMPARE(counts, QStringList({"1", "1", "1", ""}));
@@ -780,13 +780,13 @@ void TestCheques::searchKeepsItsWidths()
     ChequeBooks books;
     Person person;
     person.steps << [] {
-        The<TForm28>()->DBGrid1->setColumnWidth(1, 222);
+        The<TForm28>()->foundGrid->setColumnWidth(1, 222);
         The<TForm28>()->reject();  // Esc or the close box end here as well
     };
     books.openRegister()->searchButton->click();
     QCOMPARE(DataModule1->GetColumnWidth("支票查找", 1), std::optional<int>(222));
     QCOMPARE(DataModule1->GetColumnWidth("支票管理", 1), std::optional<int>(180));
-    person.steps << [] { QCOMPARE(The<TForm28>()->DBGrid1->columnWidth(1), 222); };
+    person.steps << [] { QCOMPARE(The<TForm28>()->foundGrid->columnWidth(1), 222); };
     books.openRegister()->searchButton->click();
 }
 
@@ -825,7 +825,7 @@ void TestCheques::theLargestAmountShowsWhole()
     c.amount = 9999999999999.99;
     books.addCheque(c);
     TForm26* cheques = books.openRegister();
-    DbGrid* grid = cheques->DBGrid1;
+    DbGrid* grid = cheques->chequeGrid;
     const int amount = DataModule1->SetZhiPiao->fieldIndex("金额");
     QCOMPARE(amount, 2);
     const int fullSize = QFontInfo(grid->font()).pixelSize();
@@ -842,21 +842,21 @@ void TestCheques::theLargestAmountShowsWhole()
     QCOMPARE(drawn.text, QStringLiteral("9999999999999.99"));
     QVERIFY(drawn.pixels < fullSize);
     QVERIFY(drawn.inside);
-    cheques->TabControl1Change();  // a reload keeps the width the person chose
+    cheques->statusChosen();  // a reload keeps the width the person chose
     QCOMPARE(grid->columnWidth(amount), 70);
 
     Person person;
     InCell found;
     person.steps << [&] {
-        The<TForm28>()->ComboBox1->setCurrentIndex(0);
-        The<TForm28>()->Edit1->setText("9999999999999.99");
-        The<TForm28>()->Button1->click();
-        found = drawnIn(The<TForm28>()->DBGrid1, 0, DataModule1->Other1->fieldIndex("金额"));
-        The<TForm28>()->Button2->click();
+        The<TForm28>()->columnBox->setCurrentIndex(0);
+        The<TForm28>()->valueEdit->setText("9999999999999.99");
+        The<TForm28>()->okButton->click();
+        found = drawnIn(The<TForm28>()->foundGrid, 0, DataModule1->Other1->fieldIndex("金额"));
+        The<TForm28>()->cancelButton->click();
     };
     cheques->searchButton->click();
     QCOMPARE(found.text, QStringLiteral("9999999999999.99"));
-    QCOMPARE(found.pixels, QFontInfo(The<TForm28>()->DBGrid1->font()).pixelSize());
+    QCOMPARE(found.pixels, QFontInfo(The<TForm28>()->foundGrid->font()).pixelSize());
     QVERIFY(found.inside);
 }
 

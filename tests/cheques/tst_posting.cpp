@@ -93,20 +93,20 @@ public:
     {
         const auto post = [this](QDialog* d) {
             banksListed.clear();
-            for (int i = 0; i < The<TForm29>()->ComboBox1->count(); ++i)
-                banksListed << The<TForm29>()->ComboBox1->itemText(i);
+            for (int i = 0; i < The<TForm29>()->bankBox->count(); ++i)
+                banksListed << The<TForm29>()->bankBox->itemText(i);
             if (!m_postings.isEmpty()) {
                 const Posting p = m_postings.takeFirst();
                 // A listed name is picked from the list, anything else typed.
-                const int listed = The<TForm29>()->ComboBox1->findText(p.bank);
+                const int listed = The<TForm29>()->bankBox->findText(p.bank);
                 if (listed >= 0)
-                    The<TForm29>()->ComboBox1->setCurrentIndex(listed);
+                    The<TForm29>()->bankBox->setCurrentIndex(listed);
                 else
-                    The<TForm29>()->ComboBox1->setEditText(p.bank);
-                The<TForm29>()->EditX1->setText(p.category);
-                The<TForm29>()->EditX2->setText(p.method);
+                    The<TForm29>()->bankBox->setEditText(p.bank);
+                The<TForm29>()->categoryEdit->setText(p.category);
+                The<TForm29>()->methodEdit->setText(p.method);
                 QSignalSpy finished(d, &QDialog::finished);
-                The<TForm29>()->Button1->click();
+                The<TForm29>()->okButton->click();
                 stayedOpen = finished.isEmpty();
             }
         };
@@ -209,7 +209,7 @@ void TestPosting::theRowCarriesTheChequeAndTheNames()
 
     The<TForm29>()->OpenFor(0);
     // The name boxes tell screen readers the names they show.
-    const Spoken category = SpokenOf(The<TForm29>()->NameBox1), method = SpokenOf(The<TForm29>()->NameBox2);
+    const Spoken category = SpokenOf(The<TForm29>()->categoryName), method = SpokenOf(The<TForm29>()->methodName);
     QCOMPARE(category.name, QStringLiteral("凭证分类名称"));
     QCOMPARE(category.value, QStringLiteral("收款凭证"));
     QCOMPARE(category.description, QStringLiteral("收款凭证"));
@@ -336,7 +336,7 @@ void TestPosting::theJournalWindowShowsThePosting()
     PostingBooks books;
     books.addEntry("工行", 2004, 3, 1, 1, 100, 0);
     TForm10* journal = books.openJournal();
-    journal->TabControl1->setCurrentIndex(1);  // 工行
+    journal->accountTabs->setCurrentIndex(1);  // 工行
     books.cheque(3, 40, QStringLiteral("付材料款"));
     Cashier person({{"工行", "", ""}});
 
@@ -353,7 +353,7 @@ void TestPosting::aChequeIsPostedOnceWhileItsRowExists()
     PostingBooks books;
     books.addEntry("工行", 2004, 3, 1, 1, 100, 0);
     TForm10* journal = books.openJournal();
-    journal->TabControl1->setCurrentIndex(1);  // 工行
+    journal->accountTabs->setCurrentIndex(1);  // 工行
     books.cheque(0, 40, QStringLiteral("收货款"));
     Cashier person({{"工行", "", ""}, {"工行", "", ""}});
 
@@ -375,7 +375,7 @@ void TestPosting::aChequeIsPostedOnceWhileItsRowExists()
     Dataset& shown = *DataModule1->ZhangCe;
     QVERIFY(shown.locate({"摘要"}, {QStringLiteral("收货款")}));
     person.clear();
-    journal->Button1Click(QStringLiteral("删除"));
+    journal->buttonClicked(QStringLiteral("删除"));
     QCOMPARE(person.texts(), QStringList{"请问是否要删除？"});
     QCOMPARE(books.journalRows(), 1);
     QCOMPARE(books.postedCheques(), 0);
@@ -399,9 +399,9 @@ void TestPosting::pressingTwiceWritesOnce()
     books.cheque(0, 40);
     MessageRecorder person;
     SetShowModalHandler([](QDialog* d) {
-        The<TForm29>()->ComboBox1->setCurrentIndex(The<TForm29>()->ComboBox1->findText("工行"));
-        The<TForm29>()->Button1->click();
-        The<TForm29>()->Button1->click();
+        The<TForm29>()->bankBox->setCurrentIndex(The<TForm29>()->bankBox->findText("工行"));
+        The<TForm29>()->okButton->click();
+        The<TForm29>()->okButton->click();
         return d->result();
     });
     The<TForm29>()->OpenFor(0);

@@ -73,16 +73,16 @@ void TestCpuPeek::windowLayout()
     QCOMPARE(form.windowTitle(), QStringLiteral("CPU查看器"));
     QCOMPARE(form.size(), QSize(251, 252));
     QCOMPARE(form.minimumSize(), form.maximumSize());
-    QCOMPARE(form.Memo1->geometry(), QRect(32, 16, 185, 169));
-    QCOMPARE(form.Memo1->font().family(), QStringLiteral("宋体"));
-    QCOMPARE(form.Memo1->font().pixelSize(), 19);
-    QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("Memo1"));
-    QCOMPARE(form.Button1->text(), QStringLiteral("查看号码"));
-    QCOMPARE(form.Button1->geometry(), QRect(32, 200, 89, 33));
-    QCOMPARE(form.Button2->text(), QStringLiteral("保存结果"));
-    QCOMPARE(form.Button2->geometry(), QRect(128, 200, 89, 33));
+    QCOMPARE(form.numberBox->geometry(), QRect(32, 16, 185, 169));
+    QCOMPARE(form.numberBox->font().family(), QStringLiteral("宋体"));
+    QCOMPARE(form.numberBox->font().pixelSize(), 19);
+    QCOMPARE(form.numberBox->toPlainText(), QStringLiteral("Memo1"));
+    QCOMPARE(form.peekButton->text(), QStringLiteral("查看号码"));
+    QCOMPARE(form.peekButton->geometry(), QRect(32, 200, 89, 33));
+    QCOMPARE(form.saveButton->text(), QStringLiteral("保存结果"));
+    QCOMPARE(form.saveButton->geometry(), QRect(128, 200, 89, 33));
 
-    QFileDialog &dlg = *form.SaveDialog1;
+    QFileDialog &dlg = *form.saveDialog;
     QCOMPARE(dlg.acceptMode(), QFileDialog::AcceptSave);
     QCOMPARE(dlg.nameFilters(), QStringList{QStringLiteral("*.TXT (TXT)")});
     QCOMPARE(dlg.defaultSuffix(), QString());
@@ -113,8 +113,8 @@ void TestCpuPeek::readMatchesOperatingSystem()
 {
 #if !defined(CPUPEEK_HAS_CPUID)
     TForm1 form;
-    form.Button1Click();
-    QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("本处理器没有识别指令"));
+    form.peek();
+    QCOMPARE(form.numberBox->toPlainText(), QStringLiteral("本处理器没有识别指令"));
     QSKIP("this processor has no identification instruction");
 #else
     const QString vendor = CpuInfoValue(QStringLiteral("vendor_id"));
@@ -122,8 +122,8 @@ void TestCpuPeek::readMatchesOperatingSystem()
         QSKIP("/proc/cpuinfo gives no vendor_id");
 
     TForm1 form;
-    form.Button1Click();
-    const QStringList lines = form.Memo1->toPlainText().split(QLatin1Char('\n'));
+    form.peek();
+    const QStringList lines = form.numberBox->toPlainText().split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 5);
     QCOMPARE(lines[4], vendor);
 
@@ -179,7 +179,7 @@ void TestCpuPeek::saveBeforeFirstRead()
     TForm1::ExecuteSaveDialog = [&](QFileDialog &) { return path; };
 
     TForm1 form;
-    form.Button2Click();
+    form.save();
     QCOMPARE(ReadAll(path), QByteArray("Memo1\r\n"));
     // The name is used as given: no extension was added.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("before")});
@@ -197,13 +197,13 @@ void TestCpuPeek::saveAfterReadReplacesFile()
     TForm1::ExecuteSaveDialog = [&](QFileDialog &) { ++dialogs; return path; };
 
     TForm1 form;
-    form.Button1Click();
+    form.peek();
     // Text the user types is saved with the read values.
-    form.Memo1->appendPlainText(QStringLiteral("用户备注"));
-    form.Button2Click();
+    form.numberBox->appendPlainText(QStringLiteral("用户备注"));
+    form.save();
     QCOMPARE(dialogs, 1);
 
-    const QStringList shown = form.Memo1->toPlainText().split(QLatin1Char('\n'));
+    const QStringList shown = form.numberBox->toPlainText().split(QLatin1Char('\n'));
     QCOMPARE(shown.last(), QStringLiteral("用户备注"));
     QStringEncoder encoder(QStringConverter::System);
     const QByteArray expected = encoder.encode(shown.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
@@ -222,8 +222,8 @@ void TestCpuPeek::typedTextEndingInLineBreak()
     // The caret's empty line after a final line break is not saved, but an
     // empty line between others is.
     TForm1 form;
-    form.Memo1->setPlainText(QStringLiteral("a\n\nb\n"));
-    form.Button2Click();
+    form.numberBox->setPlainText(QStringLiteral("a\n\nb\n"));
+    form.save();
     QCOMPARE(ReadAll(path), QByteArray("a\r\n\r\nb\r\n"));
 }
 
@@ -240,9 +240,9 @@ void TestCpuPeek::cancelWritesNothing()
     TForm1::ExecuteSaveDialog = [&](QFileDialog &) { ++dialogs; return QString(); };
 
     TForm1 form;
-    form.Button1Click();
-    const QString before = form.Memo1->toPlainText();
-    form.Button2Click();
+    form.peek();
+    const QString before = form.numberBox->toPlainText();
+    form.save();
 
     const QByteArray kept = ReadAll(QStringLiteral("CPU.txt"));
     const QStringList files = QDir(dir.path()).entryList(QDir::Files);
@@ -250,7 +250,7 @@ void TestCpuPeek::cancelWritesNothing()
     QCOMPARE(dialogs, 1);
     QCOMPARE(kept, QByteArray("old\r\n"));
     QCOMPARE(files, QStringList{QStringLiteral("CPU.txt")});
-    QCOMPARE(form.Memo1->toPlainText(), before);
+    QCOMPARE(form.numberBox->toPlainText(), before);
 }
 
 void TestCpuPeek::centredOnScreen()

@@ -83,7 +83,7 @@ void compareTotalsWithRows()
 TForm10* journalAt(JournalBooks& books, int voucher)
 {
     TForm10* journal = books.openJournal();
-    journal->TabControl1Change();
+    journal->accountChosen();
     if (voucher > 0)
         DataModule1->ZhangCe->locate({"凭证编号"}, {voucher});
     return journal;
@@ -101,20 +101,20 @@ void write(JournalBooks& books, const QString& writer, int voucher, const QStrin
     TForm10* journal = journalAt(books, voucher);
     SetShowModalHandler([&](QDialog* d) {
         if (auto* editor = qobject_cast<TForm12*>(d)) {
-            editor->Edit1->setText("改动");
-            editor->Edit2->clear();
-            editor->Edit3->clear();
-            type(editor->Edit2, editor->Edit3, amount);
-            editor->Button1Click();
+            editor->summaryEdit->setText("改动");
+            editor->debitEdit->clear();
+            editor->creditEdit->clear();
+            type(editor->debitEdit, editor->creditEdit, amount);
+            editor->confirm();
         } else if (auto* insert = qobject_cast<TForm13*>(d)) {
-            insert->Edit1->setText(QString::number(voucher));
-            insert->Edit2->setText("补记");
-            type(insert->Edit3, insert->Edit4, amount);
-            insert->Button1Click();
+            insert->voucherEdit->setText(QString::number(voucher));
+            insert->summaryEdit->setText("补记");
+            type(insert->debitEdit, insert->creditEdit, amount);
+            insert->confirm();
         }
         return d->result();
     });
-    journal->Button1Click(writer);
+    journal->buttonClicked(writer);
     SetShowModalHandler({});
 }
 
@@ -343,9 +343,9 @@ void TestBalances::namesDifferingOnlyInCase()
     MessageRecorder person;
     auto add = [&](const QString& name) {
         SetShowModalHandler([&](QDialog*) {
-            The<TForm11>()->Edit1->setText(name);
-            The<TForm11>()->Edit2->setText("人民币");
-            The<TForm11>()->Button1Click();
+            The<TForm11>()->nameEdit->setText(name);
+            The<TForm11>()->currencyEdit->setText("人民币");
+            The<TForm11>()->confirm();
             return The<TForm11>()->result();
         });
         journal->addAccount();
@@ -357,7 +357,7 @@ void TestBalances::namesDifferingOnlyInCase()
     QCOMPARE(person.texts(), QStringList{"科目名称已存在！"});
     QCOMPARE(person.messages[0].flags, 48);
     QCOMPARE(books.scalar("select group_concat(科目名称) from 日记帐菜单").toString(), first);
-    QCOMPARE(journal->TabControl1->count(), 1);
+    QCOMPARE(journal->accountTabs->count(), 1);
 }
 
 void TestBalances::renameToAnotherCaseOfItsOwnName()
@@ -368,8 +368,8 @@ void TestBalances::renameToAnotherCaseOfItsOwnName()
     TForm10* journal = books.openJournal();
     MessageRecorder person;
     SetShowModalHandler([&](QDialog*) {
-        The<TForm11>()->Edit1->setText("ABC");
-        The<TForm11>()->Button1Click();
+        The<TForm11>()->nameEdit->setText("ABC");
+        The<TForm11>()->confirm();
         return The<TForm11>()->result();
     });
     journal->changeAccount();
@@ -390,7 +390,7 @@ void TestBalances::bookHoldingBothCasesActsOnTheExactName()
     books.addEntry("ABC", 2004, 3, 1, 1, 100, 0);
     books.addEntry("abc", 2004, 3, 1, 1, 7, 0);
     TForm10* journal = books.openJournal();
-    journal->TabControl1->setCurrentIndex(1);
+    journal->accountTabs->setCurrentIndex(1);
     QCOMPARE(journal->SelectedTab(), QStringLiteral("abc"));
     QCOMPARE(journal->SelectedClass(), QStringLiteral("现金"));
     MessageRecorder person;
@@ -399,10 +399,10 @@ void TestBalances::bookHoldingBothCasesActsOnTheExactName()
     QString shownName;
     bool shownCash = false;
     SetShowModalHandler([&](QDialog*) {
-        shownName = The<TForm11>()->Edit1->text();
-        shownCash = The<TForm11>()->RadioButton3->isChecked();
-        The<TForm11>()->Edit1->setText("零用");
-        The<TForm11>()->Button1Click();
+        shownName = The<TForm11>()->nameEdit->text();
+        shownCash = The<TForm11>()->cashButton->isChecked();
+        The<TForm11>()->nameEdit->setText("零用");
+        The<TForm11>()->confirm();
         return The<TForm11>()->result();
     });
     journal->changeAccount();
@@ -418,8 +418,8 @@ void TestBalances::bookHoldingBothCasesActsOnTheExactName()
     books.exec("update 日记帐菜单 set 科目名称 = 'abc' where 科目名称 = '零用'");
     books.exec("update 日记帐 set 科目名称 = 'abc' where 科目名称 = '零用'");
     TForm10::LoadAccounts();
-    journal->TabControl1->setTabText(1, "abc");
-    journal->TabControl1->setCurrentIndex(1);
+    journal->accountTabs->setTabText(1, "abc");
+    journal->accountTabs->setCurrentIndex(1);
     journal->deleteAccount();
     QCOMPARE(books.scalar("select group_concat(科目名称) from 日记帐菜单").toString(), QStringLiteral("ABC"));
     QCOMPARE(books.scalar("select group_concat(科目名称) from 日记帐").toString(), QStringLiteral("ABC"));

@@ -81,15 +81,15 @@ void seed(JournalBooks& books, const QString& account, const QStringList& entrie
 void keyAmount(const QString& amount)
 {
     if (amount.startsWith('+'))
-        The<TForm12>()->Edit2->setText(amount.mid(1));
+        The<TForm12>()->debitEdit->setText(amount.mid(1));
     else if (amount.startsWith('-'))
-        The<TForm12>()->Edit3->setText(amount.mid(1));
+        The<TForm12>()->creditEdit->setText(amount.mid(1));
 }
 
 void choose(const QString& nature)
 {
-    The<TForm12>()->ComboBox1->setCurrentText(nature);
-    emit The<TForm12>()->ComboBox1->activated(The<TForm12>()->ComboBox1->currentIndex());
+    The<TForm12>()->natureBox->setCurrentText(nature);
+    emit The<TForm12>()->natureBox->activated(The<TForm12>()->natureBox->currentIndex());
 }
 
 int rowCount(JournalBooks& books) { return books.scalar("select count(*) from 日记帐").toInt(); }
@@ -154,16 +154,16 @@ void TestEntry::addChecksEachEntryAgainstTheRunningBalance()
 
     Driver driver([&] {
         QCOMPARE(The<TForm12>()->windowTitle(), QStringLiteral("新增"));
-        QVERIFY(The<TForm12>()->ComboBox1->isHidden());
+        QVERIFY(The<TForm12>()->natureBox->isHidden());
         QCOMPARE(The<TForm12>()->height(), 231);
         for (int i = 0; i < keyed.size(); ++i) {
             const int rowsBefore = rowCount(books);
             const QString voucherBefore = The<TForm12>()->VoucherBox->text();
             const qint64 balanceBefore = ToCents(St.Balance);
             recorder.clear();
-            The<TForm12>()->Edit1->setText(QStringLiteral("第%1笔").arg(i + 1));
+            The<TForm12>()->summaryEdit->setText(QStringLiteral("第%1笔").arg(i + 1));
             keyAmount(keyed[i]);
-            The<TForm12>()->Button1Click();
+            The<TForm12>()->confirm();
 
             if (expected[i] == QLatin1String("refused")) {
                 QCOMPARE(recorder.texts(), QStringList{"余额为负数，请重新输入！"});
@@ -174,8 +174,8 @@ void TestEntry::addChecksEachEntryAgainstTheRunningBalance()
                 QCOMPARE(The<TForm12>()->VoucherBox->text(), voucherBefore);
                 QCOMPARE(St.Counter, voucherBefore.toInt());
                 QCOMPARE(ToCents(St.Balance), balanceBefore);
-                QCOMPARE(The<TForm12>()->Edit3->text(), keyed[i].mid(1));  // the user corrects it
-                The<TForm12>()->Edit3->clear();
+                QCOMPARE(The<TForm12>()->creditEdit->text(), keyed[i].mid(1));  // the user corrects it
+                The<TForm12>()->creditEdit->clear();
                 continue;
             }
             const QStringList want = expected[i].split(' ');
@@ -190,7 +190,7 @@ void TestEntry::addChecksEachEntryAgainstTheRunningBalance()
             // Ready for the next entry, one number higher, without closing.
             QCOMPARE(St.Counter, want[0].toInt() + 1);
             QCOMPARE(The<TForm12>()->VoucherBox->text(), QString::number(want[0].toInt() + 1));
-            for (EditX* e : {The<TForm12>()->Edit1, The<TForm12>()->Edit2, The<TForm12>()->Edit3})
+            for (EditX* e : {The<TForm12>()->summaryEdit, The<TForm12>()->debitEdit, The<TForm12>()->creditEdit})
                 QVERIFY(e->text().isEmpty());
             // The month view shows the new row last and counts it.
             Dataset& view = *DataModule1->ZhangCe;
@@ -200,7 +200,7 @@ void TestEntry::addChecksEachEntryAgainstTheRunningBalance()
             QCOMPARE(journal->CountBox->text(), QString::number(view.recordCount()));
         }
     });
-    journal->Button1Click("新增");
+    journal->buttonClicked("新增");
     QCOMPARE(driver.shown, 1);
     QCOMPARE(closed.count(), 0);
 }
@@ -232,16 +232,16 @@ void TestEntry::addWritesEveryColumnAndLooksUpNames()
     MessageRecorder recorder;
 
     Driver driver([&] {
-        The<TForm12>()->Edit1->setText("购办公用品");
-        The<TForm12>()->Edit2->setText("12.34");
-        The<TForm12>()->Edit4->setText(category);
+        The<TForm12>()->summaryEdit->setText("购办公用品");
+        The<TForm12>()->debitEdit->setText("12.34");
+        The<TForm12>()->categoryEdit->setText(category);
         QCOMPARE(The<TForm12>()->CategoryName->text(), categoryName);
-        The<TForm12>()->Edit5->setText(method);
+        The<TForm12>()->methodEdit->setText(method);
         QCOMPARE(The<TForm12>()->MethodName->text(), methodName);
-        The<TForm12>()->Edit6->setText("发票后补");
-        The<TForm12>()->Button1Click();
+        The<TForm12>()->remarkEdit->setText("发票后补");
+        The<TForm12>()->confirm();
     });
-    journal->Button1Click("新增");
+    journal->buttonClicked("新增");
     QVERIFY(recorder.messages.isEmpty());
     const QVariantMap row = journalRow(lastRowid(books));
     const QVariantMap want = {{"月", 3},           {"日", 15},         {"凭证编号", 1},       {"摘要", "购办公用品"},
@@ -260,15 +260,15 @@ void TestEntry::amountsStayOnOneSide()
     books.addAccount("工行", "银行");
     TForm10* journal = books.openJournal();
     Driver driver([&] {
-        The<TForm12>()->Edit2->setText("5");
-        The<TForm12>()->Edit3->setText("3");
-        QCOMPARE(The<TForm12>()->Edit2->text(), QString());
-        QCOMPARE(The<TForm12>()->Edit3->text(), QStringLiteral("3"));
-        The<TForm12>()->Edit2->setText("7");
-        QCOMPARE(The<TForm12>()->Edit2->text(), QStringLiteral("7"));
-        QCOMPARE(The<TForm12>()->Edit3->text(), QString());
+        The<TForm12>()->debitEdit->setText("5");
+        The<TForm12>()->creditEdit->setText("3");
+        QCOMPARE(The<TForm12>()->debitEdit->text(), QString());
+        QCOMPARE(The<TForm12>()->creditEdit->text(), QStringLiteral("3"));
+        The<TForm12>()->debitEdit->setText("7");
+        QCOMPARE(The<TForm12>()->debitEdit->text(), QStringLiteral("7"));
+        QCOMPARE(The<TForm12>()->creditEdit->text(), QString());
     });
-    journal->Button1Click("新增");
+    journal->buttonClicked("新增");
     QCOMPARE(driver.shown, 1);
 }
 
@@ -310,20 +310,20 @@ void TestEntry::changeChecksEveryLaterBalance()
         QCOMPARE(The<TForm12>()->rowId(), second);
         QCOMPARE(ToCents(St.Balance), qint64(5000));
         QCOMPARE(The<TForm12>()->VoucherBox->text(), QStringLiteral("2"));
-        QCOMPARE(The<TForm12>()->Edit1->text(), QStringLiteral("第2号"));
-        QCOMPARE(The<TForm12>()->Edit2->text(), QString());
-        QCOMPARE(The<TForm12>()->Edit3->text(), QStringLiteral("30"));
-        QCOMPARE(The<TForm12>()->Edit4->text(), QStringLiteral("2"));
+        QCOMPARE(The<TForm12>()->summaryEdit->text(), QStringLiteral("第2号"));
+        QCOMPARE(The<TForm12>()->debitEdit->text(), QString());
+        QCOMPARE(The<TForm12>()->creditEdit->text(), QStringLiteral("30"));
+        QCOMPARE(The<TForm12>()->categoryEdit->text(), QStringLiteral("2"));
         QCOMPARE(The<TForm12>()->CategoryName->text(), QStringLiteral("付款凭证"));
-        QCOMPARE(The<TForm12>()->Edit5->text(), QString());  // no method has that name
-        QCOMPARE(The<TForm12>()->Edit6->text(), QStringLiteral("原备注"));
-        QVERIFY(The<TForm12>()->ComboBox1->isHidden());
+        QCOMPARE(The<TForm12>()->methodEdit->text(), QString());  // no method has that name
+        QCOMPARE(The<TForm12>()->remarkEdit->text(), QStringLiteral("原备注"));
+        QVERIFY(The<TForm12>()->natureBox->isHidden());
         St.Operator = QStringLiteral("小林");
-        The<TForm12>()->Edit1->setText("改过的");
+        The<TForm12>()->summaryEdit->setText("改过的");
         keyAmount(amount);
-        The<TForm12>()->Button1Click();
+        The<TForm12>()->confirm();
     });
-    journal->Button1Click("更改");
+    journal->buttonClicked("更改");
     QCOMPARE(driver.shown, 1);
     const QVariantMap row = journalRow(second);
     if (direction.isEmpty()) {
@@ -371,13 +371,13 @@ void TestEntry::changingAnInsertedEntryKeepsItsLongTexts()
     const QString remark = QString("备").repeated(124) + "末";                       // 125 characters
     {
         Driver insert([&] {
-            The<TForm13>()->Edit1->setText("2");
-            The<TForm13>()->Edit2->setText(summary);
-            The<TForm13>()->Edit4->setText("20");
-            The<TForm13>()->Edit7->setText(remark);
-            The<TForm13>()->Button1Click();
+            The<TForm13>()->voucherEdit->setText("2");
+            The<TForm13>()->summaryEdit->setText(summary);
+            The<TForm13>()->creditEdit->setText("20");
+            The<TForm13>()->remarkEdit->setText(remark);
+            The<TForm13>()->confirm();
         });
-        journal->Button1Click("插入");
+        journal->buttonClicked("插入");
     }
     QVERIFY2(recorder.messages.isEmpty(), qPrintable(recorder.texts().join('|')));
     const qint64 inserted = books.scalar("select rowid from 日记帐 where 凭证编号 = 2").toLongLong();
@@ -385,12 +385,12 @@ void TestEntry::changingAnInsertedEntryKeepsItsLongTexts()
 
     QVERIFY(DataModule1->ZhangCe->locate({"凭证编号"}, {2}));
     Driver change([&] {
-        QCOMPARE(The<TForm12>()->Edit1->text(), summary);  // shown whole
-        QCOMPARE(The<TForm12>()->Edit6->text(), remark);
-        The<TForm12>()->Edit3->setText("25");
-        The<TForm12>()->Button1Click();
+        QCOMPARE(The<TForm12>()->summaryEdit->text(), summary);  // shown whole
+        QCOMPARE(The<TForm12>()->remarkEdit->text(), remark);
+        The<TForm12>()->creditEdit->setText("25");
+        The<TForm12>()->confirm();
     });
-    journal->Button1Click("更改");
+    journal->buttonClicked("更改");
     QCOMPARE(change.shown, 1);
     const QVariantMap row = journalRow(inserted);
     QCOMPARE(row["摘要"].toString(), summary);
@@ -406,7 +406,7 @@ void TestEntry::changeRefusedOnAnEmptyMonth()
     TForm10* journal = books.openJournal();
     MessageRecorder recorder;
     Driver driver([] {});
-    journal->Button1Click("更改");
+    journal->buttonClicked("更改");
     QCOMPARE(driver.shown, 0);
     QCOMPARE(recorder.texts(), QStringList{"没有资料可以更改！"});
     QCOMPARE(recorder.messages[0].title, QStringLiteral("日记帐"));
@@ -452,21 +452,21 @@ void TestEntry::withdrawalFromTheBasicAccount()
     QSignalSpy closed(The<TForm12>(), &QDialog::finished);
 
     Driver driver([&] {
-        QVERIFY(!The<TForm12>()->ComboBox1->isHidden());
+        QVERIFY(!The<TForm12>()->natureBox->isHidden());
         QVERIFY(!The<TForm12>()->NatureLabel->isHidden());
         QCOMPARE(The<TForm12>()->height(), 261);
-        QCOMPARE(The<TForm12>()->ComboBox1->currentText(), QStringLiteral("一般"));
-        The<TForm12>()->Edit1->setText("随手写的");
+        QCOMPARE(The<TForm12>()->natureBox->currentText(), QStringLiteral("一般"));
+        The<TForm12>()->summaryEdit->setText("随手写的");
         choose("一般");
-        QCOMPARE(The<TForm12>()->Edit1->text(), QString());
-        The<TForm12>()->Edit2->setText("8");
+        QCOMPARE(The<TForm12>()->summaryEdit->text(), QString());
+        The<TForm12>()->debitEdit->setText("8");
         choose("提备用金");
-        QCOMPARE(The<TForm12>()->Edit1->text(), QStringLiteral("提备用金"));
-        QCOMPARE(The<TForm12>()->Edit2->text(), QString());
-        The<TForm12>()->Edit3->setText("500");
-        The<TForm12>()->Button1Click();
+        QCOMPARE(The<TForm12>()->summaryEdit->text(), QStringLiteral("提备用金"));
+        QCOMPARE(The<TForm12>()->debitEdit->text(), QString());
+        The<TForm12>()->creditEdit->setText("500");
+        The<TForm12>()->confirm();
     });
-    journal->Button1Click("新增");
+    journal->buttonClicked("新增");
     QVERIFY2(recorder.messages.isEmpty(), qPrintable(recorder.texts().join('|')));
     QCOMPARE(rowCount(books), rowsBefore + (withCash ? 2 : 1));
     QCOMPARE(St.Counter, 3);
@@ -482,7 +482,7 @@ void TestEntry::withdrawalFromTheBasicAccount()
     if (!withCash) {
         QCOMPARE(closed.count(), 0);
         QCOMPARE(The<TForm12>()->VoucherBox->text(), QStringLiteral("3"));
-        QVERIFY(The<TForm12>()->Edit3->text().isEmpty());
+        QVERIFY(The<TForm12>()->creditEdit->text().isEmpty());
         return;
     }
     QCOMPARE(books.vouchers("备用金", 2004, 3), (QList<int>{1, 2, 3, 4}));
@@ -497,13 +497,13 @@ void TestEntry::withdrawalFromTheBasicAccount()
     QCOMPARE(cash["结帐"].toInt(), 0);
     // The dialog closed: 性质 hidden again, the view reloaded on the bank account's last row.
     QCOMPARE(closed.count(), 1);
-    QVERIFY(The<TForm12>()->ComboBox1->isHidden());
+    QVERIFY(The<TForm12>()->natureBox->isHidden());
     QCOMPARE(The<TForm12>()->height(), 231);
     Dataset& view = *DataModule1->ZhangCe;
     QCOMPARE(view.recordCount(), 2);
     QCOMPARE(view.recNo(), 1);
     QCOMPARE(view.value("凭证编号").toInt(), 2);
-    QVERIFY(journal->DBGrid1->columnReadOnly(0));
+    QVERIFY(journal->monthGrid->columnReadOnly(0));
 }
 
 void TestEntry::failedCashReceiptWritesNeitherRow()
@@ -519,8 +519,8 @@ void TestEntry::failedCashReceiptWritesNeitherRow()
 
     Driver driver([&] {
         choose("提备用金");
-        The<TForm12>()->Edit3->setText("500");
-        The<TForm12>()->Button1Click();
+        The<TForm12>()->creditEdit->setText("500");
+        The<TForm12>()->confirm();
         QCOMPARE(recorder.texts(), QStringList{"模拟故障"});
         QCOMPARE(recorder.messages[0].title, QStringLiteral("松果簿"));
         QCOMPARE(recorder.messages[0].flags, 16);
@@ -529,21 +529,21 @@ void TestEntry::failedCashReceiptWritesNeitherRow()
         QCOMPARE(The<TForm12>()->VoucherBox->text(), QStringLiteral("2"));
         QCOMPARE(ToCents(St.Balance), qint64(101000));
         QCOMPARE(closed.count(), 0);
-        QCOMPARE(The<TForm12>()->Edit1->text(), QStringLiteral("提备用金"));
-        QCOMPARE(The<TForm12>()->Edit3->text(), QStringLiteral("500"));
+        QCOMPARE(The<TForm12>()->summaryEdit->text(), QStringLiteral("提备用金"));
+        QCOMPARE(The<TForm12>()->creditEdit->text(), QStringLiteral("500"));
         // The view holds what the books hold, with the columns still writable.
         Dataset& view = *DataModule1->ZhangCe;
         QCOMPARE(view.state(), Dataset::State::Browse);
         QCOMPARE(view.recordCount(), 1);
-        QVERIFY(!journal->DBGrid1->columnReadOnly(0));
+        QVERIFY(!journal->monthGrid->columnReadOnly(0));
 
         // Once the fault is gone, the same 确定 writes the same two rows.
         recorder.clear();
         books.exec("drop trigger 故障");
-        The<TForm12>()->Button1Click();
+        The<TForm12>()->confirm();
         QVERIFY(recorder.messages.isEmpty());
     });
-    journal->Button1Click("新增");
+    journal->buttonClicked("新增");
     QCOMPARE(driver.shown, 1);
     QCOMPARE(rowCount(books), rowsBefore + 2);
     QCOMPARE(books.vouchers("建行", 2004, 3), (QList<int>{1, 2}));
@@ -570,27 +570,27 @@ void TestEntry::showingAndClosingTheDialog()
         [&] {
             QCOMPARE(d->frameGeometry().left(), (screen.width() - d->frameGeometry().width()) / 2);
             QCOMPARE(d->frameGeometry().top(), (screen.height() - d->frameGeometry().height()) / 2);
-            QVERIFY(!journal->DBGrid1->columnReadOnly(0));
-            QVERIFY(!journal->DBGrid1->columnReadOnly(10));
-            QCOMPARE(QApplication::focusWidget(), The<TForm12>()->Edit1);
-            QCOMPARE(The<TForm12>()->Edit1->selectedText(), The<TForm12>()->Edit1->text());
+            QVERIFY(!journal->monthGrid->columnReadOnly(0));
+            QVERIFY(!journal->monthGrid->columnReadOnly(10));
+            QCOMPARE(QApplication::focusWidget(), The<TForm12>()->summaryEdit);
+            QCOMPARE(The<TForm12>()->summaryEdit->selectedText(), The<TForm12>()->summaryEdit->text());
         }();
-        QTest::keyClick(The<TForm12>()->Edit1, Qt::Key_Escape);
+        QTest::keyClick(The<TForm12>()->summaryEdit, Qt::Key_Escape);
         return d->result();
     });
-    journal->Button1Click("新增");  // basic account: 性质 shows
+    journal->buttonClicked("新增");  // basic account: 性质 shows
     QVERIFY(seen);
     QVERIFY(!The<TForm12>()->isVisible());
-    QVERIFY(The<TForm12>()->ComboBox1->isHidden());
+    QVERIFY(The<TForm12>()->natureBox->isHidden());
     QCOMPARE(The<TForm12>()->height(), 231);
-    QVERIFY(journal->DBGrid1->columnReadOnly(0));
+    QVERIFY(journal->monthGrid->columnReadOnly(0));
 
     seen = false;
-    journal->Button1Click("更改");  // 摘要 "第1号" selected
+    journal->buttonClicked("更改");  // 摘要 "第1号" selected
     SetShowModalHandler({});
     QVERIFY(seen);
     QVERIFY(!The<TForm12>()->isVisible());
-    QVERIFY(journal->DBGrid1->columnReadOnly(0));
+    QVERIFY(journal->monthGrid->columnReadOnly(0));
     QCOMPARE(books.scalar("select 摘要 from 日记帐 where 科目名称 = '建行' and 凭证编号 = 1").toString(),
              QStringLiteral("第1号"));
 }

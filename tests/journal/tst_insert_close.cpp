@@ -36,9 +36,9 @@ struct Typed {
 TForm10* journalOn(JournalBooks& books, const QString& account)
 {
     TForm10* journal = books.openJournal();
-    for (int i = 0; i < journal->TabControl1->count(); ++i)
-        if (journal->TabControl1->tabText(i) == account)
-            journal->TabControl1->setCurrentIndex(i);
+    for (int i = 0; i < journal->accountTabs->count(); ++i)
+        if (journal->accountTabs->tabText(i) == account)
+            journal->accountTabs->setCurrentIndex(i);
     return journal;
 }
 
@@ -53,19 +53,19 @@ bool insertEntry(JournalBooks& books, const Typed& typed, QDate* proposedDate = 
         if (!f)
             return int(QDialog::Rejected);
         if (proposedDate)
-            *proposedDate = f->DateTimePicker1->date();
+            *proposedDate = f->dateEdit->date();
         f->setResult(QDialog::Rejected);
-        f->Edit1->setText(typed.voucher);
-        f->Edit2->setText(typed.summary);
-        f->Edit3->setText(typed.debit);
-        f->Edit4->setText(typed.credit);
+        f->voucherEdit->setText(typed.voucher);
+        f->summaryEdit->setText(typed.summary);
+        f->debitEdit->setText(typed.debit);
+        f->creditEdit->setText(typed.credit);
         if (typed.date.isValid())
-            f->DateTimePicker1->setDate(typed.date);
-        f->Button1Click();
+            f->dateEdit->setDate(typed.date);
+        f->confirm();
         accepted = f->result() == QDialog::Accepted;
         return f->result();
     });
-    journal->Button1Click(QStringLiteral("插入"));
+    journal->buttonClicked(QStringLiteral("插入"));
     SetShowModalHandler({});
     return accepted;
 }
@@ -97,7 +97,7 @@ bool journalAcceptsCommands(TForm10* journal)
         opened = d == The<TForm13>();
         return int(QDialog::Rejected);
     });
-    journal->Button1Click(QStringLiteral("插入"));
+    journal->buttonClicked(QStringLiteral("插入"));
     SetShowModalHandler({});
     return opened;
 }
@@ -316,9 +316,9 @@ void TestInsertClose::closingMarksTheWholeMonth()
 
     TForm17 closing;
     closing.show();
-    QCOMPARE(closing.ComboBox1->currentText(), QStringLiteral("2004"));
-    QCOMPARE(closing.ComboBox2->currentText(), QStringLiteral("3"));
-    closing.Button1Click();
+    QCOMPARE(closing.yearBox->currentText(), QStringLiteral("2004"));
+    QCOMPARE(closing.monthBox->currentText(), QStringLiteral("3"));
+    closing.closeMonth();
     QVERIFY(!closing.isVisible());
     QCOMPARE(person.texts(), QStringList{"结帐成功！"});
     QCOMPARE(person.messages[0].title, QStringLiteral("结帐"));
@@ -330,7 +330,7 @@ void TestInsertClose::closingMarksTheWholeMonth()
 
     // The open journal window has reloaded and now refuses its commands.
     person.clear();
-    journal->Button1Click(QStringLiteral("新增"));
+    journal->buttonClicked(QStringLiteral("新增"));
     QCOMPARE(person.texts(), QStringList{"本月已结帐不能操作！"});
     QCOMPARE(person.beeps, 1);
 
@@ -364,7 +364,7 @@ void TestInsertClose::emptyMonthStaysWorkable()
 
     TForm17 closing;
     closing.show();
-    closing.Button1Click();
+    closing.closeMonth();
     QCOMPARE(closedRows(books), 1);
     person.clear();
     QVERIFY(journalAcceptsCommands(journal));
@@ -393,11 +393,11 @@ void TestInsertClose::yearListHoldsOperationYear()
 
     TForm17 closing;
     closing.show();
-    QComboBox* years = closing.ComboBox1;
+    QComboBox* years = closing.yearBox;
     QCOMPARE(years->itemText(0), first);
     QCOMPARE(years->itemText(years->count() - 1), last);
     QCOMPARE(years->currentText(), QString::number(start.year()));
-    closing.Button1Click();
+    closing.closeMonth();
     QCOMPARE(books.scalar("select 结帐 from 日记帐 where rowid = ?", {row}).toInt(), 1);
 }
 
@@ -437,9 +437,9 @@ void TestInsertClose::operationDate()
 
     TForm21 dateDialog;
     dateDialog.show();
-    QCOMPARE(dateDialog.MonthCalendar1->selectedDate(), before);
-    dateDialog.MonthCalendar1->setSelectedDate(picked);
-    dateDialog.Button1Click();
+    QCOMPARE(dateDialog.calendar->selectedDate(), before);
+    dateDialog.calendar->setSelectedDate(picked);
+    dateDialog.confirm();
     QVERIFY(!dateDialog.isVisible());
 
     const QDate now = refused ? before : picked;

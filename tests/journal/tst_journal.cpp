@@ -38,11 +38,11 @@ void selectVoucher(int voucher)
 void storeAccount(bool adding, const QString& name, const QString& currency, const QString& cls)
 {
     SetShowModalHandler([&](QDialog*) {
-        The<TForm11>()->Edit1->setText(name);
-        The<TForm11>()->Edit2->setText(currency);
+        The<TForm11>()->nameEdit->setText(name);
+        The<TForm11>()->currencyEdit->setText(currency);
         The<TForm11>()->SelectClass(cls);
         The<TForm11>()->setResult(0);
-        The<TForm11>()->Button1Click();
+        The<TForm11>()->confirm();
         return The<TForm11>()->result();
     });
     TForm10* journal = FindJournalWindow();
@@ -111,7 +111,7 @@ void TestJournal::monthViewShowsTheOperationMonth()
     books.addEntry("工行", 2004, 2, 1, 1, 7, 0);
     books.addEntry("现金", 2004, 3, 1, 1, 9, 0);
     TForm10* journal = books.openJournal();
-    QCOMPARE(journal->TabControl1->count(), 2);
+    QCOMPARE(journal->accountTabs->count(), 2);
     QCOMPARE(journal->SelectedTab(), QStringLiteral("工行"));
     Dataset& view = *DataModule1->ZhangCe;
     QCOMPARE(view.recordCount(), 2);
@@ -119,12 +119,12 @@ void TestJournal::monthViewShowsTheOperationMonth()
     QCOMPARE(view.valueAt(1, 2).toInt(), 2);
     QCOMPARE(journal->CountBox->text(), QStringLiteral("2"));
     // The eleven designed columns show; the further fields are no part of the grid.
-    QCOMPARE(journal->DBGrid1->columnCount(), 11);
+    QCOMPARE(journal->monthGrid->columnCount(), 11);
     for (int c = 0; c < 11; ++c)
-        QVERIFY(!journal->DBGrid1->isColumnHidden(c));
-    QVERIFY(journal->DBGrid1->columnReadOnly(3));
+        QVERIFY(!journal->monthGrid->isColumnHidden(c));
+    QVERIFY(journal->monthGrid->columnReadOnly(3));
 
-    journal->TabControl1->setCurrentIndex(1);  // the user picks another tab
+    journal->accountTabs->setCurrentIndex(1);  // the user picks another tab
     QCOMPARE(view.recordCount(), 1);
     QCOMPARE(journal->CountBox->text(), QStringLiteral("1"));
     QCOMPARE(journal->SelectedClass(), QStringLiteral("现金"));
@@ -138,21 +138,21 @@ void TestJournal::columnWidthsKeptAcrossOpenings()
     {
         TForm10 journal;
         journal.show();
-        QCOMPARE(journal.DBGrid1->columnWidth(3), 220);
-        journal.DBGrid1->setColumnWidth(3, 260);
+        QCOMPARE(journal.monthGrid->columnWidth(3), 220);
+        journal.monthGrid->setColumnWidth(3, 260);
         // Another tab, a new entry: the widths the cashier set stay while the window is open.
-        journal.TabControl1->setCurrentIndex(1);
-        QCOMPARE(journal.DBGrid1->columnWidth(3), 260);
-        journal.DBGrid1->setColumnWidth(10, 99);
+        journal.accountTabs->setCurrentIndex(1);
+        QCOMPARE(journal.monthGrid->columnWidth(3), 260);
+        journal.monthGrid->setColumnWidth(10, 99);
         journal.Reload();
-        QCOMPARE(journal.DBGrid1->columnWidth(10), 99);
+        QCOMPARE(journal.monthGrid->columnWidth(10), 99);
         journal.close();
     }
     TForm10 again;
     again.show();
-    QCOMPARE(again.DBGrid1->columnWidth(3), 260);
-    QCOMPARE(again.DBGrid1->columnWidth(10), 99);
-    QCOMPARE(again.DBGrid1->columnWidth(4), 96);
+    QCOMPARE(again.monthGrid->columnWidth(3), 260);
+    QCOMPARE(again.monthGrid->columnWidth(10), 99);
+    QCOMPARE(again.monthGrid->columnWidth(4), 96);
 }
 
 void TestJournal::endingTheProgramKeepsTheWidths()
@@ -163,7 +163,7 @@ void TestJournal::endingTheProgramKeepsTheWidths()
     frame.show();
     QWidget* w = frame.OpenModule("form10", "日记帐密码", [] { return new TForm10; });
     QVERIFY(w);
-    static_cast<TForm10*>(w)->DBGrid1->setColumnWidth(3, 250);
+    static_cast<TForm10*>(w)->monthGrid->setColumnWidth(3, 250);
     frame.close();  // 退出, or the frame's close box
     QCOMPARE(DataModule1->GetColumnWidth("日记帐", 3), std::optional<int>(250));
 }
@@ -217,7 +217,7 @@ void TestJournal::commonChecksOfTheButtons()
     MessageRecorder person;
     TForm10* journal = books.openJournal();
     for (const QString& caption : kButtons)
-        journal->Button1Click(caption);
+        journal->buttonClicked(caption);
     QCOMPARE(person.texts(), QStringList(kButtons.size(), "没不科目不能操作！"));
     QCOMPARE(person.beeps, kButtons.size());
     QCOMPARE(person.messages[0].title, QStringLiteral("日记帐"));
@@ -242,7 +242,7 @@ void TestJournal::deletionRenumbersOnlyItsMonth()
     TForm10* journal = books.openJournal();
     MessageRecorder person;
     selectVoucher(2);
-    journal->Button1Click("删除");
+    journal->buttonClicked("删除");
     QCOMPARE(person.texts(), QStringList{"请问是否要删除？"});
     QCOMPARE(person.messages[0].flags, 36);
     QCOMPARE(person.beeps, 0);
@@ -257,7 +257,7 @@ void TestJournal::deletionRenumbersOnlyItsMonth()
     QCOMPARE(journal->CountBox->text(), QStringLiteral("4"));
 
     person.answers << IDNO;  // a "no" deletes nothing
-    journal->Button1Click("删除");
+    journal->buttonClicked("删除");
     QCOMPARE(books.vouchers("工行", 2004, 3).size(), 4);
 }
 
@@ -270,14 +270,14 @@ void TestJournal::deletingTheHighestLeavesTheCursorOnTheFirstRow()
     TForm10* journal = books.openJournal();
     MessageRecorder person;
     selectVoucher(3);
-    journal->Button1Click("删除");
+    journal->buttonClicked("删除");
     QCOMPARE(books.vouchers("工行", 2004, 3), QList<int>({1, 2}));
     QCOMPARE(DataModule1->ZhangCe->recNo(), 0);
 
-    journal->Button1Click("删除");
-    journal->Button1Click("删除");
+    journal->buttonClicked("删除");
+    journal->buttonClicked("删除");
     person.clear();
-    journal->Button1Click("删除");  // the month is empty now
+    journal->buttonClicked("删除");  // the month is empty now
     QCOMPARE(person.texts(), QStringList{"没有资料可以删除！"});
     QCOMPARE(person.messages[0].flags, 48);
     QCOMPARE(person.beeps, 1);
@@ -316,7 +316,7 @@ void TestJournal::deletionBalanceCheck()
     TForm10* journal = books.openJournal();
     MessageRecorder person;
     selectVoucher(voucher);
-    journal->Button1Click("删除");
+    journal->buttonClicked("删除");
     if (refused) {
         QCOMPARE(person.texts(), QStringList{"余额为负数，不能删除！"});
         QCOMPARE(person.messages[0].flags, 16);
@@ -367,11 +367,11 @@ void TestJournal::firstAccountBecomesTheSelectedTab()
     QCOMPARE(DataModule1->ZhangCe->recordCount(), 1);
     storeAccount(true, "工行", "人民币", "银行");
     QCOMPARE(The<TForm11>()->result(), int(QDialog::Accepted));
-    QCOMPARE(journal->TabControl1->count(), 1);
+    QCOMPARE(journal->accountTabs->count(), 1);
     QCOMPARE(journal->SelectedTab(), QStringLiteral("工行"));
     QCOMPARE(DataModule1->ZhangCe->recordCount(), 0);
     storeAccount(true, "现金", "人民币", "现金");
-    QCOMPARE(journal->TabControl1->count(), 2);
+    QCOMPARE(journal->accountTabs->count(), 2);
     QCOMPARE(journal->SelectedTab(), QStringLiteral("工行"));  // a later account leaves the selection
     QCOMPARE(classOf(books, St.UnitName, "现金"), QStringLiteral("现金"));
     journal->PopupMenu1Popup();
@@ -464,7 +464,7 @@ void TestJournal::duplicateNameRefused()
     QCOMPARE(books.scalar("select count(*) from 日记帐菜单 where 分类 = '基本户'").toInt(), 0);
 
     person.clear();
-    FindJournalWindow()->TabControl1->setCurrentIndex(1);
+    FindJournalWindow()->accountTabs->setCurrentIndex(1);
     storeAccount(false, "工行", "人民币", "现金");  // renaming 现金 onto 工行
     QCOMPARE(person.texts(), QStringList{"科目名称已存在！"});
     person.clear();
@@ -486,7 +486,7 @@ void TestJournal::failedAddWritesNothing()
     QCOMPARE(The<TForm11>()->result(), 0);
     // The class step went back with the failed post.
     QCOMPARE(classOf(books, St.UnitName, "基本户"), QStringLiteral("基本户"));
-    QCOMPARE(journal->TabControl1->count(), 1);
+    QCOMPARE(journal->accountTabs->count(), 1);
     QCOMPARE(DataModule1->ZhangCeC->recordCount(), 1);
 }
 
@@ -507,12 +507,12 @@ void TestJournal::deletingAnAccountDeletesItsEntries()
     QCOMPARE(person.messages[0].flags, 36);
     QCOMPARE(books.scalar("select count(*) from 日记帐 where 科目名称 = '工行'").toInt(), 1);  // the other unit's
     QCOMPARE(books.scalar("select count(*) from 日记帐菜单 where 单位名称 = ?", {St.UnitName}).toInt(), 1);
-    QCOMPARE(journal->TabControl1->count(), 1);
+    QCOMPARE(journal->accountTabs->count(), 1);
     QCOMPARE(journal->SelectedTab(), QStringLiteral("现金"));
     QCOMPARE(DataModule1->ZhangCe->recordCount(), 1);
 
     journal->deleteAccount();
-    QCOMPARE(journal->TabControl1->count(), 0);
+    QCOMPARE(journal->accountTabs->count(), 0);
     QCOMPARE(DataModule1->ZhangCe->recordCount(), 0);
     journal->PopupMenu1Popup();
     QVERIFY(!journal->changeAccountAction->isEnabled());

@@ -92,9 +92,9 @@ QList<Printed> printBooks(JournalBooks& books, const QString& account, const QLi
                           const QString& pdf = QString())
 {
     TForm10* journal = books.openJournal();
-    for (int i = 0; i < journal->TabControl1->count(); ++i)
-        if (journal->TabControl1->tabText(i) == account)
-            journal->TabControl1->setCurrentIndex(i);
+    for (int i = 0; i < journal->accountTabs->count(); ++i)
+        if (journal->accountTabs->tabText(i) == account)
+            journal->accountTabs->setCurrentIndex(i);
     QList<Printed> out;
     SetProgressHandler([&out](int percent) {
         if (!out.isEmpty())
@@ -117,15 +117,15 @@ QList<Printed> printBooks(JournalBooks& books, const QString& account, const QLi
         for (const auto& span : spans) {
             out << Printed{};
             out.last().caption = f->windowTitle();
-            f->MonthCalendar1->setSelectedDate(span.first);
-            f->MonthCalendar2->setSelectedDate(span.second);
-            f->BitBtn1->click();
+            f->fromCalendar->setSelectedDate(span.first);
+            f->toCalendar->setSelectedDate(span.second);
+            f->okButton->click();
             if (out.last().previews == 0)
                 out.last().lines = workTable();
         }
         return int(QDialog::Rejected);
     });
-    journal->Button1Click(QStringLiteral("帐本打印"));
+    journal->buttonClicked(QStringLiteral("帐本打印"));
     SetShowModalHandler({});
     SetPreviewHandler({});
     SetProgressHandler({});

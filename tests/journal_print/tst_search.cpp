@@ -84,24 +84,24 @@ QList<Found> searchAll(JournalBooks& books, const QList<Typed>& presses, const Q
             return int(QDialog::Rejected);
         for (const Typed& t : presses) {
             out << Found{};
-            f->DBLookupComboBox1->setCurrentIndex(f->DBLookupComboBox1->findText(t.category));
-            f->DBLookupComboBox2->setCurrentIndex(f->DBLookupComboBox2->findText(t.method));
-            f->Edit1->setText(t.voucher);
-            f->Edit2->setText(t.debit);
-            f->Edit3->setText(t.credit);
-            const QList<QPair<QString, QCheckBox*>> switches = {{"凭证分类", f->CheckBox1}, {"结算方式", f->CheckBox2},
-                                                                {"凭证编号", f->CheckBox3}, {"借方", f->CheckBox4},
-                                                                {"贷方", f->CheckBox5}};
+            f->categoryBox->setCurrentIndex(f->categoryBox->findText(t.category));
+            f->methodBox->setCurrentIndex(f->methodBox->findText(t.method));
+            f->voucherEdit->setText(t.voucher);
+            f->debitEdit->setText(t.debit);
+            f->creditEdit->setText(t.credit);
+            const QList<QPair<QString, QCheckBox*>> switches = {{"凭证分类", f->categoryCheck}, {"结算方式", f->methodCheck},
+                                                                {"凭证编号", f->voucherCheck}, {"借方", f->debitCheck},
+                                                                {"贷方", f->creditCheck}};
             for (const auto& [name, box] : switches)
                 if (box->isChecked() == t.off.contains(name))
                     box->click();
-            f->MonthCalendar1->setSelectedDate(t.from);
-            f->MonthCalendar2->setSelectedDate(t.to);
-            f->BitBtn1->click();
+            f->fromCalendar->setSelectedDate(t.from);
+            f->toCalendar->setSelectedDate(t.to);
+            f->okButton->click();
         }
         return int(QDialog::Rejected);
     });
-    journal->Button1Click(QStringLiteral("查找"));
+    journal->buttonClicked(QStringLiteral("查找"));
     SetShowModalHandler({});
     SetPreviewHandler({});
     return out;
@@ -313,18 +313,18 @@ void TestSearch::dialogOpensReady()
     bool criteriaEnabled = false;
     SetShowModalHandler([&](QDialog* d) {
         auto* f = qobject_cast<TForm14*>(d);
-        from = f->MonthCalendar1->selectedDate();
-        to = f->MonthCalendar2->selectedDate();
-        category = f->DBLookupComboBox1->currentText();
-        for (QCheckBox* c : {f->CheckBox1, f->CheckBox2, f->CheckBox3, f->CheckBox4, f->CheckBox5})
+        from = f->fromCalendar->selectedDate();
+        to = f->toCalendar->selectedDate();
+        category = f->categoryBox->currentText();
+        for (QCheckBox* c : {f->categoryCheck, f->methodCheck, f->voucherCheck, f->debitCheck, f->creditCheck})
             switches << c->isChecked();
-        for (QWidget* w : std::initializer_list<QWidget*>{f->DBLookupComboBox1, f->DBLookupComboBox2, f->Edit1, f->Edit2, f->Edit3})
+        for (QWidget* w : std::initializer_list<QWidget*>{f->categoryBox, f->methodBox, f->voucherEdit, f->debitEdit, f->creditEdit})
             inputs << w->isEnabled();
-        texts = {f->Edit1->text(), f->Edit2->text(), f->Edit3->text()};
-        criteriaEnabled = f->GroupBox1->isEnabled();
+        texts = {f->voucherEdit->text(), f->debitEdit->text(), f->creditEdit->text()};
+        criteriaEnabled = f->criteriaGroup->isEnabled();
         return int(QDialog::Rejected);
     });
-    books.openJournal()->Button1Click(QStringLiteral("查找"));
+    books.openJournal()->buttonClicked(QStringLiteral("查找"));
     QCOMPARE(from, QDate(2004, 3, 15));
     QCOMPARE(to, QDate(2004, 3, 15));
     QCOMPARE(category, QStringLiteral("付款凭证"));  // the name chosen last time
@@ -335,7 +335,7 @@ void TestSearch::dialogOpensReady()
     QCOMPARE(The<TForm14>()->windowTitle(), QStringLiteral("查找"));
 
     // Printing the book, the criteria take no part and show greyed out.
-    books.openJournal()->Button1Click(QStringLiteral("帐本打印"));
+    books.openJournal()->buttonClicked(QStringLiteral("帐本打印"));
     QVERIFY(!criteriaEnabled);
     QCOMPARE(The<TForm14>()->windowTitle(), QStringLiteral("帐本打印"));
 }
@@ -347,11 +347,11 @@ void TestSearch::switchesGreyTheirInputs()
     QList<bool> offThenOn;
     SetShowModalHandler([&](QDialog* d) {
         auto* f = qobject_cast<TForm14*>(d);
-        const QList<QPair<QCheckBox*, QWidget*>> pairs = {{f->CheckBox1, f->DBLookupComboBox1},
-                                                          {f->CheckBox2, f->DBLookupComboBox2},
-                                                          {f->CheckBox3, f->Edit1},
-                                                          {f->CheckBox4, f->Edit2},
-                                                          {f->CheckBox5, f->Edit3}};
+        const QList<QPair<QCheckBox*, QWidget*>> pairs = {{f->categoryCheck, f->categoryBox},
+                                                          {f->methodCheck, f->methodBox},
+                                                          {f->voucherCheck, f->voucherEdit},
+                                                          {f->debitCheck, f->debitEdit},
+                                                          {f->creditCheck, f->creditEdit}};
         for (const auto& [box, input] : pairs) {
             box->click();
             offThenOn << input->isEnabled();
@@ -360,7 +360,7 @@ void TestSearch::switchesGreyTheirInputs()
         }
         return int(QDialog::Rejected);
     });
-    books.openJournal()->Button1Click(QStringLiteral("查找"));
+    books.openJournal()->buttonClicked(QStringLiteral("查找"));
     QCOMPARE(offThenOn, (QList<bool>{false, true, false, true, false, true, false, true, false, true}));
 }
 

@@ -77,7 +77,7 @@ void typeRow(MasterEditor* editor, const QStringList& texts)
 {
     for (int i = 0; i < editor->Edits.size(); ++i)
         editor->Edits[i]->setText(texts.value(i));
-    editor->Button1->click();
+    editor->okButton->click();
 }
 
 // A row of the member: the number (or 纳税编号), the name, then the rest.
@@ -201,17 +201,17 @@ void TestMasterData::listPattern()
     QCOMPARE(list->CountBox->text(), QStringLiteral("2"));
 
     // The widths the user leaves are kept in 网格 and come back.
-    QCOMPARE(list->DBGrid1->columnCount(), columns);
+    QCOMPARE(list->rowsGrid->columnCount(), columns);
     for (int c = 0; c < columns; ++c)
-        QVERIFY(!list->DBGrid1->isColumnHidden(c));
-    list->DBGrid1->setColumnWidth(columns - 1, 77);
+        QVERIFY(!list->rowsGrid->isColumnHidden(c));
+    list->rowsGrid->setColumnWidth(columns - 1, 77);
     office.frame->MDIClient->closeAllSubWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!FindForm(form));
     QCOMPARE(office.scalar("select Size from 网格 where Name = ? and Numbers = ?", {caption, columns - 1}).toInt(), 77);
     list = openList(office, form);
     QVERIFY(list);
-    QCOMPARE(list->DBGrid1->columnWidth(columns - 1), 77);
+    QCOMPARE(list->rowsGrid->columnWidth(columns - 1), 77);
 }
 
 void TestMasterData::emptyList_data()
@@ -329,7 +329,7 @@ void TestMasterData::firstModuleAsksForTheFirstUnit()
         caption = editor->windowTitle();
         adding = editor->adding();
         if (name.isEmpty())
-            editor->Button2->click();  // 取消
+            editor->cancelButton->click();  // 取消
         else
             typeRow(editor, {"", name});
         result = editor->result();
@@ -359,13 +359,13 @@ void TestMasterData::firstModuleAsksForTheFirstUnit()
     // An account added at once, by the journal's context menu, is the new unit's.
     TForm10* journal = FindJournalWindow();
     person.steps << [] {
-        The<TForm11>()->Edit1->setText(QStringLiteral("工行"));
-        The<TForm11>()->Button1->click();
+        The<TForm11>()->nameEdit->setText(QStringLiteral("工行"));
+        The<TForm11>()->okButton->click();
     };
     journal->addAccountAction->trigger();
     QCOMPARE(table(office, "日记帐菜单", "单位名称 || '/' || 科目名称"), QStringLiteral("青松公司/工行"));
-    QCOMPARE(journal->TabControl1->count(), 1);
-    QCOMPARE(journal->TabControl1->tabText(0), QStringLiteral("工行"));
+    QCOMPARE(journal->accountTabs->count(), 1);
+    QCOMPARE(journal->accountTabs->tabText(0), QStringLiteral("工行"));
 }
 
 // Books kept before there was any unit carry one name that no list shows;
@@ -431,7 +431,7 @@ void TestMasterData::renameCarriesTheBooks()
     office.frame->journalItem->trigger();
     TForm10* journal = FindJournalWindow();
     QVERIFY(journal);
-    QCOMPARE(journal->TabControl1->tabText(0), QStringLiteral("现金一部"));
+    QCOMPARE(journal->accountTabs->tabText(0), QStringLiteral("现金一部"));
     // An account the open window has not read yet: only a reload shows it.
     office.exec("insert into 日记帐菜单 (单位名称, 科目名称, 分类) values ('一部', '银行一部', '银行')");
 
@@ -446,8 +446,8 @@ void TestMasterData::renameCarriesTheBooks()
     QCOMPARE(St.UnitName, QStringLiteral("新一部"));
     QCOMPARE(office.frame->panelText(4), QStringLiteral("新一部"));
     // The journal shows the renamed unit's books, read again.
-    QCOMPARE(journal->TabControl1->count(), 2);
-    QCOMPARE(journal->TabControl1->tabText(0), QStringLiteral("现金一部"));
+    QCOMPARE(journal->accountTabs->count(), 2);
+    QCOMPARE(journal->accountTabs->tabText(0), QStringLiteral("现金一部"));
 
     // Renaming a unit that is not the current one leaves the current one alone.
     person.steps << [&] { typeRow(The<TForm3>(), {"", "新二部"}); };
@@ -569,14 +569,14 @@ void TestMasterData::cover()
     const QList<QList<PrintedPage>>& printed = person.printed;  // each preview's pages
     MasterList* list = openList(office, "form2");
     person.steps << [&] {
-        QCOMPARE(The<TForm31>()->DateTimePicker1->date(), QDate(2003, 12, 18));
+        QCOMPARE(The<TForm31>()->startDateEdit->date(), QDate(2003, 12, 18));
         const QStringList texts{"现金日记帐", "主任", "张三", "科长", "李四", "会计", "王五"};
         for (int i = 0; i < 7; ++i)
             The<TForm31>()->Edits[i]->setText(texts[i]);
-        The<TForm31>()->DateTimePicker1->setDate(QDate(2026, 1, 5));
-        The<TForm31>()->Button1->click();
+        The<TForm31>()->startDateEdit->setDate(QDate(2026, 1, 5));
+        The<TForm31>()->okButton->click();
         // The dialog stays open after the preview: 确定 once more prints the same cover.
-        The<TForm31>()->Button1->click();
+        The<TForm31>()->okButton->click();
     };
     list->rows()->moveTo(selected);
     list->Buttons[3]->click();
@@ -617,14 +617,14 @@ void TestMasterData::coverKeepsTheDate()
     person.steps << [&] {
         The<TForm31>()->Edits[0]->setText("现金日记帐");
         The<TForm31>()->Edits[6]->setText("王五");
-        The<TForm31>()->DateTimePicker1->setDate(QDate(2026, 3, 1));
-        The<TForm31>()->Button1->click();
+        The<TForm31>()->startDateEdit->setDate(QDate(2026, 3, 1));
+        The<TForm31>()->okButton->click();
         The<TForm31>()->reject();
     };
     person.steps << [&] {
         for (EditX* e : The<TForm31>()->Edits)
             fieldsAtSecondOpening << e->text();
-        dateAtSecondOpening = The<TForm31>()->DateTimePicker1->date();
+        dateAtSecondOpening = The<TForm31>()->startDateEdit->date();
     };
     list->Buttons[3]->click();
     list->Buttons[3]->click();

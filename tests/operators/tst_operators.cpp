@@ -130,10 +130,10 @@ void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDele
 std::function<void()> signInStep(const QString& unit, const QString& op, const QString& typed)
 {
     return [=] {
-        The<TForm25>()->ComboBox1->setCurrentIndex(unit.isEmpty() ? -1 : The<TForm25>()->ComboBox1->findText(unit));
-        The<TForm25>()->ComboBox2->setCurrentIndex(op.isEmpty() ? -1 : The<TForm25>()->ComboBox2->findText(op));
-        The<TForm25>()->Edit1->setText(typed);
-        The<TForm25>()->Button1->click();
+        The<TForm25>()->unitBox->setCurrentIndex(unit.isEmpty() ? -1 : The<TForm25>()->unitBox->findText(unit));
+        The<TForm25>()->operatorBox->setCurrentIndex(op.isEmpty() ? -1 : The<TForm25>()->operatorBox->findText(op));
+        The<TForm25>()->passwordEdit->setText(typed);
+        The<TForm25>()->okButton->click();
     };
 }
 
@@ -157,15 +157,15 @@ TForm22* openListAs(Office& office, Person& person, const QString& op, const QSt
 // In the operator editor: types name and passwords and presses 确定.
 void typeOperator(const QString& name, const QString& password, const QString& confirmation)
 {
-    The<TForm23>()->Edit1->setText(name);
-    The<TForm23>()->Edit2->setText(password);
-    The<TForm23>()->Edit3->setText(confirmation);
-    The<TForm23>()->Button1->click();
+    The<TForm23>()->nameEdit->setText(name);
+    The<TForm23>()->passwordEdit->setText(password);
+    The<TForm23>()->confirmEdit->setText(confirmation);
+    The<TForm23>()->okButton->click();
 }
 
 bool allTicked()
 {
-    for (QCheckBox* box : The<TForm23>()->CheckBoxes)
+    for (QCheckBox* box : The<TForm23>()->flagBoxes)
         if (!box->isChecked())
             return false;
     return true;
@@ -181,8 +181,8 @@ void journalEntry(TestBooks& books, const QString& unit, const QString& account,
 QStringList tabs(TForm10* journal)
 {
     QStringList t;
-    for (int i = 0; i < journal->TabControl1->count(); ++i)
-        t << journal->TabControl1->tabText(i);
+    for (int i = 0; i < journal->accountTabs->count(); ++i)
+        t << journal->accountTabs->tabText(i);
     return t;
 }
 
@@ -234,10 +234,10 @@ void TestOperators::addingKeepsTheEditorOpenWithEveryBoxTicked()
     bool openedEmptyAndTicked = false, readyForTheNext = false;
     QString countAfterTheFirst;
     person.steps << [&] {
-        openedEmptyAndTicked = The<TForm23>()->Edit1->text().isEmpty() && The<TForm23>()->Edit2->text().isEmpty() && allTicked();
-        The<TForm23>()->CheckBoxes[11]->setChecked(false);  // 日记帐 may not be used
+        openedEmptyAndTicked = The<TForm23>()->nameEdit->text().isEmpty() && The<TForm23>()->passwordEdit->text().isEmpty() && allTicked();
+        The<TForm23>()->flagBox(QStringLiteral("日记帐使用"))->setChecked(false);
         typeOperator("甲", "pw1", "pw1");
-        readyForTheNext = The<TForm23>()->Edit1->text().isEmpty() && The<TForm23>()->Edit2->text().isEmpty() && allTicked();
+        readyForTheNext = The<TForm23>()->nameEdit->text().isEmpty() && The<TForm23>()->passwordEdit->text().isEmpty() && allTicked();
         countAfterTheFirst = list->CountBox->text();
         typeOperator("乙", "", "");  // an empty password is a password too
         typeOperator("", "", "");    // Enter once more on the emptied editor
@@ -287,9 +287,9 @@ void TestOperators::changingKeepsThePasswordOfEmptyFields()
     QString shownName;
     QList<bool> boxes;
     person.steps << [&] {
-        shownName = The<TForm23>()->Edit1->text();
-        QVERIFY(The<TForm23>()->Edit2->text().isEmpty() && The<TForm23>()->Edit3->text().isEmpty());
-        for (QCheckBox* box : The<TForm23>()->CheckBoxes)
+        shownName = The<TForm23>()->nameEdit->text();
+        QVERIFY(The<TForm23>()->passwordEdit->text().isEmpty() && The<TForm23>()->confirmEdit->text().isEmpty());
+        for (QCheckBox* box : The<TForm23>()->flagBoxes)
             boxes << box->isChecked();
         typeOperator("丙", "", "");
     };
@@ -361,7 +361,7 @@ void TestOperators::editorRefusals()
     TForm22* list = books ? openListAs(office, person, "甲", "pw1") : office.openList();
     QVERIFY(list);
     person.steps << [&] {
-        The<TForm23>()->CheckBoxes[9]->setChecked(manages);  // CheckBox10: 密码管理使用
+        The<TForm23>()->flagBox(QStringLiteral("密码管理使用"))->setChecked(manages);
         typeOperator(name, password, confirmation);
     };
     if (mode == "更改")
@@ -469,8 +469,8 @@ void TestOperators::theListShowsNoStoredPassword()
     Person person;
     TForm22* list = openListAs(office, person, "甲", "pw1");
     QVERIFY(list);
-    QCOMPARE(list->DBGrid1->columnCount(), 1);
-    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(list->DBGrid1);
+    QCOMPARE(list->operatorGrid->columnCount(), 1);
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(list->operatorGrid);
     QVERIFY(grid && grid->tableInterface());
     QAccessibleTableInterface* table = grid->tableInterface();
     QCOMPARE(table->columnCount(), 1);
@@ -493,7 +493,7 @@ void TestOperators::passwordsShowStars()
 {
     Office office;
     TForm23 editor;
-    const QList<QLineEdit*> fields = {editor.Edit2, editor.Edit3, office.frame->passwordDialog()->Edit1, office.frame->passwordDialog()->Edit2, office.frame->passwordDialog()->Edit3, office.frame->signInDialog()->Edit1};
+    const QList<QLineEdit*> fields = {editor.passwordEdit, editor.confirmEdit, office.frame->passwordDialog()->passwordEdit, office.frame->passwordDialog()->confirmEdit, office.frame->passwordDialog()->oldPasswordEdit, office.frame->signInDialog()->passwordEdit};
     for (QLineEdit* field : fields) {
         field->setText("pw1密");
         QCOMPARE(field->displayText(), QStringLiteral("****"));
@@ -541,7 +541,7 @@ void TestOperators::signIn()
     signInFromTheMenu(office, person, "二部", op, typed);
 
     QCOMPARE(person.shown, QStringList{"Form25"});
-    QVERIFY(The<TForm25>()->Edit1->text().isEmpty());  // the typed password does not stay
+    QVERIFY(The<TForm25>()->passwordEdit->text().isEmpty());  // the typed password does not stay
     if (signedIn) {
         QCOMPARE(person.texts(), QStringList());
         QCOMPARE(The<TForm25>()->result(), int(QDialog::Accepted));
@@ -629,7 +629,7 @@ void TestOperators::signInAtStart()
     person.steps << [&] {
         for (const QString& typed : attempts) {
             if (typed == "<cancel>")
-                The<TForm25>()->Button2->click();
+                The<TForm25>()->cancelButton->click();
             else
                 signInStep("", "甲", typed)();
         }
@@ -656,7 +656,7 @@ void TestOperators::cancellingFromTheMenuKeepsEverything()
 
     person.steps << [] {
         signInStep("二部", "乙", "wrong")();
-        The<TForm25>()->Button2->click();  // 取消
+        The<TForm25>()->cancelButton->click();  // 取消
     };
     office.frame->signInItem->trigger();
     QCOMPARE(person.shown.size(), 2);
@@ -670,9 +670,9 @@ void TestOperators::cancellingFromTheMenuKeepsEverything()
     // The lists keep the choice of the last use; the password starts empty.
     QString unit, chosen, password = "?";
     person.steps << [&] {
-        unit = The<TForm25>()->ComboBox1->currentText();
-        chosen = The<TForm25>()->ComboBox2->currentText();
-        password = The<TForm25>()->Edit1->text();
+        unit = The<TForm25>()->unitBox->currentText();
+        chosen = The<TForm25>()->operatorBox->currentText();
+        password = The<TForm25>()->passwordEdit->text();
     };
     office.frame->signInItem->trigger();
     QCOMPARE(unit, QStringLiteral("二部"));
@@ -800,8 +800,8 @@ void TestOperators::savingTheSignedInOperatorAppliesHisRightsAtOnce()
     auto change = [&](const QString& name, bool journalUse) {
         QVERIFY(DataModule1->SetPassword->locate({"操作员"}, {name}));
         person.steps << [journalUse] {
-            The<TForm23>()->CheckBoxes[11]->setChecked(journalUse);  // CheckBox12: 日记帐使用
-            The<TForm23>()->Button1->click();
+            The<TForm23>()->flagBox(QStringLiteral("日记帐使用"))->setChecked(journalUse);
+            The<TForm23>()->okButton->click();
         };
         list->Buttons[1]->click();  // 更改
         settle();
@@ -850,7 +850,7 @@ void TestOperators::withoutHisRowTheOperatorSignsInFirst()
         person.clear();
     } else {
         person.steps << [] {
-            The<TForm23>()->CheckBoxes[11]->setChecked(false);  // 日记帐使用
+            The<TForm23>()->flagBox(QStringLiteral("日记帐使用"))->setChecked(false);
             typeOperator("乙", "pw2", "pw2");
             The<TForm23>()->reject();
         };
@@ -919,10 +919,10 @@ void TestOperators::passwordChange()
     const QString tom = office.stored("tom");
     Person person;
     person.steps << [&] {
-        The<TForm24>()->Edit3->setText(current);
-        The<TForm24>()->Edit1->setText(fresh);
-        The<TForm24>()->Edit2->setText(confirmation);
-        The<TForm24>()->Button1->click();
+        The<TForm24>()->oldPasswordEdit->setText(current);
+        The<TForm24>()->passwordEdit->setText(fresh);
+        The<TForm24>()->confirmEdit->setText(confirmation);
+        The<TForm24>()->okButton->click();
     };
     office.frame->passwordItem->trigger();  // 密码, without a gate
 
@@ -939,7 +939,7 @@ void TestOperators::passwordChange()
         QVERIFY2(IsPasswordHash(stored), qPrintable(stored));
         QVERIFY(CheckPassword(fresh, stored));
         QCOMPARE(office.stored("tom"), tom);  // the name is compared exactly
-        for (EditX* field : {The<TForm24>()->Edit3, The<TForm24>()->Edit1, The<TForm24>()->Edit2})
+        for (EditX* field : {The<TForm24>()->oldPasswordEdit, The<TForm24>()->passwordEdit, The<TForm24>()->confirmEdit})
             QVERIFY(field->text().isEmpty());
     } else {
         QCOMPARE(operatorTable(), table);

@@ -50,11 +50,11 @@ public:
     {
         steps << [items, then](QDialog*) {
             for (const Keyed& k : items) {
-                The<TForm19>()->ComboBox1->setCurrentIndex(k.bookKind);
-                The<TForm19>()->EditX1->setText(k.bookAmount);
-                The<TForm19>()->ComboBox2->setCurrentIndex(k.bankKind);
-                The<TForm19>()->EditX2->setText(k.bankAmount);
-                The<TForm19>()->BitBtn1->click();
+                The<TForm19>()->unitSideBox->setCurrentIndex(k.bookKind);
+                The<TForm19>()->unitAmountEdit->setText(k.bookAmount);
+                The<TForm19>()->bankSideBox->setCurrentIndex(k.bankKind);
+                The<TForm19>()->bankAmountEdit->setText(k.bankAmount);
+                The<TForm19>()->okButton->click();
             }
             if (then)
                 then();
@@ -135,7 +135,7 @@ void TestReconciliation::theJournalOpensTheStatementOfItsAccountAndMonth()
     books.item(4, "工行", 4);
     books.item(5, "工行", 3, "别的单位");
     TForm10* journal = books.openJournal();
-    journal->TabControl1->setCurrentIndex(1);  // 工行
+    journal->accountTabs->setCurrentIndex(1);  // 工行
     Cashier cashier;
     QList<int> seen;
     QString count;
@@ -147,12 +147,12 @@ void TestReconciliation::theJournalOpensTheStatementOfItsAccountAndMonth()
         seen = books.numbers();
         count = statement->CountBox->text();
         account = statement->account();
-        columns = statement->DBGrid1->columnCount();
+        columns = statement->itemGrid->columnCount();
         for (int c = 0; c < 5; ++c)
-            hidden << statement->DBGrid1->isColumnHidden(c);
+            hidden << statement->itemGrid->isColumnHidden(c);
     };
 
-    journal->Button1Click("调节表");
+    journal->buttonClicked("调节表");
     QCOMPARE(cashier.titles, QStringList{"工行余额调节表"});
     QCOMPARE(account, QStringLiteral("工行"));
     QCOMPARE(seen, (QList<int>{1, 2}));
@@ -162,9 +162,9 @@ void TestReconciliation::theJournalOpensTheStatementOfItsAccountAndMonth()
 
     // Another operation month shows that month's statement.
     SetOperationDate(QDate(2004, 4, 2));
-    journal->TabControl1Change();
+    journal->accountChosen();
     cashier.steps << [&](QDialog*) { seen = books.numbers(); };
-    journal->Button1Click("调节表");
+    journal->buttonClicked("调节表");
     QCOMPARE(seen, QList<int>{4});
 }
 
@@ -271,13 +271,13 @@ void TestReconciliation::changingAnItemShowsItsAmountAndKeepsItsNumber()
         Cashier::click("更改");
     };
     cashier.steps << [&](QDialog*) {
-        shownInEditor << The<TForm19>()->NumberBox->text() << QString::number(The<TForm19>()->ComboBox1->currentIndex())
-                      << The<TForm19>()->EditX1->text() << QString::number(The<TForm19>()->ComboBox2->currentIndex())
-                      << The<TForm19>()->EditX2->text();
-        The<TForm19>()->ComboBox1->setCurrentIndex(3);
-        The<TForm19>()->ComboBox2->setCurrentIndex(3);
+        shownInEditor << The<TForm19>()->NumberBox->text() << QString::number(The<TForm19>()->unitSideBox->currentIndex())
+                      << The<TForm19>()->unitAmountEdit->text() << QString::number(The<TForm19>()->bankSideBox->currentIndex())
+                      << The<TForm19>()->bankAmountEdit->text();
+        The<TForm19>()->unitSideBox->setCurrentIndex(3);
+        The<TForm19>()->bankSideBox->setCurrentIndex(3);
         QSignalSpy closed(The<TForm19>(), &QDialog::finished);
-        The<TForm19>()->BitBtn1->click();
+        The<TForm19>()->okButton->click();
         QCOMPARE(closed.size(), 1);
     };
     books.statement->OpenFor("工行");
@@ -325,9 +325,9 @@ void TestReconciliation::aRefusedSaveKeepsTheDialogAndTheNumber()
     cashier.add();
     cashier.steps << [&](QDialog*) {
         QSignalSpy closed(The<TForm19>(), &QDialog::finished);
-        The<TForm19>()->ComboBox1->setCurrentIndex(1);
-        The<TForm19>()->EditX1->setText("20");
-        The<TForm19>()->BitBtn1->click();
+        The<TForm19>()->unitSideBox->setCurrentIndex(1);
+        The<TForm19>()->unitAmountEdit->setText("20");
+        The<TForm19>()->okButton->click();
         stayedOpen = closed.isEmpty();
         number = The<TForm19>()->NumberBox->text();
     };
@@ -429,14 +429,14 @@ void TestReconciliation::columnWidthsAreKept()
     Statement books;
     Cashier cashier;
     cashier.steps << [&](QDialog* d) {
-        books.statement->DBGrid1->setColumnWidth(1, 321);
+        books.statement->itemGrid->setColumnWidth(1, 321);
         d->reject();
     };
     books.statement->OpenFor("工行");
     QCOMPARE(DataModule1->GetColumnWidth("银行余额调节表", 1).value_or(0), 321);
     cashier.steps << [](QDialog*) {};
     books.statement->OpenFor("工行");
-    QCOMPARE(books.statement->DBGrid1->columnWidth(1), 321);
+    QCOMPARE(books.statement->itemGrid->columnWidth(1), 321);
 }
 
 QTEST_MAIN(TestReconciliation)

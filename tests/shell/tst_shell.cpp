@@ -240,7 +240,7 @@ public:
         makeGrid(this, rows, name, {50});
         makeCountBox(this, {0, 0}, {60, 0, 50, 20});
     }
-    void Button1Click(const QString&) override {}
+    void buttonClicked(const QString&) override {}
 };
 }  // namespace
 
