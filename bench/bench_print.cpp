@@ -26,6 +26,7 @@
 #include "core/Global.h"
 #include "journal/DoZhangCe.h"
 #include "journal_print/DoZhangCeChaZhao.h"
+#include "journal_print/JournalBook.h"
 #include "journal_print/PrintZhangCe.h"
 #include "platform/Dataset.h"
 #include "platform/Desktop.h"

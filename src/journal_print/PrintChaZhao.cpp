@@ -37,7 +37,7 @@ void columnRules(ReportBand& band, double y1, double y2)
 SearchReport::SearchReport(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("Form15"));
-    Report& r = QuickRep1;
+    Report& r = report;
     r.setName(QStringLiteral("查找日记帐"));
     r.setOrientation(QPageLayout::Landscape);
     r.setMargins(10);
@@ -77,6 +77,6 @@ SearchReport::SearchReport(QObject* parent) : QObject(parent)
 
 int SearchReport::Show()
 {
-    QuickRep1.setDataset(DataModule1->Print1);
-    return Preview(QuickRep1);
+    report.setDataset(DataModule1->Print1);
+    return Preview(report);
 }

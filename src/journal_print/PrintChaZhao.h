@@ -13,7 +13,7 @@ class SearchReport : public QObject {
 public:
     explicit SearchReport(QObject* parent = nullptr);
 
-    Report QuickRep1;
+    Report report;
 
     // Binds the report to the rows of Print1 and shows it in the preview;
     // returns when the preview is closed.

@@ -1,6 +1,6 @@
 #include "PrintZhangCe.h"
 
-#include "DoZhangCeChaZhao.h"
+#include "JournalBook.h"
 #include "core/Data_base.h"
 #include "platform/MsgBox.h"
 
@@ -8,7 +8,7 @@
 JournalBookReport::JournalBookReport(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("Form16"));
-    Report& r = QuickRep1;
+    Report& r = report;
     r.setName(QStringLiteral("日记帐"));
     r.setOrientation(QPageLayout::Landscape);
     r.setMargins(10);
@@ -97,6 +97,6 @@ void JournalBookReport::SetHeadings(const BookHeadings& h)
 
 int JournalBookReport::Show()
 {
-    QuickRep1.setDataset(DataModule1->Print1);
-    return Preview(QuickRep1);
+    report.setDataset(DataModule1->Print1);
+    return Preview(report);
 }

@@ -14,7 +14,7 @@ class JournalBookReport : public QObject {
 public:
     explicit JournalBookReport(QObject* parent = nullptr);
 
-    Report QuickRep1;
+    Report report;
 
     // Labels of the column header band that change with each book.
     ReportText* QRLabelTitle;      // 现金日记帐 / 银行日记帐

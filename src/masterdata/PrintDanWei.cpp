@@ -4,7 +4,7 @@
 CoverReport::CoverReport(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("Form30"));
-    Report& r = QuickRep1;
+    Report& r = report;
     r.setName(QStringLiteral("帐簿启用表"));
     r.setOrientation(QPageLayout::Landscape);
     r.setMargins(10);

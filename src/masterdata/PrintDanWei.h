@@ -12,7 +12,7 @@ class CoverReport : public QObject {
 public:
     explicit CoverReport(QObject* parent = nullptr);
 
-    Report QuickRep1;
+    Report report;
     ReportText* UnitName;   // 单位名称
     ReportText* BookName;   // 帐簿名称
     ReportText* StartDate;  // 启用日期

@@ -6,5 +6,5 @@
 CategoryListing::CategoryListing(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("Form6"));
-    BuildListing(QuickRep1, QStringLiteral("凭证分类"), QStringLiteral("分类名称"));
+    BuildListing(report, QStringLiteral("凭证分类"), QStringLiteral("分类名称"));
 }

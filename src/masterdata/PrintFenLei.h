@@ -9,6 +9,6 @@ class CategoryListing : public QObject {
     Q_OBJECT
 public:
     explicit CategoryListing(QObject* parent = nullptr);
-    Report QuickRep1;
+    Report report;
 };
 using TForm6 = CategoryListing;  // the form number it is known by

@@ -6,5 +6,5 @@
 MethodListing::MethodListing(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("Form9"));
-    BuildListing(QuickRep1, QStringLiteral("结算方式"), QStringLiteral("结算名称"));
+    BuildListing(report, QStringLiteral("结算方式"), QStringLiteral("结算名称"));
 }

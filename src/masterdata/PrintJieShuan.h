@@ -9,6 +9,6 @@ class MethodListing : public QObject {
     Q_OBJECT
 public:
     explicit MethodListing(QObject* parent = nullptr);
-    Report QuickRep1;
+    Report report;
 };
 using TForm9 = MethodListing;  // the form number it is known by

@@ -66,6 +66,6 @@ void CoverDialog::confirm()
     for (int i = 0; i < 6; ++i)
         cover.Persons[i]->setText(Edits[1 + i]->text());
     cover.StartDate->setText(startDateEdit->date().toString(QStringLiteral("yyyy-MM-dd")));
-    Preview(cover.QuickRep1);
+    Preview(cover.report);
     units.first();
 }

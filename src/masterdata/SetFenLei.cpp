@@ -8,5 +8,5 @@ CategoryList::CategoryList(QWidget* parent) : MasterList(CategoryMember(), paren
 void CategoryList::Print()
 {
     CategoryListing listing;
-    ShowListing(listing.QuickRep1, rows());
+    ShowListing(listing.report, rows());
 }

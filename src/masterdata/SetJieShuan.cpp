@@ -8,5 +8,5 @@ MethodList::MethodList(QWidget* parent) : MasterList(MethodMember(), parent) {}
 void MethodList::Print()
 {
     MethodListing listing;
-    ShowListing(listing.QuickRep1, rows());
+    ShowListing(listing.report, rows());
 }

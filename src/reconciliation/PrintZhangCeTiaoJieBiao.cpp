@@ -12,7 +12,7 @@ const QString kAdjusted = QStringLiteral("调节后的存款余额");
 StatementReport::StatementReport(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("Form20"));
-    Report& r = QuickRep1;
+    Report& r = report;
     r.setName(QStringLiteral("银行存款余额调节表"));
     r.setMargins(10);
     r.setPreviewZoom(100);
@@ -60,6 +60,6 @@ StatementReport::StatementReport(QObject* parent) : QObject(parent)
 
 int StatementReport::Show()
 {
-    QuickRep1.setDataset(DataModule1->ZhangCeTiaoJieBiao);
-    return Preview(QuickRep1);
+    report.setDataset(DataModule1->ZhangCeTiaoJieBiao);
+    return Preview(report);
 }

@@ -12,7 +12,7 @@ class StatementReport : public QObject {
 public:
     explicit StatementReport(QObject* parent = nullptr);
 
-    Report QuickRep1;
+    Report report;
 
     // Binds the report to the statement's items (ZhangCeTiaoJieBiao) and
     // shows it in the preview; returns when the preview is closed.

@@ -1,0 +1,258 @@
+#include "JournalBook.h"
+
+#include "core/Data_base.h"
+#include "core/Global.h"
+#include "platform/Dataset.h"
+#include "platform/Format.h"
+#include "platform/Progress.h"
+
+#include <QLocale>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+const char* const kBookAmountPattern = "#,###,###,###0.00";
+
+namespace {
+
+[[noreturn]] void fail(const QSqlQuery& q)
+{
+    const QSqlError e = q.lastError();
+    throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
+}
+
+// The entries of the span: unit, account, first and last day.
+const char* const kSpan = " from 日记帐 where 单位名称 = :unit and 科目名称 = :account and 日期 between :from and :to";
+
+}  // namespace
+
+// ------------------------------------------------------------ the book
+
+QString BookDirection(qint64 balanceCents)
+{
+    return balanceCents >= 0 ? QStringLiteral("借") : QStringLiteral("贷");
+}
+
+QString BookAmount(qint64 cents)
+{
+    // From the whole cents, so that every digit is exact however far a long
+    // book's sums grow (a double holds the cents of 90 trillion at most).
+    return FormatCents(QString::fromLatin1(kBookAmountPattern), cents);
+}
+
+int BookPageTotal(int lines)
+{
+    return (lines + kBookPageLines - 1) / kBookPageLines;
+}
+
+BookLines::BookLines(qint64 openingCents, Sink sink) : m_opening(openingCents), m_sink(std::move(sink))
+{
+    BookLine line;
+    line.summary = QStringLiteral("月初余额");
+    line.direction = BookDirection(m_opening);
+    line.balance = BookAmount(m_opening);
+    put(line);
+}
+
+void BookLines::put(const BookLine& line)
+{
+    m_sink(line);
+    ++m_lines;
+}
+
+void BookLines::total(const QString& label, qint64 debit, qint64 credit)
+{
+    const qint64 balance = m_opening + m_debit - m_credit;
+    BookLine line;
+    line.summary = label;
+    if (debit > 0)
+        line.debit = BookAmount(debit);
+    if (credit > 0)
+        line.credit = BookAmount(credit);
+    line.direction = BookDirection(balance);
+    line.balance = BookAmount(balance);
+    put(line);
+}
+
+void BookLines::add(const BookEntry& e)
+{
+    if (m_pageClosed) {
+        // Another entry follows a full page: the page ends 累计, the next
+        // one starts with what it carries forward.
+        total(QStringLiteral("累计"), m_debit, m_credit);
+        total(QStringLiteral("承前页"), m_debit, m_credit);
+        m_pageDebit = m_pageCredit = 0;
+        m_onPage = 0;
+        m_pageClosed = false;
+    }
+    m_debit += e.debitCents;
+    m_credit += e.creditCents;
+    m_pageDebit += e.debitCents;
+    m_pageCredit += e.creditCents;
+    const qint64 balance = m_opening + m_debit - m_credit;
+    BookLine line;
+    line.month = e.month;
+    line.day = e.day;
+    line.voucher = e.voucher;
+    line.summary = e.summary;
+    line.remark = e.remark;
+    if (e.debitCents > 0)
+        line.debit = BookAmount(e.debitCents);
+    if (e.creditCents > 0)
+        line.credit = BookAmount(e.creditCents);
+    line.direction = BookDirection(balance);
+    line.balance = BookAmount(balance);
+    put(line);
+    ++m_entries;
+    if (++m_onPage == kBookPageEntries) {
+        total(QStringLiteral("小计"), m_pageDebit, m_pageCredit);
+        m_pageClosed = true;
+    }
+}
+
+void BookLines::finish()
+{
+    if (m_entries == 0)
+        return;
+    if (!m_pageClosed)
+        total(QStringLiteral("小计"), m_pageDebit, m_pageCredit);
+    total(QStringLiteral("本月累计"), m_debit, m_credit);
+    m_pageClosed = false;
+    m_onPage = 0;
+}
+
+qint64 OpeningBalanceCents(const QString& unit, const QString& account, const QDate& from)
+{
+    // Every amount through ToCents, as the entries of the book are read, so
+    // that the opening balance and the lines below it count alike. The rows
+    // come one at a time from the index of balances.
+    QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC, false));
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("select 借方, 贷方 from 日记帐"
+                                  " where 单位名称 = :unit and 科目名称 = :account and 日期 < :from")))
+        fail(q);
+    q.bindValue(QStringLiteral(":unit"), unit);
+    q.bindValue(QStringLiteral(":account"), account);
+    q.bindValue(QStringLiteral(":from"), from.toString(QStringLiteral("yyyy-MM-dd")));
+    if (!q.exec())
+        fail(q);
+    qint64 cents = 0;
+    while (q.next())
+        cents += ToCents(q.value(0)) - ToCents(q.value(1));
+    if (q.lastError().isValid())
+        fail(q);
+    return cents;
+}
+
+PreparedBook PrepareJournalBook(const QString& unit, const QString& account, const QDate& from, const QDate& to)
+{
+    const QString connection = DataModule1->ADOC;
+    QSqlDatabase db = QSqlDatabase::database(connection, false);
+    PreparedBook book;
+
+    // The whole book or nothing: a failure rolls back to the book before.
+    Transaction transaction(connection);
+    Dataset& clear = *DataModule1->SqlUpdate;
+    clear.setSql(QStringLiteral("delete from 日记帐打印"));
+    clear.execSql();
+
+    book.openingCents = OpeningBalanceCents(unit, account, from);
+    St.Balance = FromCents(book.openingCents);
+    St.DebitTotal = St.CreditTotal = 0;
+
+    QSqlQuery insert(db);
+    if (!insert.prepare(QStringLiteral("insert into 日记帐打印 (月, 日, 凭证编号, 摘要, 备注, 借方, 贷方, 方向, 余额)"
+                                       " values (?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+        fail(insert);
+    BookLines lines(book.openingCents, [&insert](const BookLine& l) {
+        insert.bindValue(0, l.month);
+        insert.bindValue(1, l.day);
+        insert.bindValue(2, l.voucher);
+        insert.bindValue(3, l.summary);
+        insert.bindValue(4, l.remark);
+        insert.bindValue(5, l.debit);
+        insert.bindValue(6, l.credit);
+        insert.bindValue(7, l.direction);
+        insert.bindValue(8, l.balance);
+        if (!insert.exec())
+            fail(insert);
+    });
+
+    auto bindSpan = [&](QSqlQuery& q) {
+        q.bindValue(QStringLiteral(":unit"), unit);
+        q.bindValue(QStringLiteral(":account"), account);
+        q.bindValue(QStringLiteral(":from"), from.toString(QStringLiteral("yyyy-MM-dd")));
+        q.bindValue(QStringLiteral(":to"), to.toString(QStringLiteral("yyyy-MM-dd")));
+    };
+    QSqlQuery count(db);
+    count.setForwardOnly(true);
+    if (!count.prepare(QStringLiteral("select count(*)") + QString::fromUtf8(kSpan)))
+        fail(count);
+    bindSpan(count);
+    if (!count.exec() || !count.next())
+        fail(count);
+    const qint64 total = count.value(0).toLongLong();
+    count.finish();
+
+    if (total > 0) {
+        // One entry at a time: a long span costs no more memory than a short one.
+        QSqlQuery entries(db);
+        entries.setForwardOnly(true);
+        if (!entries.prepare(QStringLiteral("select 月, 日, 凭证编号, 摘要, 备注, 借方, 贷方") + QString::fromUtf8(kSpan)
+                             + QStringLiteral(" order by 日期, 凭证编号, rowid")))
+            fail(entries);
+        bindSpan(entries);
+        if (!entries.exec())
+            fail(entries);
+        ProgressSteps progress(total);
+        BookEntry e;
+        while (entries.next()) {
+            e.month = entries.value(0).toInt();
+            e.day = entries.value(1).toInt();
+            e.voucher = entries.value(2).toInt();
+            e.summary = entries.value(3).toString();
+            e.remark = entries.value(4).toString();
+            e.debitCents = ToCents(entries.value(5));
+            e.creditCents = ToCents(entries.value(6));
+            lines.add(e);
+            progress.advance();
+        }
+        if (entries.lastError().isValid())
+            fail(entries);
+        lines.finish();
+    }
+    transaction.commit();
+
+    book.entries = lines.entries();
+    book.lines = lines.lines();
+    book.debitCents = lines.debitCents();
+    book.creditCents = lines.creditCents();
+    St.DebitTotal = FromCents(book.debitCents);
+    St.CreditTotal = FromCents(book.creditCents);
+    return book;
+}
+
+BookHeadings HeadingsFor(const QString& unit, const QString& account, const QDate& from, const QDate& to, int lines)
+{
+    BookHeadings h;
+    h.account = account;
+    h.unit = unit;
+    h.operatorName = St.Operator;
+    h.from = from;
+    h.to = to;
+    h.printed = St.OperationDate;
+    h.pageTotal = BookPageTotal(lines);
+    QString cls;
+    Dataset& accounts = *DataModule1->ZhangCeC;
+    if (accounts.active()) {
+        const QStringList key{QStringLiteral("单位名称"), QStringLiteral("科目名称")};
+        // The account named exactly so, else one that differs in letter case only.
+        if (accounts.locate(key, {unit, account}) || accounts.locate(key, {unit, account}, true)) {
+            cls = accounts.value(QStringLiteral("分类")).toString();
+            h.currency = accounts.value(QStringLiteral("币种")).toString();
+            h.remark = accounts.value(QStringLiteral("备注")).toString();
+        }
+    }
+    h.title = cls == QStringLiteral("现金") ? QStringLiteral("现金日记帐") : QStringLiteral("银行日记帐");
+    return h;
+}
