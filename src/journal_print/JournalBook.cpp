@@ -6,7 +6,6 @@
 #include "platform/Format.h"
 #include "platform/Progress.h"
 
-#include <QLocale>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
