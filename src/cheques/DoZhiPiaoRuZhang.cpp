@@ -108,7 +108,6 @@ void PostingDialog::confirm()
         reject();
         return;
     }
-    St.Balance = FromCents(result.balanceCents);
     if (result.outcome == PostingOutcome::MonthClosed) {
         Beep();
         MessageBox(QStringLiteral("本月已结帐不能操作！"), title, MB_ICONEXCLAMATION);
@@ -119,7 +118,6 @@ void PostingDialog::confirm()
         MessageBox(QStringLiteral("余额为负数，不能入帐！"), title, MB_ICONEXCLAMATION);
         return;
     }
-    St.Counter = result.voucher;
     Announce().journalWritten(St.UnitName, bank);
     MessageBox(QStringLiteral("入帐成功！"), title, MB_ICONEXCLAMATION);
     accept();

@@ -16,10 +16,6 @@ struct FSt {
     quint16 Day = 0;
     QDate StartDate;         // the system date at start; never changed
     QDate OperationDate;     // the working date written into new rows
-    qint32 Counter = 0;      // work values whose use each window tells
-    double Balance = 0;
-    double DebitTotal = 0;
-    double CreditTotal = 0;
 };
 
 extern FSt St;

@@ -90,7 +90,6 @@ void InsertionDialog::confirm()
     // later months included, must stay covered.
     const qint64 net = ToCents(debitEdit->ReadNumber().amount) - ToCents(creditEdit->ReadNumber().amount);
     const qint64 balance = AccountBalanceCents(St.UnitName, account);
-    St.Balance = FromCents(balance);
     const qint64 finalBalance = balance + net;
     if (finalBalance < 0 || !InsertKeepsBalances(St.UnitName, account, St.Year, St.Month, voucher, net)) {
         refuse(QStringLiteral("最后余额为负数，请重新输入！"), MB_ICONERROR);

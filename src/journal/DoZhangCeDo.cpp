@@ -104,9 +104,8 @@ void EntryEditor::openNew(const QString& account, bool basicAccount)
 {
     m_account = account;
     m_basicAccount = basicAccount;
-    St.Counter = NextVoucherNumber(St.UnitName, account, St.Year, St.Month);
-    VoucherBox->setText(QString::number(St.Counter));
-    St.Balance = FromCents(AccountBalanceCents(St.UnitName, account));
+    VoucherBox->setText(QString::number(NextVoucherNumber(St.UnitName, account, St.Year, St.Month)));
+    m_balanceCents = AccountBalanceCents(St.UnitName, account);
     if (basicAccount)
         natureBox->setCurrentIndex(0);
     showNature(basicAccount);
@@ -120,7 +119,7 @@ void EntryEditor::openChange(qint64 rowId, const QString& account)
     m_account = account;
     m_basicAccount = false;
     const int voucher = rows.value(QStringLiteral("凭证编号")).toInt();
-    St.Balance = FromCents(BalanceBeforeCents(St.UnitName, account, St.Year, St.Month, voucher));
+    m_balanceCents = BalanceBeforeCents(St.UnitName, account, St.Year, St.Month, voucher);
 
     showNature(false);
     clearFields();
@@ -144,13 +143,15 @@ void EntryEditor::openChange(qint64 rowId, const QString& account)
     openFor(rowId);
 }
 
+int EntryEditor::voucher() const { return VoucherBox->text().toInt(); }
+
 void EntryEditor::closed() { showNature(false); }
 
 void EntryEditor::confirm()
 {
     const qint64 net = fieldCents(debitEdit) - fieldCents(creditEdit);
     // In add mode the account's balance, in change mode the balance before the entry.
-    const qint64 newBalance = ToCents(St.Balance) + net;
+    const qint64 newBalance = m_balanceCents + net;
     // Every running balance from the entry on must stay covered, later months included.
     const bool holds = adding() ? AddKeepsBalances(St.UnitName, m_account, St.Year, St.Month, net)
                                 : ChangeKeepsBalances(St.UnitName, m_account, St.Year, St.Month, rowId(), net);
@@ -192,9 +193,8 @@ void EntryEditor::addEntry(qint64 newBalanceCents)
         summaryEdit->setFocus();
         return;
     }
-    St.Balance = FromCents(newBalanceCents);
-    ++St.Counter;
-    VoucherBox->setText(QString::number(St.Counter));
+    m_balanceCents = newBalanceCents;
+    VoucherBox->setText(QString::number(VoucherBox->text().toInt() + 1));
     emit saved(entry);
     if (cash) {
         accept();

@@ -37,6 +37,12 @@ public:
     // Changes entry `rowId`, the current row of the month (ZhangCe).
     void openChange(qint64 rowId, const QString& account);
 
+    // The voucher number the editor shows, and the balance it counts from:
+    // the account's balance when adding, the balance before the entry when
+    // changing.
+    int voucher() const;
+    qint64 balanceCents() const { return m_balanceCents; }
+
     // "确定": checks and saves.
     void confirm();
 
@@ -53,5 +59,6 @@ private:
     void natureChosen();
     QString m_account;
     bool m_basicAccount = false;
+    qint64 m_balanceCents = 0;
 };
 using TForm12 = EntryEditor;  // the form number it is known by

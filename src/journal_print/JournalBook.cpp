@@ -156,8 +156,6 @@ PreparedBook PrepareJournalBook(const QString& unit, const QString& account, con
     clear.execSql();
 
     book.openingCents = OpeningBalanceCents(unit, account, from);
-    St.Balance = FromCents(book.openingCents);
-    St.DebitTotal = St.CreditTotal = 0;
 
     QSqlQuery insert(db);
     if (!insert.prepare(QStringLiteral("insert into 日记帐打印 (月, 日, 凭证编号, 摘要, 备注, 借方, 贷方, 方向, 余额)"
@@ -226,8 +224,6 @@ PreparedBook PrepareJournalBook(const QString& unit, const QString& account, con
     book.lines = lines.lines();
     book.debitCents = lines.debitCents();
     book.creditCents = lines.creditCents();
-    St.DebitTotal = FromCents(book.debitCents);
-    St.CreditTotal = FromCents(book.creditCents);
     return book;
 }
 

@@ -81,8 +81,7 @@ struct PreparedBook {
 // Writes the book of the account over from..to (both days included) into
 // 日记帐打印, in one transaction: a failure leaves the work table as it was.
 // The entries are read one at a time, in the order 日期, 凭证编号, and the
-// main window's gauge follows them. Sets St.Balance, St.DebitTotal and
-// St.CreditTotal.
+// main window's gauge follows them.
 PreparedBook PrepareJournalBook(const QString& unit, const QString& account, const QDate& from, const QDate& to);
 
 // What the book's heading and footer print besides the lines.

@@ -222,8 +222,6 @@ void TestPosting::theRowCarriesTheChequeAndTheNames()
                                   {"结算方式", "转帐支票"}, {"操作员", "石头人"}, {"结帐", 0}};
     for (auto it = expected.begin(); it != expected.end(); ++it)
         QCOMPARE(row[it.key()].toString(), it.value().toString());
-    QCOMPARE(St.Counter, 1);
-    QCOMPARE(St.Balance, 1234.5);
 
     // The cheque stays as it was, on its tab.
     QCOMPARE(books.scalar("select count(*) from 支票管理").toInt(), 1);

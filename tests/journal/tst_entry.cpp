@@ -159,7 +159,7 @@ void TestEntry::addChecksEachEntryAgainstTheRunningBalance()
         for (int i = 0; i < keyed.size(); ++i) {
             const int rowsBefore = rowCount(books);
             const QString voucherBefore = The<TForm12>()->VoucherBox->text();
-            const qint64 balanceBefore = ToCents(St.Balance);
+            const qint64 balanceBefore = The<TForm12>()->balanceCents();
             recorder.clear();
             The<TForm12>()->summaryEdit->setText(QStringLiteral("第%1笔").arg(i + 1));
             keyAmount(keyed[i]);
@@ -172,8 +172,8 @@ void TestEntry::addChecksEachEntryAgainstTheRunningBalance()
                 QCOMPARE(recorder.beeps, 1);
                 QCOMPARE(rowCount(books), rowsBefore);
                 QCOMPARE(The<TForm12>()->VoucherBox->text(), voucherBefore);
-                QCOMPARE(St.Counter, voucherBefore.toInt());
-                QCOMPARE(ToCents(St.Balance), balanceBefore);
+                QCOMPARE(The<TForm12>()->voucher(), voucherBefore.toInt());
+                QCOMPARE(The<TForm12>()->balanceCents(), balanceBefore);
                 QCOMPARE(The<TForm12>()->creditEdit->text(), keyed[i].mid(1));  // the user corrects it
                 The<TForm12>()->creditEdit->clear();
                 continue;
@@ -186,9 +186,9 @@ void TestEntry::addChecksEachEntryAgainstTheRunningBalance()
             QCOMPARE(row["方向"].toString(), want[1]);
             QCOMPARE(row["摘要"].toString(), QStringLiteral("第%1笔").arg(i + 1));
             QCOMPARE(row["科目名称"].toString(), QStringLiteral("工行"));
-            QCOMPARE(ToCents(St.Balance), cents(want[2]));
+            QCOMPARE(The<TForm12>()->balanceCents(), cents(want[2]));
             // Ready for the next entry, one number higher, without closing.
-            QCOMPARE(St.Counter, want[0].toInt() + 1);
+            QCOMPARE(The<TForm12>()->voucher(), want[0].toInt() + 1);
             QCOMPARE(The<TForm12>()->VoucherBox->text(), QString::number(want[0].toInt() + 1));
             for (EditX* e : {The<TForm12>()->summaryEdit, The<TForm12>()->debitEdit, The<TForm12>()->creditEdit})
                 QVERIFY(e->text().isEmpty());
@@ -308,7 +308,7 @@ void TestEntry::changeChecksEveryLaterBalance()
     Driver driver([&] {
         QCOMPARE(The<TForm12>()->windowTitle(), QStringLiteral("更改"));
         QCOMPARE(The<TForm12>()->rowId(), second);
-        QCOMPARE(ToCents(St.Balance), qint64(5000));
+        QCOMPARE(The<TForm12>()->balanceCents(), qint64(5000));
         QCOMPARE(The<TForm12>()->VoucherBox->text(), QStringLiteral("2"));
         QCOMPARE(The<TForm12>()->summaryEdit->text(), QStringLiteral("第2号"));
         QCOMPARE(The<TForm12>()->debitEdit->text(), QString());
@@ -469,8 +469,8 @@ void TestEntry::withdrawalFromTheBasicAccount()
     journal->buttonClicked("新增");
     QVERIFY2(recorder.messages.isEmpty(), qPrintable(recorder.texts().join('|')));
     QCOMPARE(rowCount(books), rowsBefore + (withCash ? 2 : 1));
-    QCOMPARE(St.Counter, 3);
-    QCOMPARE(ToCents(St.Balance), qint64(51000));
+    QCOMPARE(The<TForm12>()->voucher(), 3);
+    QCOMPARE(The<TForm12>()->balanceCents(), qint64(51000));
 
     const qint64 bankRowid = books.scalar("select rowid from 日记帐 where 科目名称 = '建行' and 凭证编号 = 2").toLongLong();
     const QVariantMap bank = journalRow(bankRowid);
@@ -525,9 +525,9 @@ void TestEntry::failedCashReceiptWritesNeitherRow()
         QCOMPARE(recorder.messages[0].title, QStringLiteral("松果簿"));
         QCOMPARE(recorder.messages[0].flags, 16);
         QCOMPARE(rowCount(books), rowsBefore);
-        QCOMPARE(St.Counter, 2);
+        QCOMPARE(The<TForm12>()->voucher(), 2);
         QCOMPARE(The<TForm12>()->VoucherBox->text(), QStringLiteral("2"));
-        QCOMPARE(ToCents(St.Balance), qint64(101000));
+        QCOMPARE(The<TForm12>()->balanceCents(), qint64(101000));
         QCOMPARE(closed.count(), 0);
         QCOMPARE(The<TForm12>()->summaryEdit->text(), QStringLiteral("提备用金"));
         QCOMPARE(The<TForm12>()->creditEdit->text(), QStringLiteral("500"));

@@ -263,10 +263,13 @@ void TestBook::linesOfTheBook()
     QCOMPARE(p.lines, want);
     QCOMPARE(p.pageTotal, QString::number(lines / 26 + (lines % 26 ? 1 : 0)));
     QCOMPARE(p.laidOut, p.pageTotal.toInt());
-    // The running values of the preparation.
-    QCOMPARE(St.Balance, 100.0);
-    QCOMPARE(St.DebitTotal, 10.0 * entries);
-    QCOMPARE(St.CreditTotal, 0.0);
+    // What the preparation tells its caller.
+    const PreparedBook book = PrepareJournalBook(St.UnitName, kCash, from, QDate(2004, 3, 15));
+    QCOMPARE(book.entries, entries);
+    QCOMPARE(book.lines, lines);
+    QCOMPARE(book.openingCents, qint64(10000));
+    QCOMPARE(book.debitCents, qint64(1000) * entries);
+    QCOMPARE(book.creditCents, qint64(0));
 }
 
 void TestBook::balancesAndDirections_data()
