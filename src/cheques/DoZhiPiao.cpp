@@ -36,8 +36,6 @@ int buttonWidth(const QFont& font, const QStringList& captions)
 }
 }  // namespace
 
-ChequeRegister* FindChequeRegister() { return qobject_cast<ChequeRegister*>(FindForm(QStringLiteral("form26"))); }
-
 ChequeRegister::ChequeRegister(QWidget* parent)
     : ListWindow(QStringLiteral("form26"), QStringLiteral("支票管理"), {688, 446}, parent), m_editor(new ChequeEditor(this)),
       m_search(new ChequeSearchDialog(this)), m_posting(new PostingDialog(this))

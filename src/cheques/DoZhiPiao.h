@@ -62,6 +62,3 @@ private:
     int m_stripLeft = 0;  // where the commands of the tab strip begin
 };
 using TForm26 = ChequeRegister;  // the form number it is known by
-
-// The open register, or nullptr.
-ChequeRegister* FindChequeRegister();

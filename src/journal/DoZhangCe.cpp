@@ -31,8 +31,6 @@ const int kButtonW[7] = {49, 49, 49, 49, 81, 49, 57};
 const int kTabBarHeight = 26;
 }  // namespace
 
-JournalWindow* FindJournalWindow() { return qobject_cast<JournalWindow*>(FindForm(QStringLiteral("form10"))); }
-
 JournalWindow::JournalWindow(QWidget* parent)
     : ListWindow(QStringLiteral("form10"), QStringLiteral("日记帐"), {688, 446}, parent),
       m_accountEditor(new AccountEditor(this)), m_entryEditor(new EntryEditor(this)), m_insertion(new InsertionDialog(this))

@@ -90,8 +90,5 @@ private:
 };
 using TForm10 = JournalWindow;  // the form number it is known by
 
-// The open journal window, or nullptr.
-JournalWindow* FindJournalWindow();
-
 // Designed widths of the 11 visible journal columns, used where 网格 has none.
 extern const QVector<int> kJournalColumnWidths;

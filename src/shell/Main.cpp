@@ -271,39 +271,23 @@ void MainWindow::OpenDialog(const QString& gateColumn, const std::function<void(
         show();
 }
 
-SignInDialog* MainWindow::signInDialog()
+// A dialog the main window keeps for the whole run, made the first time it is wanted.
+template <class Dialog>
+Dialog* MainWindow::kept(Dialog*& slot)
 {
-    if (!m_signIn)
-        m_signIn = new SignInDialog(this);
-    return m_signIn;
+    if (!slot)
+        slot = new Dialog(this);
+    return slot;
 }
 
-MonthClosingDialog* MainWindow::monthClosingDialog()
-{
-    if (!m_monthClosing)
-        m_monthClosing = new MonthClosingDialog(this);
-    return m_monthClosing;
-}
-
-OperationDateDialog* MainWindow::operationDateDialog()
-{
-    if (!m_operationDate)
-        m_operationDate = new OperationDateDialog(this);
-    return m_operationDate;
-}
-
-PasswordDialog* MainWindow::passwordDialog()
-{
-    if (!m_password)
-        m_password = new PasswordDialog(this);
-    return m_password;
-}
+SignInDialog* MainWindow::signInDialog() { return kept(m_signIn); }
+MonthClosingDialog* MainWindow::monthClosingDialog() { return kept(m_monthClosing); }
+OperationDateDialog* MainWindow::operationDateDialog() { return kept(m_operationDate); }
+PasswordDialog* MainWindow::passwordDialog() { return kept(m_password); }
 
 void MainWindow::showAbout()
 {
-    if (!m_about)
-        m_about = new TAboutBox(this);
-    ShowModal(m_about);
+    ShowModal(kept(m_about));
 }
 
 void MainWindow::showAuthor() { ShowStoneManAbout(this); }

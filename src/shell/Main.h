@@ -71,6 +71,8 @@ private:
     void showAuthor();
     void showHelp();
 
+    template <class Dialog>
+    Dialog* kept(Dialog*& slot);
     SignInDialog* m_signIn = nullptr;
     MonthClosingDialog* m_monthClosing = nullptr;
     OperationDateDialog* m_operationDate = nullptr;

@@ -176,7 +176,7 @@ void TestCheques::tabsListTheirStatusNewestFirst()
     QAbstractItemModelTester tester(cheques->chequeGrid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(cheques->windowTitle(), QStringLiteral("支票管理"));
     QCOMPARE(cheques->size(), QSize(688, 446));
-    QCOMPARE(FindChequeRegister(), cheques);
+    QCOMPARE(The<TForm26>(), cheques);
 
     struct Expected {
         QString caption, left, right;

@@ -45,7 +45,7 @@ void storeAccount(bool adding, const QString& name, const QString& currency, con
         The<TForm11>()->confirm();
         return The<TForm11>()->result();
     });
-    TForm10* journal = FindJournalWindow();
+    TForm10* journal = The<TForm10>();
     if (adding)
         journal->addAccount();
     else
@@ -464,7 +464,7 @@ void TestJournal::duplicateNameRefused()
     QCOMPARE(books.scalar("select count(*) from 日记帐菜单 where 分类 = '基本户'").toInt(), 0);
 
     person.clear();
-    FindJournalWindow()->accountTabs->setCurrentIndex(1);
+    The<TForm10>()->accountTabs->setCurrentIndex(1);
     storeAccount(false, "工行", "人民币", "现金");  // renaming 现金 onto 工行
     QCOMPARE(person.texts(), QStringList{"科目名称已存在！"});
     person.clear();

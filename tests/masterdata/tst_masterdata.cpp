@@ -357,7 +357,7 @@ void TestMasterData::firstModuleAsksForTheFirstUnit()
     if (form != "form10")
         return;
     // An account added at once, by the journal's context menu, is the new unit's.
-    TForm10* journal = FindJournalWindow();
+    TForm10* journal = The<TForm10>();
     person.steps << [] {
         The<TForm11>()->nameEdit->setText(QStringLiteral("工行"));
         The<TForm11>()->okButton->click();
@@ -429,7 +429,7 @@ void TestMasterData::renameCarriesTheBooks()
     ShowOperatorInFrame();
     Person person;
     office.frame->journalItem->trigger();
-    TForm10* journal = FindJournalWindow();
+    TForm10* journal = The<TForm10>();
     QVERIFY(journal);
     QCOMPARE(journal->accountTabs->tabText(0), QStringLiteral("现金一部"));
     // An account the open window has not read yet: only a reload shows it.

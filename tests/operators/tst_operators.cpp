@@ -711,7 +711,7 @@ void TestOperators::switchingUnitsReloadsTheOpenWindows()
     journalEntry(office, "二部", "现金", 2);
     journalEntry(office, "", "旧帐", 1);
     office.frame->journalItem->trigger();
-    auto* journal = FindJournalWindow();
+    auto* journal = The<TForm10>();
     QVERIFY(journal);
     QCOMPARE(tabs(journal), QStringList{"工行"});
     QCOMPARE(DataModule1->ZhangCe->recordCount(), 1);
