@@ -72,6 +72,29 @@ QVariant HandlingDateOnSave(const QString& status, const QDate& operationDate)
     return operationDate;
 }
 
+qint64 WriteCheque(Dataset& rows, qint64 rowId, const ChequeRow& cheque, const QString& unit,
+                   const QDate& operationDate)
+{
+    if (rowId < 0) {
+        rows.append();
+        rows.setValue(QStringLiteral("编号"), cheque.number);
+        rows.setValue(QStringLiteral("分类"), cheque.status);
+        rows.setValue(QStringLiteral("单位名称"), unit.isNull() ? QStringLiteral("") : unit);
+    } else {
+        rows.edit();
+    }
+    rows.setValue(QStringLiteral("摘要"), cheque.summary);
+    rows.setValue(QStringLiteral("金额"), cheque.amount);
+    rows.setValue(QStringLiteral("票据帐号"), cheque.payeeAccount);
+    rows.setValue(QStringLiteral("票据单位"), cheque.payeeUnit);
+    rows.setValue(QStringLiteral("票据行"), cheque.payeeBank);
+    rows.setValue(QStringLiteral("备注"), cheque.remark);
+    rows.setValue(QStringLiteral("收票日期"), operationDate);
+    rows.setValue(QStringLiteral("处理日期"), HandlingDateOnSave(cheque.status, operationDate));
+    rows.post();
+    return rowId < 0 ? rows.bookmark().rowid : rowId;
+}
+
 void LoadChequeTab(Dataset& rows, const QString& status)
 {
     // Within one day the cheque entered last comes first, as the days do.

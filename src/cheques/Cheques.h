@@ -47,6 +47,21 @@ QVariant HandlingDateOnSave(const QString& status, const QDate& operationDate);
 // by 收票日期 on 未到帐, by 处理日期 on the other tabs.
 void LoadChequeTab(Dataset& rows, const QString& status);
 
+// A cheque as the editor keys it; texts never null.
+struct ChequeRow {
+    int number = 0;  // 编号
+    QString status;  // 分类
+    QString summary;
+    double amount = 0;  // stored as the money field reads it
+    QString payeeAccount, payeeUnit, payeeBank, remark;  // 票据帐号, 票据单位, 票据行, 备注
+};
+// Writes `cheque` into the register's rows: a new row of `unit` when
+// rowId < 0 (its number and status with it), else over row rowId, which must
+// be the current row. 收票日期 becomes the operation date, 处理日期 as
+// HandlingDateOnSave gives it. Returns the row's id.
+qint64 WriteCheque(Dataset& rows, qint64 rowId, const ChequeRow& cheque, const QString& unit,
+                   const QDate& operationDate);
+
 // ------------------------------------------------------------ numbering
 
 // The unit's largest cheque number + 1; 1 for a unit without cheques.

@@ -122,9 +122,9 @@ void ChequeEditor::confirm()
 bool ChequeEditor::saveCheque()
 {
     Dataset& rows = *DataModule1->SetZhiPiao;
-    double amount = 0;
+    ChequeRow cheque;
     try {
-        amount = StoredAmount(amountEdit->ReadNumber().amount);
+        cheque.amount = StoredAmount(amountEdit->ReadNumber().amount);
     } catch (const std::exception& e) {
         ReportError(e);
         amountEdit->setFocus();
@@ -137,30 +137,22 @@ bool ChequeEditor::saveCheque()
         reject();
         return false;
     }
+    cheque.number = NumberBox->text().toInt();
+    cheque.status = m_status;
+    cheque.summary = text(summaryEdit);
+    cheque.payeeAccount = text(payeeAccountEdit);
+    cheque.payeeUnit = text(payeeUnitEdit);
+    cheque.payeeBank = text(payeeBankEdit);
+    cheque.remark = text(remarkEdit);
+    qint64 row = -1;
     try {
-        if (adding()) {
-            rows.append();
-            rows.setValue(QStringLiteral("编号"), NumberBox->text().toInt());
-            rows.setValue(QStringLiteral("分类"), m_status);
-            rows.setValue(QStringLiteral("单位名称"), St.UnitName.isNull() ? QStringLiteral("") : St.UnitName);
-        } else {
-            rows.edit();
-        }
-        rows.setValue(QStringLiteral("摘要"), text(summaryEdit));
-        rows.setValue(QStringLiteral("金额"), amount);
-        rows.setValue(QStringLiteral("票据帐号"), text(payeeAccountEdit));
-        rows.setValue(QStringLiteral("票据单位"), text(payeeUnitEdit));
-        rows.setValue(QStringLiteral("票据行"), text(payeeBankEdit));
-        rows.setValue(QStringLiteral("备注"), text(remarkEdit));
-        rows.setValue(QStringLiteral("收票日期"), St.OperationDate);
-        rows.setValue(QStringLiteral("处理日期"), HandlingDateOnSave(m_status, St.OperationDate));
-        rows.post();
+        row = WriteCheque(rows, rowId(), cheque, St.UnitName, St.OperationDate);
     } catch (const std::exception& e) {
         ReportError(e);  // a refused row has been shown by the data module already
         emit saveFailed(rowId());
         return false;
     }
-    emit saved(adding() ? rows.bookmark().rowid : rowId());
+    emit saved(row);
     return true;
 }
 

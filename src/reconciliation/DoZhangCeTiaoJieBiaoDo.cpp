@@ -14,24 +14,6 @@
 #include <QPushButton>
 
 namespace {
-// The columns of one side.
-struct SideColumns {
-    const char* caption;
-    const char* amount;
-    const char* total;
-    const char* kind;
-};
-const SideColumns kBook = {"企业项目", "企业金额", "企业合计", "企业项目编号"};
-const SideColumns kBank = {"银行项目", "银行金额", "银行合计", "银行项目编号"};
-
-void writeSide(Dataset& items, const SideColumns& c, const ItemSide& side)
-{
-    items.setValue(QString::fromUtf8(c.caption), side.caption);
-    items.setValue(QString::fromUtf8(c.amount), side.amountText);
-    items.setValue(QString::fromUtf8(c.total), side.total);
-    items.setValue(QString::fromUtf8(c.kind), side.kind);
-}
-
 QComboBox* kindList(QWidget* parent, const QStringList& captions, const QRect& at)
 {
     auto* list = new QComboBox(parent);
@@ -105,30 +87,18 @@ int ItemEditor::openChange(qint64 rowId)
 void ItemEditor::confirm()
 {
     Dataset& items = *DataModule1->ZhangCeTiaoJieBiao;
-    const ItemSide book = MakeItemSide(BookItemCaptions(), unitSideBox->currentIndex(), unitAmountEdit->ReadNumber().amount);
-    const ItemSide bank = MakeItemSide(BankItemCaptions(), bankSideBox->currentIndex(), bankAmountEdit->ReadNumber().amount);
+    ItemRow item;
+    item.number = NumberBox->text().toInt();
+    item.book = MakeItemSide(BookItemCaptions(), unitSideBox->currentIndex(), unitAmountEdit->ReadNumber().amount);
+    item.bank = MakeItemSide(BankItemCaptions(), bankSideBox->currentIndex(), bankAmountEdit->ReadNumber().amount);
+    if (!adding() && !items.gotoBookmark({rowId(), 0}))
+        return;
+    emit saved(WriteItem(items, rowId(), item, St.UnitName, m_account, St.Year, St.Month));
     if (adding()) {
-        items.append();
-        items.setValue(QStringLiteral("项目编号"), NumberBox->text().toInt());
-        writeSide(items, kBook, book);
-        writeSide(items, kBank, bank);
-        items.setValue(QStringLiteral("单位名称"), St.UnitName);
-        items.setValue(QStringLiteral("科目名称"), m_account);
-        items.setValue(QStringLiteral("年"), St.Year);
-        items.setValue(QStringLiteral("月"), St.Month);
-        items.post();
-        emit saved(items.bookmark().rowid);
-        NumberBox->setText(QString::number(NumberBox->text().toInt() + 1));
+        NumberBox->setText(QString::number(item.number + 1));
         clearSides();
         focusFirstField();
     } else {
-        if (!items.gotoBookmark({rowId(), 0}))
-            return;
-        items.edit();
-        writeSide(items, kBook, book);
-        writeSide(items, kBank, bank);
-        items.post();
-        emit saved(rowId());
         accept();
     }
 }

@@ -7,6 +7,45 @@
 
 #include <cstdlib>
 
+namespace {
+// The columns of one side.
+struct SideColumns {
+    const char* caption;
+    const char* amount;
+    const char* total;
+    const char* kind;
+};
+const SideColumns kBook = {"企业项目", "企业金额", "企业合计", "企业项目编号"};
+const SideColumns kBank = {"银行项目", "银行金额", "银行合计", "银行项目编号"};
+
+void writeSide(Dataset& items, const SideColumns& c, const ItemSide& side)
+{
+    items.setValue(QString::fromUtf8(c.caption), side.caption);
+    items.setValue(QString::fromUtf8(c.amount), side.amountText);
+    items.setValue(QString::fromUtf8(c.total), side.total);
+    items.setValue(QString::fromUtf8(c.kind), side.kind);
+}
+}  // namespace
+
+qint64 WriteItem(Dataset& items, qint64 rowId, const ItemRow& item, const QString& unit, const QString& account,
+                 int year, int month)
+{
+    if (rowId < 0) {
+        items.append();
+        items.setValue(QStringLiteral("项目编号"), item.number);
+        items.setValue(QStringLiteral("单位名称"), unit);
+        items.setValue(QStringLiteral("科目名称"), account);
+        items.setValue(QStringLiteral("年"), year);
+        items.setValue(QStringLiteral("月"), month);
+    } else {
+        items.edit();
+    }
+    writeSide(items, kBook, item.book);
+    writeSide(items, kBank, item.bank);
+    items.post();
+    return rowId < 0 ? items.bookmark().rowid : rowId;
+}
+
 QStringList BookItemCaptions()
 {
     return {QStringLiteral("企业银行存款日记账余额"), QStringLiteral("加：银行已收、企业未收款"),

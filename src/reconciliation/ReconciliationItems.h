@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class Dataset;
+
 enum ItemKind { BalanceItem = 0, AddItem = 1, LessItem = 2, EmptyItem = 3 };
 
 // The captions of the four kinds, in list order (the last one empty).
@@ -28,6 +30,17 @@ ItemSide MakeItemSide(const QStringList& captions, int kind, double amount);
 // The amount a side shows in the editor when its item is changed: the
 // stored total without its sign, as typed ("1234.5", "500").
 QString TypedItemAmount(double total);
+
+// An item line as the editor keys it.
+struct ItemRow {
+    int number = 0;  // 项目编号
+    ItemSide book, bank;
+};
+// Writes `item` into the statement's rows: a new row of unit, account, year
+// and month when rowId < 0, else over row rowId, which must be the current
+// row (its number, unit and month stay). Returns the row's id.
+qint64 WriteItem(Dataset& items, qint64 rowId, const ItemRow& item, const QString& unit, const QString& account,
+                 int year, int month);
 
 // The highest item number of the statement plus 1 (1 for the first item);
 // numbers freed by a deletion are not given again.
