@@ -12,6 +12,7 @@
 #include "platform/Guard.h"
 #include "platform/MsgBox.h"
 #include "platform/Progress.h"
+#include "platform/TableRows.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -186,15 +187,25 @@ void JournalSearchDialog::search(const QDate& from, const QDate& to)
     SearchCriteria criteria = Criteria();
     criteria.from = from;
     criteria.to = to;
-    Dataset& rows = *DataModule1->Print1;
-    OpenSearch(rows, criteria);
-    if (rows.isEmpty()) {
-        rows.close();
+    const QString connection = DataModule1->ADOC;
+    // The rows found are not kept after the preview, nor after a failure.
+    struct DropResult {
+        QString connection;
+        ~DropResult()
+        {
+            try {
+                DropSearchResult(connection);
+            } catch (const std::exception&) {
+                // A table left over goes with the next search or the connection.
+            }
+        }
+    } dropResult{connection};
+    if (FillSearchResult(connection, criteria) == 0) {
         refuse(QStringLiteral("没有资料，不能打印！"));
         return;
     }
-    m_searchReport->Show();
-    rows.close();  // the rows found are not kept after the preview
+    const TableRows rows(connection, QString::fromUtf8(kSearchResult));
+    m_searchReport->Show(rows);
 }
 
 void JournalSearchDialog::printBook(const QDate& from, const QDate& to)
@@ -214,10 +225,8 @@ void JournalSearchDialog::printBook(const QDate& from, const QDate& to)
         refuse(QStringLiteral("没有资料，不能打印！"));
         return;
     }
-    Dataset& lines = *DataModule1->Print1;
-    lines.setSql(QStringLiteral("select * from 日记帐打印 order by rowid"));
-    lines.open();
-    m_bookReport->SetHeadings(HeadingsFor(St.UnitName, account, from, to, lines.recordCount()));
-    m_bookReport->Show();
-    lines.close();
+    // The lines are read from the work table a page at a time.
+    const TableRows lines(DataModule1->ADOC, QStringLiteral("日记帐打印"));
+    m_bookReport->SetHeadings(HeadingsFor(St.UnitName, account, from, to, lines.count()));
+    m_bookReport->Show(lines);
 }

@@ -3,6 +3,10 @@
 #include "platform/Dataset.h"
 #include "platform/Format.h"
 
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
 SearchStatement SearchStatementFor(const SearchCriteria& c)
 {
     SearchStatement s;
@@ -40,11 +44,42 @@ SearchStatement SearchStatementFor(const SearchCriteria& c)
     return s;
 }
 
-void OpenSearch(Dataset& rows, const SearchCriteria& criteria)
+const char* const kSearchResult = "查找结果";
+
+namespace {
+[[noreturn]] void fail(const QSqlQuery& q)
 {
+    const QSqlError e = q.lastError();
+    throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
+}
+
+void run(QSqlQuery& q, const QString& sql)
+{
+    if (!q.exec(sql))
+        fail(q);
+}
+}  // namespace
+
+int FillSearchResult(const QString& connection, const SearchCriteria& criteria)
+{
+    QSqlQuery q(QSqlDatabase::database(connection, false));
+    DropSearchResult(connection);
+    // The columns of the search's statement; the amounts keep what it gives them.
+    run(q, QStringLiteral("create temp table %1 (年 integer, 月 integer, 日 integer, 凭证编号 integer, 摘要 text,"
+                          " 借方, 贷方, 科目名称 text, 操作员 text)").arg(QString::fromUtf8(kSearchResult)));
+    // Inserted in the statement's order, the rows are numbered 1, 2, 3 … in print order.
     const SearchStatement s = SearchStatementFor(criteria);
-    rows.setSql(s.sql);
+    if (!q.prepare(QStringLiteral("insert into temp.%1 ").arg(QString::fromUtf8(kSearchResult)) + s.sql))
+        fail(q);
     for (auto it = s.params.cbegin(); it != s.params.cend(); ++it)
-        rows.setParam(it.key(), it.value());
-    rows.open();
+        q.bindValue(QLatin1Char(':') + it.key(), it.value());
+    if (!q.exec())
+        fail(q);
+    return q.numRowsAffected();
+}
+
+void DropSearchResult(const QString& connection)
+{
+    QSqlQuery q(QSqlDatabase::database(connection, false));
+    run(q, QStringLiteral("drop table if exists temp.%1").arg(QString::fromUtf8(kSearchResult)));
 }

@@ -6,7 +6,6 @@
 #include <QVariantMap>
 #include <optional>
 
-class Dataset;
 
 // What the search looks for; a criterion without a value takes no part.
 struct SearchCriteria {
@@ -27,5 +26,12 @@ struct SearchStatement {
     QVariantMap params;
 };
 SearchStatement SearchStatementFor(const SearchCriteria& criteria);
-// Gives the dataset the search's statement and opens it.
-void OpenSearch(Dataset& rows, const SearchCriteria& criteria);
+
+// The rows found, in print order, for the search report: a temporary table
+// of the connection, made afresh by each search, so that a search finding
+// half a million rows holds none of them in memory.
+extern const char* const kSearchResult;  // "查找结果"
+// Runs the search into that table and returns the number of rows found.
+int FillSearchResult(const QString& connection, const SearchCriteria& criteria);
+// Drops the table once its report is closed.
+void DropSearchResult(const QString& connection);

@@ -75,8 +75,10 @@ SearchReport::SearchReport(QObject* parent) : QObject(parent)
         .align(Qt::AlignRight).shrinkToFit();
 }
 
-int SearchReport::Show()
+int SearchReport::Show(const ReportRows& rows)
 {
-    report.setDataset(DataModule1->Print1);
-    return Preview(report);
+    report.setRows(&rows);
+    const int result = Preview(report);
+    report.setRows(nullptr);
+    return result;
 }

@@ -1,8 +1,7 @@
 #pragma once
 // The search result report "查找日记帐": one ruled line per journal row found,
 // the title on the first page, the column titles on every page, and the
-// totals of 借方 and 贷方 after the last row. It prints the rows of the data
-// module's Print1 as the search left them.
+// totals of 借方 and 贷方 after the last row.
 
 #include "platform/Report.h"
 
@@ -15,8 +14,7 @@ public:
 
     Report report;
 
-    // Binds the report to the rows of Print1 and shows it in the preview;
-    // returns when the preview is closed.
-    int Show();
+    // Shows the rows found in the preview; returns when the preview is closed.
+    int Show(const ReportRows& rows);
 };
 using TForm15 = SearchReport;  // the form number it is known by

@@ -95,8 +95,10 @@ void JournalBookReport::SetHeadings(const BookHeadings& h)
     QRLabelDate->setText(h.printed.toString(QStringLiteral("yyyy-MM-dd")));
 }
 
-int JournalBookReport::Show()
+int JournalBookReport::Show(const ReportRows& lines)
 {
-    report.setDataset(DataModule1->Print1);
-    return Preview(report);
+    report.setRows(&lines);
+    const int result = Preview(report);
+    report.setRows(nullptr);
+    return result;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The journal book report: the lines of the work table 日记帐打印, 26 ruled
-// lines a page under the book's heading, on A4 landscape. It prints the rows
-// of the data module's Print1 as the book's preparation left them.
+// lines a page under the book's heading, on A4 landscape, as the book's
+// preparation left them.
 
 #include "platform/Report.h"
 
@@ -30,8 +30,7 @@ public:
     ReportText* QRLabelDate;
 
     void SetHeadings(const BookHeadings& headings);
-    // Binds the report to the rows of Print1 and shows it in the preview;
-    // returns when the preview is closed.
-    int Show();
+    // Shows the book's lines in the preview; returns when the preview is closed.
+    int Show(const ReportRows& lines);
 };
 using TForm16 = JournalBookReport;  // the form number it is known by

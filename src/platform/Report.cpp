@@ -360,9 +360,30 @@ double Report::heightOf(Bands which) const
     return m_bands[which] ? m_bands[which]->m_height : 0.0;
 }
 
+namespace {
+// A dataset's rows as they are cached in it.
+class DatasetRows : public ReportRows {
+public:
+    explicit DatasetRows(const Dataset* data) : m_data(data) {}
+    int count() const override { return m_data->active() ? m_data->recordCount() : 0; }
+    int column(const QString& name) const override { return m_data->fieldIndex(name); }
+    QVariant value(int row, int column) const override { return m_data->valueAt(row, column); }
+
+private:
+    const Dataset* m_data;
+};
+}  // namespace
+
 void Report::setDataset(const Dataset* data)
 {
-    m_data = data;
+    m_datasetRows.reset(data ? new DatasetRows(data) : nullptr);
+    m_data = m_datasetRows.get();
+}
+
+void Report::setRows(const ReportRows* rows)
+{
+    m_datasetRows.reset();
+    m_data = rows;
 }
 
 void Report::setRowCount(int rows)
@@ -374,7 +395,7 @@ int Report::dataRows() const
 {
     if (m_rowCount >= 0)
         return m_rowCount;
-    return m_data && m_data->active() ? m_data->recordCount() : 0;
+    return m_data ? m_data->count() : 0;
 }
 
 int Report::rowCount() const
@@ -402,7 +423,7 @@ int Report::columnIndex(const QString& column) const
 {
     if (!m_data)
         return -1;
-    const int pos = m_data->fieldIndex(column);
+    const int pos = m_data->column(column);
     if (pos < 0)
         throw DbError(QStringLiteral("报表所用的列“%1”不在数据中").arg(column));
     return pos;
@@ -412,12 +433,12 @@ QVariant Report::valueAt(int row, const QString& column) const
 {
     if (!m_data || row < 0)
         return {};
-    return m_data->valueAt(row, columnIndex(column));
+    return m_data->value(row, columnIndex(column));
 }
 
 qint64 Report::centsAt(int row, int column) const
 {
-    const QVariant value = m_data->valueAt(row, column);
+    const QVariant value = m_data->value(row, column);
     if (value.isNull() || value.toString().trimmed().isEmpty())
         return 0;
     double number = 0;
@@ -577,14 +598,9 @@ int Report::layout()
     }
     m_pages.push_back(page);
     m_laidOut = true;
-
-    // The sums of the report's own cells, so that drawing any one page costs
-    // only that page's rows.
-    for (const auto& band : m_bands)
-        if (band)
-            for (const auto& t : band->m_texts)
-                if (t->m_kind == ReportText::Kind::PageSum || t->m_kind == ReportText::Kind::RunningSum)
-                    pagePrefix(t->m_text);
+    // The sums of the report's own cells are added up page by page the first
+    // time a page shows one (pagePrefix): a report whose first page has no sum
+    // shows it without reading further.
     return pageCount();
 }
 

@@ -4,11 +4,13 @@
 // A report is a set of bands (title, page header, column header, detail,
 // page footer, summary) holding texts and rules placed in millimetres from
 // the band's top-left corner, which lies on the page's left margin. The
-// detail band repeats once per row of a Dataset (or a given number of
-// times); it never splits: a row that does not fit above the page footer
-// starts a new page. Pages are laid out first (row ranges only, so a book of
-// 100,000 rows costs a few kilobytes), then drawn on demand, onto a printer,
-// a PDF file or the preview's page image.
+// detail band repeats once per row of its source (a Dataset, the rows of a
+// work table read a window at a time, or a given number of times); it never
+// splits: a row that does not fit above the page footer starts a new page.
+// Pages are laid out first (row ranges only, so a book of 100,000 rows costs
+// a few kilobytes; a detail band that cannot grow reads no row for it), then
+// drawn on demand, onto a printer, a PDF file or the preview's page image:
+// drawing a page reads only that page's rows.
 //
 // Band order on a page: page header, title (first page only), column header,
 // the detail rows, the summary (after the last row), and the page footer at
@@ -62,6 +64,16 @@ class Dataset;
 class QPagedPaintDevice;
 class QPainter;
 class Report;
+
+// The rows a report prints, read by position.
+class ReportRows {
+public:
+    virtual ~ReportRows() = default;
+    virtual int count() const = 0;
+    // The position of a column, -1 when there is none.
+    virtual int column(const QString& name) const = 0;
+    virtual QVariant value(int row, int column) const = 0;
+};
 
 // What a computed text can ask about the place it is printed at.
 class ReportContext {
@@ -228,9 +240,12 @@ public:
     ReportBand& summary(double height);       // after the last row
 
     // The rows: those of the dataset (read by position, its cursor does not
-    // move), or, when a count is given, that many (computed cells tell them
-    // apart by ReportContext::row()).
+    // move), those of a source that stays alive while the report is drawn,
+    // or, when a count is given, that many (computed cells tell them apart by
+    // ReportContext::row()).
     void setDataset(const Dataset* data);
+    void setRows(const ReportRows* rows);
+    const ReportRows* rows() const { return m_data; }  // nullptr with a count or nothing
     void setRowCount(int rows);
     int rowCount() const;
 
@@ -284,7 +299,8 @@ private:
     QString m_family;
     double m_points = 11;
     std::unique_ptr<ReportBand> m_bands[BandCount];
-    const Dataset* m_data = nullptr;
+    const ReportRows* m_data = nullptr;
+    std::unique_ptr<ReportRows> m_datasetRows;  // setDataset's view of its dataset
     int m_rowCount = -1;
     int m_zoom = 100;
 

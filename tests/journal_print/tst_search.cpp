@@ -69,11 +69,11 @@ QList<Found> searchAll(JournalBooks& books, const QList<Typed>& presses, const Q
         Found& f = out.last();
         ++f.previews;
         f.reportRows = r.rowCount();
-        const Dataset& rows = *DataModule1->Print1;
-        const int account = rows.fieldIndex(QStringLiteral("科目名称"));
-        const int summary = rows.fieldIndex(QStringLiteral("摘要"));
-        for (int i = 0; i < rows.recordCount(); ++i)
-            f.rows << rows.valueAt(i, account).toString() + ':' + rows.valueAt(i, summary).toString();
+        const ReportRows& rows = *r.rows();
+        const int account = rows.column(QStringLiteral("科目名称"));
+        const int summary = rows.column(QStringLiteral("摘要"));
+        for (int i = 0; i < rows.count(); ++i)
+            f.rows << rows.value(i, account).toString() + ':' + rows.value(i, summary).toString();
         if (!pdf.isEmpty())
             f.pages = PrintToPdf(r, pdf);
         return 0;

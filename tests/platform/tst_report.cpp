@@ -9,6 +9,7 @@
 #include "platform/MsgBox.h"
 #include "platform/Report.h"
 #include "platform/ReportPreview.h"
+#include "platform/TableRows.h"
 #include "shell/Startup.h"
 
 #include <QAction>
@@ -172,6 +173,8 @@ private slots:
     void boldIsHeavierAndCopiesOut();
     void shrunkTextKeepsItsBaseline();
     void aHugeReportDrawsOnlyThePagesAskedFor();
+    void tableRowsAreReadAWindowAtATime_data();
+    void tableRowsAreReadAWindowAtATime();
     void previewSeamHandsTheReportToTheHandler();
     void previewShowsPagesPrintsAndSavesPdf();
 
@@ -781,6 +784,68 @@ void TestReport::aHugeReportDrawsOnlyThePagesAskedFor()
     QCOMPARE(matching(pages[0], QStringLiteral("R\\d+")),
              QStringList({"R99996", "R99997", "R99998", "R99999", "R100000"}));
     QVERIFY2(pageLabel(2858, 2858).match(pages[0].text).hasMatch(), qPrintable(pages[0].text));
+}
+
+void TestReport::tableRowsAreReadAWindowAtATime_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("gapEvery");  // 0: rowids 1 … n; k: every k-th rowid deleted
+    QTest::newRow("empty") << 0 << 0;
+    QTest::newRow("one window") << 5 << 0;
+    QTest::newRow("several windows") << 3 * TableRows::kWindow + 7 << 0;
+    QTest::newRow("rowids with gaps") << 3 * TableRows::kWindow + 7 << 5;
+}
+
+void TestReport::tableRowsAreReadAWindowAtATime()
+{
+    REQUIRE_POPPLER();
+    QFETCH(int, rows);
+    QFETCH(int, gapEvery);
+    QSqlQuery q(QSqlDatabase::database(kConnection));
+    QVERIFY(q.exec(QStringLiteral("drop table if exists 行表")));
+    QVERIFY(q.exec(QStringLiteral("create table 行表 (编号 integer, 借方)")));
+    QVERIFY(q.prepare(QStringLiteral("insert into 行表 values (?, ?)")));
+    QStringList want;
+    qint64 total = 0;
+    for (int i = 1, kept = 0; kept < rows; ++i) {
+        q.addBindValue(i);
+        q.addBindValue(i / 100.0);  // i cents
+        QVERIFY(q.exec());
+        if (gapEvery && i % gapEvery == 0)
+            continue;
+        ++kept;
+        want << QString::number(i);
+        total += i;
+    }
+    if (gapEvery)
+        QVERIFY(q.exec(QStringLiteral("delete from 行表 where rowid % %1 = 0").arg(gapEvery)));
+
+    const TableRows table(kConnection, QStringLiteral("行表"));
+    QCOMPARE(table.count(), rows);
+    QCOMPARE(table.column(QStringLiteral("借方")), 1);
+    QCOMPARE(table.column(QStringLiteral("贷方")), -1);
+    // Backwards, so that every window is read again after the one behind it.
+    QStringList got;
+    for (int i = rows - 1; i >= 0; --i)
+        got.prepend(table.value(i, 0).toString());
+    QCOMPARE(got, want);
+    QVERIFY(table.value(rows, 0).isNull());
+    QVERIFY(table.value(-1, 0).isNull());
+
+    // A report over the table prints its last rows and the exact total.
+    Report r;
+    r.setRows(&table);
+    r.detail(7.1).field(2, 1.3, 40, QStringLiteral("编号"));
+    r.summary(10).runningSum(2, 1, 60, QStringLiteral("借方"));
+    const int pages = r.layout();
+    QCOMPARE(r.rowCount(), rows);
+    QPdfWriter writer(pdfPath(QStringLiteral("table")));
+    QVERIFY(r.render(&writer, pages, pages));
+    const auto printed = ReadPdf(pdfPath(QStringLiteral("table")));
+    QCOMPARE(printed.size(), 1);
+    QVERIFY2(printed[0].text.contains(FormatCents(QStringLiteral("#,###,###,###0.00"), total)), qPrintable(printed[0].text));
+    if (rows > 0)
+        QVERIFY(matching(printed[0], QStringLiteral("\\d+")).endsWith(want.last()));
 }
 
 void TestReport::previewSeamHandsTheReportToTheHandler()
