@@ -21,14 +21,19 @@
 //             later indexes and the version, as for an older book;
 //   triggers  the book is made whole first (schema and every upgrade), and
 //             every row goes in through the month totals' triggers, as a
-//             program that imports rows one by one would write them.
+//             program that imports rows one by one would write them;
+//   bulk      the book is made whole first, the totals are suspended while
+//             the rows go in and filled once at the end (core/BulkJournalLoad),
+//             as a program that loads many rows does.
 // The line printed at the end gives the time of the rows and of the totals
 // (wall and processor), the peak memory and the size of the file.
 //
 //   make_book <folder> <total rows> [entries of 单位01/工行, default 5000]
-//             [--units N] [--worked N] [--load upgrade|triggers]
+//             [--units N] [--worked N] [--load upgrade|triggers|bulk]
 
 #include "CreateDatabase.h"
+#include "core/BulkJournalLoad.h"
+#include "platform/Dataset.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -44,6 +49,7 @@
 #include <array>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -316,7 +322,7 @@ struct Stopwatch {
 int usage()
 {
     std::fprintf(stderr, "usage: make_book <folder> <total rows> [entries of 单位01/工行] [--units N] [--worked N]"
-                         " [--load upgrade|triggers]\n");
+                         " [--load upgrade|triggers|bulk]\n");
     return 2;
 }
 
@@ -348,7 +354,7 @@ int main(int argc, char** argv)
     shape.total = args[1].toLongLong();
     if (args.size() > 2)
         shape.measured = args[2].toLongLong();
-    const QStringList loads{QStringLiteral("upgrade"), QStringLiteral("triggers")};
+    const QStringList loads{QStringLiteral("upgrade"), QStringLiteral("triggers"), QStringLiteral("bulk")};
     if (!loads.contains(load))
         return usage();
     if (shape.units < 1 || shape.measured < 8 || shape.worked < 1
@@ -391,14 +397,27 @@ int main(int argc, char** argv)
         ok = db.transaction() && runScripts(QStringList{QStringLiteral(SGB_SCHEMA)} + (load == "upgrade" ? QStringList() : upgrades))
              && (db.commit() || fail(db.lastError().text()));
 
+        // Suspending and refilling throw on a failed statement.
+        auto bulk = [](const std::function<void()>& step) {
+            try {
+                step();
+                return true;
+            } catch (const DbError& e) {
+                return fail(e.text());
+            }
+        };
         const Stopwatch rowsClock;
         ok = ok && db.transaction();
+        if (load == "bulk")
+            ok = ok && bulk([&db] { SuspendMonthTotals(db); });
         ok = ok && fill(db, shape);
         const QString rowsTime = rowsClock.text();
         const Stopwatch totalsClock;
         // The totals, their triggers, the later indexes and the version, as for an older book.
         if (load == "upgrade")
             ok = ok && runScripts(upgrades);
+        if (load == "bulk")
+            ok = ok && bulk([&db] { RefillMonthTotals(db); });
         ok = ok && (db.commit() || fail(db.lastError().text()));
         const QString totalsTime = totalsClock.text();
         if (ok) {

@@ -30,3 +30,7 @@ public:
 private:
     std::unique_ptr<TForm10> m_journal;
 };
+
+// The month totals (日记帐月计) against the same totals counted here from the
+// rows, in whole cents, in the journal's order: fails the test when they differ.
+void CompareTotalsWithRows();
