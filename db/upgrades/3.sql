@@ -1,7 +1,8 @@
 -- Version 3: a new entry after the last of its month (the usual 新增) moves
 -- the month's totals on from where they stand instead of reading the month
--- again; and a program that loads many rows at once can leave the totals
--- aside and fill them once at the end.
+-- again; a program that loads many rows at once can leave the totals aside
+-- and fill them once at the end; and the search reaches the rows it finds
+-- through indexes, whatever the size of the unit.
 -- Objects this version adds are created only where missing, and the
 -- triggers it replaces are dropped only where present, so that running it
 -- again changes nothing.
@@ -127,5 +128,16 @@ begin
   select new.单位名称, new.科目名称, new.年, new.月
    where new.单位名称 is not null and new.科目名称 is not null and new.年 is not null and new.月 is not null;
 end;
+
+-- The search (查找) of one unit over a span of days: by the span alone, or
+-- by a voucher number or an amount within it. Each index leads with what the
+-- search asks for exactly and ends with the day, so that the search seeks
+-- to its rows and reads no others. An amount is indexed by its whole cents
+-- as the month totals count them; the search asks for the cents beside
+-- its own exact bounds on the stored value.
+create index if not exists ix_日记帐_日期 on 日记帐 (单位名称, 日期);
+create index if not exists ix_日记帐_凭证 on 日记帐 (单位名称, 凭证编号, 日期);
+create index if not exists ix_日记帐_借方 on 日记帐 (单位名称, cast(round(coalesce(借方, 0) * 100) as integer), 日期);
+create index if not exists ix_日记帐_贷方 on 日记帐 (单位名称, cast(round(coalesce(贷方, 0) * 100) as integer), 日期);
 
 pragma user_version = 3;

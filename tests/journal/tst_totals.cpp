@@ -19,7 +19,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlResult>
 #include <QTest>
 #include <QUuid>
 #include <QProcess>
@@ -71,8 +70,7 @@ void addMarchEntry(JournalBooks& b, const QString& entry)
             f[1] == "0" ? QVariant() : QVariant(f[1].toDouble()), f[2] == "0" ? QVariant() : QVariant(f[2].toDouble())});
 }
 
-// What SQLite's machine did to run one statement: its steps, trigger
-// programs included. Work that reads a month shows here as steps per row.
+// The steps of one statement.
 qint64 stepsOf(const QString& sql, const QVariantList& values)
 {
     QSqlQuery q(books());
@@ -82,10 +80,7 @@ qint64 stepsOf(const QString& sql, const QVariantList& values)
         q.addBindValue(v);
     if (!q.exec())
         qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-    const QVariant handle = q.result()->handle();
-    if (qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
-        qFatal("no SQLite statement");
-    return sqlite3_stmt_status(*static_cast<sqlite3_stmt* const*>(handle.constData()), SQLITE_STMTSTATUS_VM_STEP, 0);
+    return StatementSteps(q);
 }
 
 const char* kInsert = "insert into 日记帐 (单位名称, 科目名称, 年, 月, 日, 日期, 凭证编号, 借方, 贷方) values (?, ?, ?, ?, 1,"

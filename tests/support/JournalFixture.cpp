@@ -8,7 +8,9 @@
 #include <QMap>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlResult>
 #include <QTest>
+#include <sqlite3.h>
 
 JournalBooks::JournalBooks(const QDate& operationDate)
 {
@@ -101,4 +103,12 @@ void CompareTotalsWithRows()
         kept[QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()}
                  .join('/')] = {q.value(4).toLongLong(), q.value(5).toLongLong(), q.value(6).toLongLong()};
     QCOMPARE(kept, expected);
+}
+
+qint64 StatementSteps(const QSqlQuery& q)
+{
+    const QVariant handle = q.result()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        qFatal("no SQLite statement");
+    return sqlite3_stmt_status(*static_cast<sqlite3_stmt* const*>(handle.constData()), SQLITE_STMTSTATUS_VM_STEP, 0);
 }
