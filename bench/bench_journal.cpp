@@ -55,53 +55,6 @@
 
 namespace {
 
-// What one run of an action cost: wall and processor time, and the
-// database pages it touched (found in SQLite's cache or read from the file)
-// and wrote, as SQLite counts them for the connection.
-struct Sample {
-    double ms = 0;
-    double cpuMs = 0;
-    int pagesHit = 0;
-    int pagesRead = 0;
-    int pagesWritten = 0;
-};
-
-// SQLite's per-connection counters, reached through the driver's handle; the
-// library is the one Qt's driver has loaded, so no header is needed.
-class PageCounter {
-public:
-    PageCounter()
-    {
-        const QVariant h = QSqlDatabase::database(DataModule1->ADOC).driver()->handle();
-        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
-            m_db = *static_cast<void* const*>(h.constData());
-        // The driver plugin loaded the library privately: ask for it by name.
-        void* lib = dlopen("libsqlite3.so.0", RTLD_LAZY | RTLD_NOLOAD);
-        m_status = reinterpret_cast<Status>(dlsym(lib ? lib : RTLD_DEFAULT, "sqlite3_db_status"));
-    }
-    bool available() const { return m_db && m_status; }
-    // The count since the last call; op 7 pages found in the cache, 8 read, 9 written.
-    int take(int op) const
-    {
-        int current = 0, highest = 0;
-        if (available())
-            m_status(m_db, op, &current, &highest, 1);
-        return current;
-    }
-
-private:
-    using Status = int (*)(void*, int, int*, int*, int);
-    void* m_db = nullptr;
-    Status m_status = nullptr;
-};
-
-double cpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
 struct Timings {
     const char* key;
     const char* what;
@@ -116,17 +69,6 @@ QByteArray padded(const char* text, int columns)
     for (QChar c : s)
         width += c.unicode() >= 0x2e80 ? 2 : 1;
     return s.toUtf8() + QByteArray(std::max(0, columns - width), ' ');
-}
-
-template <typename F>
-double medianOf(const std::vector<Sample>& runs, F field)
-{
-    std::vector<double> v;
-    for (const Sample& r : runs)
-        v.push_back(field(r));
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 void report(const Timings& t)
@@ -249,22 +191,8 @@ int main(int argc, char** argv)
             die(QStringLiteral("after %1 the month holds %2 rows, not %3 (last message: %4)")
                     .arg(QLatin1String(after)).arg(month.recordCount()).arg(n).arg(lastMessage));
     };
-    QElapsedTimer clock;
     const PageCounter pages;
-    auto timed = [&clock, &pages](const std::function<void()>& action) {
-        for (int op : {7, 8, 9})
-            pages.take(op);
-        const double cpu = cpuMs();
-        clock.start();
-        action();
-        Sample s;
-        s.ms = clock.nsecsElapsed() / 1e6;
-        s.cpuMs = cpuMs() - cpu;
-        s.pagesHit = pages.take(7);
-        s.pagesRead = pages.take(8);
-        s.pagesWritten = pages.take(9);
-        return s;
-    };
+    auto timed = [&pages](const std::function<void()>& action) { return measure(pages, action); };
     // Runs `round` reps + 1 times; the first round warms up and is not counted.
     auto loop = [reps](const std::function<void(bool count)>& round) {
         for (int i = 0; i <= reps; ++i)

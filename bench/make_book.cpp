@@ -1,27 +1,39 @@
-// Writes a large, realistic book for the benchmarks: 10 units with ten
-// accounts each, ten years of entries (2015-01 to 2024-12) written day by day
+// Writes a large, realistic book for the benchmarks: 10 units (or --units)
+// with ten accounts each, ten years of entries (2015-01 to 2024-12) written day by day
 // across all accounts, as a real book grows, so that one account's rows lie
 // scattered over the file's pages. Voucher numbers are counted per account
 // and month from 1; no running balance falls below zero.
 //
-// One account, 单位01/工行, gets a fixed number of entries; the other 99 share
-// the rest. Its history ends with June 2024, the month worked in when the
-// benchmark measures "at the end". June 2024 and June 2019 (the month worked
-// in "in the middle", with five years of later months to check) hold 40
-// entries each, dated up to the 15th; its other months share the remaining
-// entries. 单位01/现金, the tab the benchmark switches to, also holds 40
-// entries in each of those two months, whatever the size of the book. Every
-// month before June 2024 is closed except June 2019, which the benchmark
-// works in.
+// One account, 单位01/工行, gets a fixed number of entries; the other accounts
+// share the rest. Its history ends with June 2024, the month worked in when
+// the benchmark measures "at the end". June 2024 and June 2019 (the month
+// worked in "in the middle", with five years of later months to check) hold
+// 40 entries each (or --worked), dated up to the 15th; its other months share
+// the remaining entries. 单位01/现金, the tab the benchmark switches to, also
+// holds 40 entries in each of those two months, whatever the size of the
+// book. Every month before June 2024 is closed except June 2019, which the
+// benchmark works in.
 //
-// For speed the rows are written without the month totals' triggers: the
-// book is made from schema.sql alone, the rows go in in one transaction,
-// then upgrades/1.sql adds the totals (computed from the rows), the triggers
-// and the version, as it does for an older book.
+// How the rows go in (--load), all in one transaction:
+//   upgrade   (the default, and the quickest) the book is made from
+//             schema.sql alone, the rows go in, then the upgrades add the
+//             month totals (computed from the rows), their triggers, the
+//             later indexes and the version, as for an older book;
+//   triggers  the book is made whole first (schema and every upgrade), and
+//             every row goes in through the month totals' triggers, as a
+//             program that imports rows one by one would write them;
+//   bulk      the book is made whole first, the totals are suspended while
+//             the rows go in and filled once at the end (core/BulkJournalLoad),
+//             as a program that loads many rows does.
+// The line printed at the end gives the time of the rows and of the totals
+// (wall and processor), the peak memory and the size of the file.
 //
 //   make_book <folder> <total rows> [entries of 单位01/工行, default 5000]
+//             [--units N] [--worked N] [--load upgrade|triggers|bulk]
 
 #include "CreateDatabase.h"
+#include "core/BulkJournalLoad.h"
+#include "platform/Dataset.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -36,19 +48,19 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <vector>
 
 namespace {
 
-const int kUnits = 10;
 const int kAccountsPerUnit = 10;
-const int kAccounts = kUnits * kAccountsPerUnit;
 const int kFirstYear = 2015;
 const int kMonths = 10 * 12;
 // The measured account's worked months and its last month, as month indexes.
 const int kMiddleMonth = (2019 - kFirstYear) * 12 + 5;  // June 2019
 const int kEndMonth = (2024 - kFirstYear) * 12 + 5;     // June 2024
-const int kWorkedEntries = 40;
+const int kWorkedEntries = 40;  // of 单位01/现金, and of 单位01/工行 unless --worked
 const int kWorkedLastDay = 15;
 
 struct AccountKind {
@@ -144,8 +156,19 @@ QString readFile(const QString& path)
     return f.open(QIODevice::ReadOnly | QIODevice::Text) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-bool fill(QSqlDatabase& db, qint64 total, qint64 measured)
+struct Shape {
+    qint64 total = 0;
+    qint64 measured = 5000;                 // entries of 单位01/工行
+    int units = 10;
+    qint64 worked = kWorkedEntries;         // entries of 单位01/工行 in each worked month
+    int accounts() const { return units * kAccountsPerUnit; }
+};
+
+bool fill(QSqlDatabase& db, const Shape& shape)
 {
+    const qint64 total = shape.total, measured = shape.measured;
+    const int unitCount = shape.units;
+    const int accountCount = shape.accounts();
     QRandomGenerator rnd(20240615);
     QSqlQuery q(db);
     for (int i = 0; i < 3; ++i) {
@@ -162,7 +185,7 @@ bool fill(QSqlDatabase& db, qint64 total, qint64 measured)
         if (!exec(q))
             return false;
     }
-    for (int u = 0; u < kUnits; ++u) {
+    for (int u = 0; u < unitCount; ++u) {
         q.prepare("insert into 单位设置 (单位名称, 地址, 电话) values (?, ?, ?)");
         q.addBindValue(unitName(u));
         q.addBindValue(QStringLiteral("松江路%1号").arg(10 + u * 7));
@@ -183,39 +206,40 @@ bool fill(QSqlDatabase& db, qint64 total, qint64 measured)
     // Entries per account and month; account 0 is 单位01/工行, 1 is 单位01/现金.
     // 现金 holds 40 entries in the worked months too, so that switching to
     // its tab shows a month of the same size in every book.
-    std::vector<std::vector<qint64>> perMonth(kAccounts);
+    std::vector<std::vector<qint64>> perMonth(accountCount);
     {
         const qint64 worked = std::min<qint64>(kWorkedEntries, measured / 4);
+        const qint64 bankWorked = std::min<qint64>(shape.worked, measured / 4);
         const qint64 others = total - measured - 2 * worked;
-        for (int a = 1; a < kAccounts; ++a) {
+        for (int a = 1; a < accountCount; ++a) {
             std::vector<bool> use(kMonths, true);
             if (a == 1)
                 use[kMiddleMonth] = use[kEndMonth] = false;
-            perMonth[a] = spread(others / (kAccounts - 1) + (a - 1 < others % (kAccounts - 1) ? 1 : 0), use, rnd);
+            perMonth[a] = spread(others / (accountCount - 1) + (a - 1 < others % (accountCount - 1) ? 1 : 0), use, rnd);
         }
         perMonth[1][kMiddleMonth] = perMonth[1][kEndMonth] = worked;
         std::vector<bool> rest(kMonths, false);
         for (int m = 0; m < kEndMonth; ++m)
             rest[m] = m != kMiddleMonth;
-        perMonth[0] = spread(measured - 2 * worked, rest, rnd);
-        perMonth[0][kMiddleMonth] = perMonth[0][kEndMonth] = worked;
+        perMonth[0] = spread(measured - 2 * bankWorked, rest, rnd);
+        perMonth[0][kMiddleMonth] = perMonth[0][kEndMonth] = bankWorked;
     }
 
     QSqlQuery row(db);
     row.prepare("insert into 日记帐 (月, 日, 凭证编号, 摘要, 借方, 贷方, 方向, 凭证分类, 结算方式, 操作员, 备注,"
                 " 单位名称, 科目名称, 结帐, 年, 日期) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    std::array<qint64, kAccounts> balance{};
-    std::vector<std::vector<int>> days(kAccounts);
-    std::array<size_t, kAccounts> next{};
-    std::array<QString, kUnits> units;
-    for (int u = 0; u < kUnits; ++u)
+    std::vector<qint64> balance(accountCount, 0);
+    std::vector<std::vector<int>> days(accountCount);
+    std::vector<size_t> next(accountCount, 0);
+    std::vector<QString> units(unitCount);
+    for (int u = 0; u < unitCount; ++u)
         units[u] = unitName(u);
     qint64 written = 0;
     for (int m = 0; m < kMonths; ++m) {
         const int year = yearOf(m), month = monthOf(m);
         const int monthDays = QDate(year, month, 1).daysInMonth();
         const bool closed = m < kEndMonth && m != kMiddleMonth;
-        for (int a = 0; a < kAccounts; ++a) {
+        for (int a = 0; a < accountCount; ++a) {
             const bool worked = a < 2 && (m == kMiddleMonth || m == kEndMonth);
             const int lastDay = worked ? kWorkedLastDay : monthDays;
             days[a].resize(size_t(perMonth[a][m]));
@@ -227,7 +251,7 @@ bool fill(QSqlDatabase& db, qint64 total, qint64 measured)
         // Day by day, every account's entries of the day.
         for (int day = 1; day <= monthDays; ++day) {
             const QString date = QDate(year, month, day).toString(QStringLiteral("yyyy-MM-dd"));
-            for (int a = 0; a < kAccounts; ++a) {
+            for (int a = 0; a < accountCount; ++a) {
                 const AccountKind& kind = kKinds[a % kAccountsPerUnit];
                 for (; next[a] < days[a].size() && days[a][next[a]] == day; ++next[a]) {
                     const qint64 cents = amountCents(rnd, kind.cash);
@@ -265,24 +289,79 @@ bool fill(QSqlDatabase& db, qint64 total, qint64 measured)
     return written == total || fail(QStringLiteral("wrote %1 rows instead of %2").arg(written).arg(total));
 }
 
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// The peak resident memory of this process (VmHWM), in kB; -1 when unknown.
+long peakKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Wall and processor time from the moment it is made.
+struct Stopwatch {
+    QElapsedTimer wall;
+    double cpu = cpuSeconds();
+    Stopwatch() { wall.start(); }
+    QString text() const
+    {
+        return QStringLiteral("%1 s (cpu %2 s)").arg(wall.nsecsElapsed() / 1e9, 0, 'f', 2).arg(cpuSeconds() - cpu, 0, 'f', 2);
+    }
+};
+
+int usage()
+{
+    std::fprintf(stderr, "usage: make_book <folder> <total rows> [entries of 单位01/工行] [--units N] [--worked N]"
+                         " [--load upgrade|triggers|bulk]\n");
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: make_book <folder> <total rows> [entries of 单位01/工行]\n");
+    QStringList args = app.arguments().mid(1);
+    Shape shape;
+    QString load = QStringLiteral("upgrade");
+    for (int i = 0; i < args.size(); ++i) {
+        const bool valued = i + 1 < args.size();
+        if (args[i] == QLatin1String("--units") && valued)
+            shape.units = args.takeAt(i + 1).toInt();
+        else if (args[i] == QLatin1String("--worked") && valued)
+            shape.worked = args.takeAt(i + 1).toLongLong();
+        else if (args[i] == QLatin1String("--load") && valued)
+            load = args.takeAt(i + 1);
+        else if (args[i].startsWith(QLatin1String("--")))
+            return usage();
+        else
+            continue;
+        args.removeAt(i--);
+    }
+    if (args.size() < 2 || args.size() > 3)
+        return usage();
+    const QString folder = args[0];
+    shape.total = args[1].toLongLong();
+    if (args.size() > 2)
+        shape.measured = args[2].toLongLong();
+    const QStringList loads{QStringLiteral("upgrade"), QStringLiteral("triggers"), QStringLiteral("bulk")};
+    if (!loads.contains(load))
+        return usage();
+    if (shape.units < 1 || shape.measured < 8 || shape.worked < 1
+        || shape.total - shape.measured < shape.accounts() - 1 + 2 * kWorkedEntries) {
+        std::fprintf(stderr, "make_book: need 1 <= units, 1 <= worked, 8 <= entries <= rows - (accounts - 1 + 80)\n");
         return 2;
     }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-    const qint64 total = QByteArray(argv[2]).toLongLong();
-    const qint64 measured = argc > 3 ? QByteArray(argv[3]).toLongLong() : 5000;
-    if (measured < 8 || total - measured < kAccounts - 1 + 2 * kWorkedEntries) {
-        std::fprintf(stderr, "make_book: need 8 <= entries <= rows - 179\n");
-        return 2;
-    }
-    QElapsedTimer clock;
-    clock.start();
     QDir().mkpath(folder);
     const QString path = folder + "/songguobu.db";
     for (const char* suffix : {"", "-journal", "-wal", "-shm"})
@@ -307,16 +386,40 @@ int main(int argc, char** argv)
             q.exec("pragma cache_size = -400000");
         }
         QString why;
-        ok = db.transaction();
-        ok = ok && (RunSqlScript(db, readFile(QStringLiteral(SGB_SCHEMA)), &why) || fail(why));
-        ok = ok && fill(db, total, measured);
-        ok = ok && (db.commit() || fail(db.lastError().text()));
-        const double rowsSeconds = clock.nsecsElapsed() / 1e9;
-        // The totals, their triggers and the version, as for an older book.
+        const QStringList upgrades = UpgradeScripts(QStringLiteral(SGB_SCHEMA));
+        auto runScripts = [&](const QStringList& files) {
+            for (const QString& file : files)
+                if (!RunSqlScript(db, readFile(file), &why))
+                    return fail(why);
+            return true;
+        };
+        // The book as the program delivers it, or only its tables of version 0.
+        ok = db.transaction() && runScripts(QStringList{QStringLiteral(SGB_SCHEMA)} + (load == "upgrade" ? QStringList() : upgrades))
+             && (db.commit() || fail(db.lastError().text()));
+
+        // Suspending and refilling throw on a failed statement.
+        auto bulk = [](const std::function<void()>& step) {
+            try {
+                step();
+                return true;
+            } catch (const DbError& e) {
+                return fail(e.text());
+            }
+        };
+        const Stopwatch rowsClock;
         ok = ok && db.transaction();
-        for (const QString& upgrade : UpgradeScripts(QStringLiteral(SGB_SCHEMA)))
-            ok = ok && (RunSqlScript(db, readFile(upgrade), &why) || fail(why));
+        if (load == "bulk")
+            ok = ok && bulk([&db] { SuspendMonthTotals(db); });
+        ok = ok && fill(db, shape);
+        const QString rowsTime = rowsClock.text();
+        const Stopwatch totalsClock;
+        // The totals, their triggers, the later indexes and the version, as for an older book.
+        if (load == "upgrade")
+            ok = ok && runScripts(upgrades);
+        if (load == "bulk")
+            ok = ok && bulk([&db] { RefillMonthTotals(db); });
         ok = ok && (db.commit() || fail(db.lastError().text()));
+        const QString totalsTime = totalsClock.text();
         if (ok) {
             QSqlQuery q(db);
             auto scalar = [&q](const char* sql, const QVariantList& values = {}) {
@@ -330,10 +433,12 @@ int main(int argc, char** argv)
                                           {unitName(0), QString::fromUtf8(kKinds[0].name)});
             const qint64 totals = scalar("select count(*) from 日记帐月计");
             const qint64 version = scalar("pragma user_version");
+            const qint64 bytes = scalar("select page_count * page_size from pragma_page_count, pragma_page_size");
             q.finish();
-            std::printf("%s: %lld rows, 单位01/工行 %lld, %lld month totals, version %lld; rows %.1f s, totals %.1f s\n",
-                        qPrintable(path), rows, account, totals, version, rowsSeconds,
-                        clock.nsecsElapsed() / 1e9 - rowsSeconds);
+            std::printf("%s: %lld rows, 单位01/工行 %lld, %lld month totals, version %lld, %.0f MB; load %s: rows %s,"
+                        " totals %s (with the commit), peak %ld kB\n",
+                        qPrintable(path), rows, account, totals, version, bytes / 1e6, qPrintable(load),
+                        qPrintable(rowsTime), qPrintable(totalsTime), peakKilobytes());
         }
         db.close();
     }

@@ -7,7 +7,7 @@
 class QSqlDatabase;
 
 // The version this program reads and writes.
-constexpr int kBookVersion = 2;
+constexpr int kBookVersion = 3;
 
 int BookVersion(QSqlDatabase& db);
 

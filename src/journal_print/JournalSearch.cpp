@@ -27,17 +27,28 @@ SearchStatement SearchStatementFor(const SearchCriteria& c)
     }
     // An amount is found by the cents the report prints for it, which
     // ToCents gives: the stored values between the two bounds, and only those.
+    // Those values count as these cents or one either side in SQLite's own
+    // rounding, by which the amount's index (ix_日记帐_借方, _贷方) is kept:
+    // the search seeks there to them and to the span.
     auto amount = [&](const QString& column, const QString& key, const std::optional<qint64>& cents) {
         if (!cents)
             return;
         const CentsRange range = AmountsOfCents(*cents);
-        sql += QStringLiteral(" and coalesce(%1, 0) between :%2First and :%2Last").arg(column, key);
+        sql += QStringLiteral(" and coalesce(%1, 0) between :%2First and :%2Last"
+                              " and cast(round(coalesce(%1, 0) * 100) as integer) in (:%2Below, :%2Cents, :%2Above)")
+                   .arg(column, key);
         s.params.insert(key + QStringLiteral("First"), range.first);
         s.params.insert(key + QStringLiteral("Last"), range.last);
+        s.params.insert(key + QStringLiteral("Below"), *cents - 1);
+        s.params.insert(key + QStringLiteral("Cents"), *cents);
+        s.params.insert(key + QStringLiteral("Above"), *cents + 1);
     };
     amount(QStringLiteral("借方"), QStringLiteral("debit"), c.debitCents);
     amount(QStringLiteral("贷方"), QStringLiteral("credit"), c.creditCents);
-    sql += QStringLiteral(" and 日期 between :from and :to order by 科目名称, 日期, 凭证编号, rowid");
+    // "+科目名称" sorts as 科目名称 does but keeps the planner from reading the
+    // unit's rows in the order of the balances' index to save the sort: the
+    // search reads the rows that its criteria seek, then sorts those.
+    sql += QStringLiteral(" and 日期 between :from and :to order by +科目名称, 日期, 凭证编号, rowid");
     s.params.insert(QStringLiteral("from"), c.from.toString(QStringLiteral("yyyy-MM-dd")));
     s.params.insert(QStringLiteral("to"), c.to.toString(QStringLiteral("yyyy-MM-dd")));
     s.sql = sql;

@@ -6,6 +6,7 @@
 #include "JournalFixture.h"
 #include "Person.h"
 #include "cheques/DoZhiPiaoRuZhang.h"
+#include "core/BookVersion.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
 #include "journal/DoZhangCe.h"
@@ -469,7 +470,7 @@ void TestPosting::aBookOfTheLastVersionPostsOnce()
     MessageRecorder quiet;
     books.openDataModule();
     QCOMPARE(quiet.messages.size(), 0);
-    QCOMPARE(books.scalar("pragma user_version").toInt(), 2);
+    QCOMPARE(books.scalar("pragma user_version").toInt(), kBookVersion);
     QCOMPARE(books.postedCheques(), 0);
 
     DataModule1->SetZhiPiao->setSql("select * from 支票管理");

@@ -7,6 +7,7 @@
 #include "CreateDatabase.h"
 #include "JournalFixture.h"
 #include "core/BookVersion.h"
+#include "core/BulkJournalLoad.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
 #include "journal/Accounts.h"
@@ -42,41 +43,6 @@ QString snapshot(JournalBooks& books)
                 " || 月 || ',' || 凭证编号 || ',' || coalesce(借方, '') || ',' || coalesce(贷方, '') as r"
                 " from 日记帐 order by rowid)")
         .toString();
-}
-
-// The month totals as the rows give them, computed here from the rows,
-// against what the book keeps.
-void compareTotalsWithRows()
-{
-    QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC));
-    QVERIFY(q.exec("select 单位名称, 科目名称, 年, 月, 借方, 贷方 from 日记帐 order by 单位名称, 科目名称, 年, 月,"
-                   " 凭证编号, rowid"));
-    QMap<QString, QList<qint64>> expected;  // key -> debit, credit, lowest
-    QString key;
-    qint64 running = 0;
-    while (q.next()) {
-        const QString k = QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                                      q.value(3).toString()}
-                              .join('/');
-        if (k != key) {
-            key = k;
-            running = 0;
-        }
-        const qint64 d = qRound64(q.value(4).toDouble() * 100), c = qRound64(q.value(5).toDouble() * 100);
-        running += d - c;
-        QList<qint64>& t = expected[k];
-        if (t.isEmpty())
-            t = {0, 0, running};
-        t[0] += d;
-        t[1] += c;
-        t[2] = qMin(t[2], running);
-    }
-    QMap<QString, QList<qint64>> kept;
-    QVERIFY(q.exec("select 单位名称, 科目名称, 年, 月, 借方分, 贷方分, 最低分 from 日记帐月计"));
-    while (q.next())
-        kept[QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()}
-                 .join('/')] = {q.value(4).toLongLong(), q.value(5).toLongLong(), q.value(6).toLongLong()};
-    QCOMPARE(kept, expected);
 }
 
 // The journal window on the bank account, the cursor on a voucher.
@@ -196,7 +162,7 @@ void TestBalances::everyWriteKeepsEveryLaterBalance()
         QCOMPARE(person.messages.value(0).flags, 16);
         QCOMPARE(snapshot(books), before);
     }
-    compareTotalsWithRows();
+    CompareTotalsWithRows();
 }
 
 void TestBalances::aBookThatAlreadyDipsIsJudgedFromTheWrite_data()
@@ -241,17 +207,20 @@ void TestBalances::aBookThatAlreadyDipsIsJudgedFromTheWrite()
         QCOMPARE(person.texts().value(0), refusal);
         QCOMPARE(snapshot(books), before);
     }
-    compareTotalsWithRows();
+    CompareTotalsWithRows();
 }
 
 // Random receipts, payments, changes, insertions and deletions in three
-// accounts over four months; after each, the kept totals equal the rows'.
+// accounts over four months: appended after the last of their month (under a
+// new number or the last one again), inserted inside it, one at a time or
+// several in a bulk load (finished, or abandoned and taken back); after
+// each step the kept totals equal the rows', and the triggers are in force.
 void TestBalances::totalsAlwaysAgreeWithTheRows()
 {
     JournalBooks books(QDate(2004, 3, 15));
     QRandomGenerator random(20041215);
     const QStringList accounts{"工行", "农行", "现金"};
-    for (int step = 0; step < 120; ++step) {
+    auto writeOne = [&] {
         const QString account = accounts[random.bounded(3)];
         const int month = 1 + random.bounded(4);
         const QList<int> numbers = books.vouchers(account, 2004, month);
@@ -264,41 +233,65 @@ void TestBalances::totalsAlwaysAgreeWithTheRows()
         row.day = 1 + random.bounded(28);
         row.date = QDate(2004, month, row.day);
         (random.bounded(2) ? row.debit : row.credit) = amount;
-        Transaction t(DataModule1->ADOC);
-        switch (numbers.isEmpty() ? 0 : random.bounded(4)) {
-        case 0:  // append
+        switch (numbers.isEmpty() ? 0 : random.bounded(5)) {
+        case 0:  // append under the next number
             row.voucher = NextVoucherNumber(St.UnitName, account, 2004, month);
             AppendJournalRow(row);
             break;
-        case 1:  // change
+        case 1:  // append under the last number again: after it by rowid
+            row.voucher = numbers.last();
+            AppendJournalRow(row);
+            break;
+        case 2:  // change
             ChangeJournalRow(books.scalar("select rowid from 日记帐 where 科目名称 = ? and 月 = ? and 凭证编号 = ?",
                                           {account, month, numbers[random.bounded(int(numbers.size()))]})
                                  .toLongLong(),
                              row);
             break;
-        case 2: {  // insert
+        case 3:  // insert
             row.voucher = numbers[random.bounded(int(numbers.size()))];
             OpenVoucherGap(St.UnitName, account, 2004, month, row.voucher);
             AppendJournalRow(row);
             break;
-        }
         default: {  // delete with renumbering
             const int v = numbers[random.bounded(int(numbers.size()))];
             books.exec("delete from 日记帐 where 科目名称 = ? and 月 = ? and 凭证编号 = ?", {account, month, v});
             CloseVoucherGap(St.UnitName, account, 2004, month, v);
         }
         }
-        t.commit();
-        compareTotalsWithRows();
+    };
+    QSqlDatabase db = QSqlDatabase::database(DataModule1->ADOC);
+    for (int step = 0; step < 160; ++step) {
+        const QString before = snapshot(books);
+        const int kind = random.bounded(8);
+        {
+            Transaction t(DataModule1->ADOC);
+            if (kind < 6) {
+                writeOne();
+            } else {
+                BulkJournalLoad load(DataModule1->ADOC);
+                for (int n = 2 + random.bounded(5); n > 0; --n)
+                    writeOne();
+                QVERIFY(MonthTotalsSuspended(db));
+                if (kind == 6)
+                    load.finish();
+            }
+            t.commit();
+        }
+        if (kind == 7)
+            QCOMPARE(snapshot(books), before);  // the abandoned load took its rows back
+        QVERIFY(!MonthTotalsSuspended(db));
+        QCOMPARE(books.scalar("select count(*) from 日记帐月计_待算").toInt(), 0);
+        CompareTotalsWithRows();
         if (QTest::currentTestFailed())
             QFAIL(qPrintable(QString("after step %1").arg(step)));
     }
     // Renaming and deleting an account move and drop its totals too.
     const qint64 rowid = AddAccount(St.UnitName, {"工行", "人民币", "", "银行"});
     ChangeAccount(St.UnitName, rowid, {"建行", "人民币", "", "银行"});
-    compareTotalsWithRows();
+    CompareTotalsWithRows();
     DeleteAccount(St.UnitName, "建行");
-    compareTotalsWithRows();
+    CompareTotalsWithRows();
     QCOMPARE(books.scalar("select count(*) from 日记帐月计 where 科目名称 in ('工行', '建行')").toInt(), 0);
 }
 

@@ -19,6 +19,9 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -167,6 +170,8 @@ private slots:
     void amountsAreFoundAsPrinted_data();
     void amountsAreFoundAsPrinted();
     void sumsBeyondWhatADoubleHolds();
+    void selectiveSearchesReadOnlyWhatTheyFind_data();
+    void selectiveSearchesReadOnlyWhatTheyFind();
 
 private:
     QTemporaryDir m_dir;
@@ -493,6 +498,78 @@ void TestSearch::amountsAreFoundAsPrinted()
     const QStringList line = f.pages[0].line(10 + 10.58 + 8.93, 10 + 10.58 + 2 * 8.93);
     QCOMPARE(line.value(5), debit ? printed : QStringLiteral("0.00"));
     QCOMPARE(line.value(6), debit ? QStringLiteral("0.00") : printed);
+}
+
+void TestSearch::selectiveSearchesReadOnlyWhatTheyFind_data()
+{
+    // The unit holds five entries to be found (June 2004: four of voucher 7
+    // with receipts of 12.34, one of voucher 8 with a payment of 56.78) and
+    // a closing entry after all of them in every order; the same search is
+    // made with and without 2,000 other entries of the unit, from 2003 to
+    // May 2004, of other numbers and amounts.
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<int>("voucher");  // 0: none
+    QTest::addColumn<qint64>("debit");  // cents; -1: none
+    QTest::addColumn<qint64>("credit");
+    QTest::addColumn<int>("found");
+    const QDate first(2003, 1, 1), last(2004, 12, 31), june(2004, 6, 1), fifth(2004, 6, 5);
+    QTest::newRow("one voucher number") << first << last << 7 << qint64(-1) << qint64(-1) << 4;
+    QTest::newRow("one receipt amount") << first << last << 0 << qint64(1234) << qint64(-1) << 4;
+    QTest::newRow("one payment amount") << first << last << 0 << qint64(-1) << qint64(5678) << 1;
+    QTest::newRow("a span of days") << june << fifth << 0 << qint64(-1) << qint64(-1) << 5;
+    QTest::newRow("a voucher number and an amount") << first << last << 7 << qint64(1234) << qint64(-1) << 4;
+    QTest::newRow("no payment, within a span") << june << fifth << 0 << qint64(-1) << qint64(0) << 4;
+}
+
+// The steps SQLite takes for a selective search do not grow with the rows
+// of the unit that it does not find (but for where its reading stops).
+void TestSearch::selectiveSearchesReadOnlyWhatTheyFind()
+{
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(int, voucher);
+    QFETCH(qint64, debit);
+    QFETCH(qint64, credit);
+    QFETCH(int, found);
+    SearchCriteria c;
+    c.from = from;
+    c.to = to;
+    if (voucher > 0)
+        c.voucher = voucher;
+    if (debit >= 0)
+        c.debitCents = debit;
+    if (credit >= 0)
+        c.creditCents = credit;
+    qint64 steps[2] = {0, 0};
+    for (int others : {0, 2000}) {
+        JournalBooks books;
+        c.unit = St.UnitName;
+        const QVariant empty;
+        Transaction t(DataModule1->ADOC);
+        for (int i = 0; i < others; ++i)
+            write(books, {i % 2 ? kBank : kCash, QDate(2003, 1, 1).addDays(i % 500), 100 + i % 50, "", "",
+                          (20000 + i) / 100.0, empty, "其他"});
+        for (int day = 1; day <= 4; ++day)
+            write(books, {kBank, QDate(2004, 6, day), 7, "", "", 12.34, empty, "要找的"});
+        write(books, {kBank, QDate(2004, 6, 5), 8, "", "", empty, 56.78, "要找的"});
+        write(books, {kBank, QDate(2099, 12, 31), 9999, "", "", 999999.99, 999999.99, "最后"});
+        t.commit();
+
+        const SearchStatement s = SearchStatementFor(c);
+        QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC));
+        QVERIFY(q.prepare(s.sql));
+        for (auto it = s.params.cbegin(); it != s.params.cend(); ++it)
+            q.bindValue(QLatin1Char(':') + it.key(), it.value());
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        int rows = 0;
+        while (q.next())
+            ++rows;
+        QCOMPARE(rows, found);
+        steps[others > 0] = StatementSteps(q);
+    }
+    QVERIFY2(steps[1] >= steps[0] && steps[1] <= steps[0] + 4,
+             qPrintable(QString("%1 steps without the others, %2 with them").arg(steps[0]).arg(steps[1])));
 }
 
 QTEST_MAIN(TestSearch)

@@ -5,7 +5,12 @@
 #include "core/Global.h"
 #include "shell/Startup.h"
 
+#include <QMap>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlResult>
 #include <QTest>
+#include <sqlite3.h>
 
 JournalBooks::JournalBooks(const QDate& operationDate)
 {
@@ -64,4 +69,46 @@ TForm10* JournalBooks::openJournal()
             qWarning("journal window not exposed");
     }
     return m_journal.get();
+}
+
+void CompareTotalsWithRows()
+{
+    QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC));
+    // A row without its unit, account, year or month counts in no month.
+    QVERIFY(q.exec("select 单位名称, 科目名称, 年, 月, 借方, 贷方 from 日记帐 where 单位名称 is not null and 科目名称 is not null"
+                   " and 年 is not null and 月 is not null order by 单位名称, 科目名称, 年, 月, 凭证编号, rowid"));
+    QMap<QString, QList<qint64>> expected;  // key -> debit, credit, lowest
+    QString key;
+    qint64 running = 0;
+    while (q.next()) {
+        const QString k = QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                      q.value(3).toString()}
+                              .join('/');
+        if (k != key) {
+            key = k;
+            running = 0;
+        }
+        const qint64 d = qRound64(q.value(4).toDouble() * 100), c = qRound64(q.value(5).toDouble() * 100);
+        running += d - c;
+        QList<qint64>& t = expected[k];
+        if (t.isEmpty())
+            t = {0, 0, running};
+        t[0] += d;
+        t[1] += c;
+        t[2] = qMin(t[2], running);
+    }
+    QMap<QString, QList<qint64>> kept;
+    QVERIFY(q.exec("select 单位名称, 科目名称, 年, 月, 借方分, 贷方分, 最低分 from 日记帐月计"));
+    while (q.next())
+        kept[QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()}
+                 .join('/')] = {q.value(4).toLongLong(), q.value(5).toLongLong(), q.value(6).toLongLong()};
+    QCOMPARE(kept, expected);
+}
+
+qint64 StatementSteps(const QSqlQuery& q)
+{
+    const QVariant handle = q.result()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        qFatal("no SQLite statement");
+    return sqlite3_stmt_status(*static_cast<sqlite3_stmt* const*>(handle.constData()), SQLITE_STMTSTATUS_VM_STEP, 0);
 }

@@ -30,3 +30,13 @@ public:
 private:
     std::unique_ptr<TForm10> m_journal;
 };
+
+// The month totals (日记帐月计) against the same totals counted here from the
+// rows, in whole cents, in the journal's order: fails the test when they differ.
+void CompareTotalsWithRows();
+
+class QSqlQuery;
+// The steps SQLite's machine has taken for the query's statement, its
+// trigger programs included: work that reads rows shows here row by row,
+// whatever the cache holds.
+qint64 StatementSteps(const QSqlQuery& q);

@@ -1,0 +1,145 @@
+#include "BulkJournalLoad.h"
+
+#include "platform/Dataset.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <QVector>
+#include <sqlite3.h>
+
+namespace {
+
+[[noreturn]] void fail(const QSqlQuery& q)
+{
+    const QSqlError e = q.lastError();
+    throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
+}
+
+void exec(QSqlQuery& q)
+{
+    if (!q.exec())
+        fail(q);
+}
+
+void exec(QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        fail(q);
+}
+
+// Whether a transaction is open on the connection: SQLite's own answer, so
+// that a savepoint counts as well as a BEGIN.
+bool inTransaction(QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw DbError(QStringLiteral("批量写入日记帐只用于 SQLite 帐簿"));
+    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
+    return connection && sqlite3_get_autocommit(connection) == 0;
+}
+
+struct Month {
+    QVariant unit, account, year, month;
+};
+
+}  // namespace
+
+void SuspendMonthTotals(QSqlDatabase& db)
+{
+    if (!inTransaction(db))
+        throw DbError(QStringLiteral("批量写入日记帐须在事务之内"));
+    exec(db, QStringLiteral("insert or ignore into 日记帐月计_暂停 (暂停) values (1)"));
+}
+
+bool MonthTotalsSuspended(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select exists (select 1 from 日记帐月计_暂停)")) || !q.next())
+        fail(q);
+    return q.value(0).toBool();
+}
+
+void RefillMonthTotals(QSqlDatabase& db)
+{
+    // Month by month, each through the same statements as the triggers use,
+    // which seek the month's rows in ix_日记帐_月: the refill reads the rows
+    // of the months written and no others.
+    QVector<Month> months;
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("select 单位名称, 科目名称, 年, 月 from 日记帐月计_待算")))
+            fail(q);
+        while (q.next())
+            months.push_back({q.value(0), q.value(1), q.value(2), q.value(3)});
+    }
+    QSqlQuery clear(db), count(db);
+    if (!clear.prepare(QStringLiteral("delete from 日记帐月计 where 单位名称 = ? and 科目名称 = ? and 年 = ? and 月 = ?")))
+        fail(clear);
+    if (!count.prepare(QStringLiteral(
+            "insert into 日记帐月计 select 单位名称, 科目名称, 年, 月, sum(借方分), sum(贷方分), min(余额分)"
+            " from 日记帐月计_行 where 单位名称 = ? and 科目名称 = ? and 年 = ? and 月 = ?"
+            " group by 单位名称, 科目名称, 年, 月")))
+        fail(count);
+    for (const Month& m : months) {
+        for (QSqlQuery* q : {&clear, &count}) {
+            q->bindValue(0, m.unit);
+            q->bindValue(1, m.account);
+            q->bindValue(2, m.year);
+            q->bindValue(3, m.month);
+            exec(*q);
+        }
+    }
+    exec(db, QStringLiteral("delete from 日记帐月计_待算"));
+    exec(db, QStringLiteral("delete from 日记帐月计_暂停"));
+}
+
+BulkJournalLoad::BulkJournalLoad(const QString& connection) : m_connection(connection)
+{
+    static int counter = 0;
+    m_savepoint = QStringLiteral("sgb_bulk_%1").arg(++counter);
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    exec(db, QStringLiteral("savepoint ") + m_savepoint);
+    try {
+        SuspendMonthTotals(db);
+    } catch (const DbError&) {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("rollback to ") + m_savepoint);
+        q.exec(QStringLiteral("release ") + m_savepoint);
+        throw;
+    }
+}
+
+void BulkJournalLoad::finish()
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    RefillMonthTotals(db);
+    exec(db, QStringLiteral("release ") + m_savepoint);
+    m_done = true;
+}
+
+BulkJournalLoad::~BulkJournalLoad()
+{
+    if (m_done)
+        return;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("rollback to ") + m_savepoint))
+        q.exec(QStringLiteral("release ") + m_savepoint);
+    // A commit of the caller's made too early takes the savepoint, the rows
+    // and the suspension with it: count their months now rather than leave
+    // the book's totals aside.
+    try {
+        if (!inTransaction(db) && MonthTotalsSuspended(db)) {
+            Transaction t(m_connection);
+            RefillMonthTotals(db);
+            t.commit();
+        }
+    } catch (const DbError&) {
+        // Nothing more can be done here; the next load's refill counts those months.
+    }
+}
