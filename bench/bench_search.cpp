@@ -1,7 +1,9 @@
-// Times the journal search (查找) of unit 单位01 on a book on disk (see
-// make_book; the unit's size is what is compared, so make the books with
-// --units 1, e.g. 10,000 and 1,000,000 rows): the statement the dialog
-// opens (OpenSearch) and the rows it brings, without the report.
+// Times the journal search (查找) of one unit (单位01, or --unit) on a book on
+// disk (see make_book; the unit's size is what is compared: books made with
+// --units 1, e.g. 10,000 and 1,000,000 rows, or the two units of one book
+// made with --units 2 and most of its rows in 单位01/工行): the statement the
+// dialog runs (FillSearchResult, the rows found written into the search's
+// result table), without the report.
 //
 //   voucher   one voucher number over the whole history
 //   amount    one receipt amount over the whole history
@@ -10,14 +12,14 @@
 //             the unit, shown for the cost of a row found
 //
 // So that the selective searches find the same rows in every book, the
-// benchmark first adds 20 entries to 单位01/工行 with a voucher number and an
+// benchmark first adds 20 entries to the unit's 工行 with a voucher number and an
 // amount no made entry has, spread over the ten years, and 20 entries on the
 // days 2025-03-01 to 2025-03-20, after the book's history. Run it on a copy
 // of the book (run_totals.sh does). For each search: the median wall and
 // processor time, the pages touched (found in SQLite's cache or read), the
 // rows found and the plan SQLite chose.
 //
-//   bench_search <folder> [--reps N]
+//   bench_search <folder> [--reps N] [--unit 单位02]
 
 #include "BenchSupport.h"
 #include "core/Data_base.h"
@@ -36,7 +38,7 @@
 
 namespace {
 
-const QString kUnit = QStringLiteral("单位01");
+QString searchedUnit = QStringLiteral("单位01");
 const int kPlanted = 20;
 const int kPlantedVoucher = 99999;
 const qint64 kPlantedCents = 987654321;  // 9,876,543.21: above every made amount
@@ -44,7 +46,7 @@ const qint64 kPlantedCents = 987654321;  // 9,876,543.21: above every made amoun
 JournalRow entry(const QDate& date, int voucher, double debit)
 {
     JournalRow row;
-    row.unit = kUnit;
+    row.unit = searchedUnit;
     row.account = QStringLiteral("工行");
     row.year = date.year();
     row.month = date.month();
@@ -94,13 +96,15 @@ int main(int argc, char** argv)
     Application app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || args.first().startsWith(QLatin1String("--"))) {
-        std::fprintf(stderr, "usage: bench_search <folder> [--reps N]\n");
+        std::fprintf(stderr, "usage: bench_search <folder> [--reps N] [--unit name]\n");
         return 2;
     }
     int reps = 31;
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--reps") && i + 1 < args.size())
             reps = std::max(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--unit") && i + 1 < args.size())
+            searchedUnit = args[++i];
         else
             die(QStringLiteral("unknown argument ") + args[i]);
     }
@@ -110,16 +114,16 @@ int main(int argc, char** argv)
     if (!TDataModule1::Create())
         die(QStringLiteral("cannot open the book in ") + args.first());
     St.Operator = QStringLiteral("石头人");
-    St.UnitName = kUnit;
+    St.UnitName = searchedUnit;
     plant();
 
     std::printf("book %s/songguobu.db: %lld rows, %s %lld of them; SQLite %s\n", qPrintable(args.first()),
-                scalar(QStringLiteral("select count(*) from 日记帐")).toLongLong(), qPrintable(kUnit),
-                scalar(QStringLiteral("select count(*) from 日记帐 where 单位名称 = ?"), {kUnit}).toLongLong(),
+                scalar(QStringLiteral("select count(*) from 日记帐")).toLongLong(), qPrintable(searchedUnit),
+                scalar(QStringLiteral("select count(*) from 日记帐 where 单位名称 = ?"), {searchedUnit}).toLongLong(),
                 qPrintable(scalar(QStringLiteral("select sqlite_version()")).toString()));
 
     SearchCriteria whole;
-    whole.unit = kUnit;
+    whole.unit = searchedUnit;
     whole.from = QDate(2015, 1, 1);
     whole.to = QDate(2025, 12, 31);
     SearchCriteria voucher = whole, amount = whole, span = whole, day = whole;
@@ -152,7 +156,7 @@ int main(int argc, char** argv)
             if (i > 0)
                 runs.push_back(sample);
         }
-        std::printf("%-8s %-32s median %8.3f ms | cpu %8.3f ms | pages %6.0f | rows %6d | %s\n", s.key, s.what,
+        std::printf("%-8s %-32s median %8.3f ms | cpu %8.3f ms | pages %6.0f | found %6d | %s\n", s.key, s.what,
                     medianOf(runs, [](const Sample& r) { return r.ms; }),
                     medianOf(runs, [](const Sample& r) { return r.cpuMs; }),
                     medianOf(runs, [](const Sample& r) { return double(r.pagesHit + r.pagesRead); }), found,
