@@ -12,23 +12,17 @@
 
 namespace {
 
-[[noreturn]] void fail(const QSqlQuery& q)
-{
-    const QSqlError e = q.lastError();
-    throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
-}
-
 void exec(QSqlQuery& q)
 {
     if (!q.exec())
-        fail(q);
+        ThrowQueryError(q);
 }
 
 void exec(QSqlDatabase& db, const QString& sql)
 {
     QSqlQuery q(db);
     if (!q.exec(sql))
-        fail(q);
+        ThrowQueryError(q);
 }
 
 // Whether a transaction is open on the connection: SQLite's own answer, so
@@ -59,7 +53,7 @@ bool MonthTotalsSuspended(QSqlDatabase& db)
 {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("select exists (select 1 from 日记帐月计_暂停)")) || !q.next())
-        fail(q);
+        ThrowQueryError(q);
     return q.value(0).toBool();
 }
 
@@ -73,18 +67,18 @@ void RefillMonthTotals(QSqlDatabase& db)
         QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!q.exec(QStringLiteral("select 单位名称, 科目名称, 年, 月 from 日记帐月计_待算")))
-            fail(q);
+            ThrowQueryError(q);
         while (q.next())
             months.push_back({q.value(0), q.value(1), q.value(2), q.value(3)});
     }
     QSqlQuery clear(db), count(db);
     if (!clear.prepare(QStringLiteral("delete from 日记帐月计 where 单位名称 = ? and 科目名称 = ? and 年 = ? and 月 = ?")))
-        fail(clear);
+        ThrowQueryError(clear);
     if (!count.prepare(QStringLiteral(
             "insert into 日记帐月计 select 单位名称, 科目名称, 年, 月, sum(借方分), sum(贷方分), min(余额分)"
             " from 日记帐月计_行 where 单位名称 = ? and 科目名称 = ? and 年 = ? and 月 = ?"
             " group by 单位名称, 科目名称, 年, 月")))
-        fail(count);
+        ThrowQueryError(count);
     for (const Month& m : months) {
         for (QSqlQuery* q : {&clear, &count}) {
             q->bindValue(0, m.unit);

@@ -14,12 +14,6 @@ const char* const kBookAmountPattern = "#,###,###,###0.00";
 
 namespace {
 
-[[noreturn]] void fail(const QSqlQuery& q)
-{
-    const QSqlError e = q.lastError();
-    throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
-}
-
 // The entries of the span: unit, account, first and last day.
 const char* const kSpan = " from 日记帐 where 单位名称 = :unit and 科目名称 = :account and 日期 between :from and :to";
 
@@ -129,17 +123,17 @@ qint64 OpeningBalanceCents(const QString& unit, const QString& account, const QD
     q.setForwardOnly(true);
     if (!q.prepare(QStringLiteral("select 借方, 贷方 from 日记帐"
                                   " where 单位名称 = :unit and 科目名称 = :account and 日期 < :from")))
-        fail(q);
+        ThrowQueryError(q);
     q.bindValue(QStringLiteral(":unit"), unit);
     q.bindValue(QStringLiteral(":account"), account);
     q.bindValue(QStringLiteral(":from"), from.toString(QStringLiteral("yyyy-MM-dd")));
     if (!q.exec())
-        fail(q);
+        ThrowQueryError(q);
     qint64 cents = 0;
     while (q.next())
         cents += ToCents(q.value(0)) - ToCents(q.value(1));
     if (q.lastError().isValid())
-        fail(q);
+        ThrowQueryError(q);
     return cents;
 }
 
@@ -160,7 +154,7 @@ PreparedBook PrepareJournalBook(const QString& unit, const QString& account, con
     QSqlQuery insert(db);
     if (!insert.prepare(QStringLiteral("insert into 日记帐打印 (月, 日, 凭证编号, 摘要, 备注, 借方, 贷方, 方向, 余额)"
                                        " values (?, ?, ?, ?, ?, ?, ?, ?, ?)")))
-        fail(insert);
+        ThrowQueryError(insert);
     BookLines lines(book.openingCents, [&insert](const BookLine& l) {
         insert.bindValue(0, l.month);
         insert.bindValue(1, l.day);
@@ -172,7 +166,7 @@ PreparedBook PrepareJournalBook(const QString& unit, const QString& account, con
         insert.bindValue(7, l.direction);
         insert.bindValue(8, l.balance);
         if (!insert.exec())
-            fail(insert);
+            ThrowQueryError(insert);
     });
 
     auto bindSpan = [&](QSqlQuery& q) {
@@ -184,10 +178,10 @@ PreparedBook PrepareJournalBook(const QString& unit, const QString& account, con
     QSqlQuery count(db);
     count.setForwardOnly(true);
     if (!count.prepare(QStringLiteral("select count(*)") + QString::fromUtf8(kSpan)))
-        fail(count);
+        ThrowQueryError(count);
     bindSpan(count);
     if (!count.exec() || !count.next())
-        fail(count);
+        ThrowQueryError(count);
     const qint64 total = count.value(0).toLongLong();
     count.finish();
 
@@ -197,10 +191,10 @@ PreparedBook PrepareJournalBook(const QString& unit, const QString& account, con
         entries.setForwardOnly(true);
         if (!entries.prepare(QStringLiteral("select 月, 日, 凭证编号, 摘要, 备注, 借方, 贷方") + QString::fromUtf8(kSpan)
                              + QStringLiteral(" order by 日期, 凭证编号, rowid")))
-            fail(entries);
+            ThrowQueryError(entries);
         bindSpan(entries);
         if (!entries.exec())
-            fail(entries);
+            ThrowQueryError(entries);
         ProgressSteps progress(total);
         BookEntry e;
         while (entries.next()) {
@@ -215,7 +209,7 @@ PreparedBook PrepareJournalBook(const QString& unit, const QString& account, con
             progress.advance();
         }
         if (entries.lastError().isValid())
-            fail(entries);
+            ThrowQueryError(entries);
         lines.finish();
     }
     transaction.commit();

@@ -58,16 +58,11 @@ SearchStatement SearchStatementFor(const SearchCriteria& c)
 const char* const kSearchResult = "查找结果";
 
 namespace {
-[[noreturn]] void fail(const QSqlQuery& q)
-{
-    const QSqlError e = q.lastError();
-    throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
-}
 
 void run(QSqlQuery& q, const QString& sql)
 {
     if (!q.exec(sql))
-        fail(q);
+        ThrowQueryError(q);
 }
 }  // namespace
 
@@ -81,11 +76,11 @@ int FillSearchResult(const QString& connection, const SearchCriteria& criteria)
     // Inserted in the statement's order, the rows are numbered 1, 2, 3 … in print order.
     const SearchStatement s = SearchStatementFor(criteria);
     if (!q.prepare(QStringLiteral("insert into temp.%1 ").arg(QString::fromUtf8(kSearchResult)) + s.sql))
-        fail(q);
+        ThrowQueryError(q);
     for (auto it = s.params.cbegin(); it != s.params.cend(); ++it)
         q.bindValue(QLatin1Char(':') + it.key(), it.value());
     if (!q.exec())
-        fail(q);
+        ThrowQueryError(q);
     return q.numRowsAffected();
 }
 

@@ -505,3 +505,9 @@ void Transaction::commit()
         throw DbError(errorText(q.lastError()));
     m_done = true;
 }
+
+void ThrowQueryError(const QSqlQuery& query)
+{
+    const QSqlError e = query.lastError();
+    throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
+}

@@ -27,6 +27,10 @@ private:
     bool m_reported;
 };
 
+class QSqlQuery;
+// Throws the failure of a statement as a DbError with the database's own text.
+[[noreturn]] void ThrowQueryError(const QSqlQuery& query);
+
 class Dataset : public QObject {
     Q_OBJECT
 public:

@@ -8,12 +8,6 @@
 #include <QSqlRecord>
 
 namespace {
-[[noreturn]] void fail(const QSqlQuery& q)
-{
-    const QSqlError e = q.lastError();
-    throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
-}
-
 QString quoted(const QString& name) { return QLatin1Char('"') + QString(name).replace('"', "\"\"") + QLatin1Char('"'); }
 }  // namespace
 
@@ -22,13 +16,13 @@ TableRows::TableRows(const QString& connection, const QString& table) : m_connec
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("select count(*), min(rowid), max(rowid) from %1").arg(quoted(m_table))) || !q.next())
-        fail(q);
+        ThrowQueryError(q);
     m_count = q.value(0).toInt();
     m_firstRowid = q.value(1).toLongLong();
     m_dense = m_count == 0 || q.value(2).toLongLong() - m_firstRowid + 1 == m_count;
     q.finish();
     if (!q.exec(QStringLiteral("select * from %1 limit 0").arg(quoted(m_table))))
-        fail(q);
+        ThrowQueryError(q);
     const QSqlRecord record = q.record();
     for (int i = 0; i < record.count(); ++i)
         m_columns << record.fieldName(i);
@@ -62,7 +56,7 @@ void TableRows::fetch(int first) const
         ? q.prepare(select + QStringLiteral("where rowid >= ? and rowid < ? order by rowid"))
         : q.prepare(select + QStringLiteral("order by rowid limit ? offset ?"));
     if (!ok)
-        fail(q);
+        ThrowQueryError(q);
     if (m_dense) {
         q.addBindValue(m_firstRowid + first);
         q.addBindValue(m_firstRowid + first + kWindow);
@@ -71,7 +65,7 @@ void TableRows::fetch(int first) const
         q.addBindValue(first);
     }
     if (!q.exec())
-        fail(q);
+        ThrowQueryError(q);
     m_window.clear();
     m_windowFirst = first;
     const int columns = m_columns.size();
@@ -83,7 +77,7 @@ void TableRows::fetch(int first) const
         m_window << values;
     }
     if (q.lastError().isValid())
-        fail(q);
+        ThrowQueryError(q);
     if (m_window.size() < std::min(kWindow, m_count - first))
         throw DbError(QStringLiteral("报表的行在读出时已改变"));
 }
