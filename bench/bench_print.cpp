@@ -15,6 +15,11 @@
 //
 //   bench_print <folder> [--reps N]
 //   bench_print <folder> --memory month|prepare|book|search
+//   bench_print <folder> --pdf-pages N [--pdf FILE]
+//
+// --pdf-pages saves only the book's first N pages as PDF (to FILE, kept, or
+// to a scratch file), three times, and prints the best pages per second: a
+// quick look at the PDF's speed and at how a page looks.
 //
 // --memory prints the peak memory (VmHWM) of one run: with the journal
 // window showing a month (the program at work), after a preparation, after
@@ -39,6 +44,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -162,11 +168,17 @@ int main(int argc, char** argv)
     const QString folder = args.first();
     int reps = 5;
     QString memory;
+    int pdfPages = 0;
+    QString pdfFile;
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--reps") && i + 1 < args.size())
             reps = std::max(1, args[++i].toInt());
         else if (args[i] == QLatin1String("--memory") && i + 1 < args.size())
             memory = args[++i];
+        else if (args[i] == QLatin1String("--pdf-pages") && i + 1 < args.size())
+            pdfPages = std::max(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--pdf") && i + 1 < args.size())
+            pdfFile = args[++i];
         else
             die(QStringLiteral("unknown argument ") + args[i]);
     }
@@ -226,6 +238,28 @@ int main(int argc, char** argv)
     }
 
     QElapsedTimer clock;
+    if (pdfPages > 0) {
+        const QString pdf = pdfFile.isEmpty() ? scratch.filePath(QStringLiteral("pages.pdf")) : pdfFile;
+        double best = 0;
+        qint64 bytes = 0;
+        SetPreviewHandler([&](Report& r) {
+            pdfPages = std::min(pdfPages, r.layout());
+            for (int i = 0; i < 3; ++i) {
+                QPdfWriter writer(pdf);
+                clock.start();
+                if (!r.render(&writer, 1, pdfPages))
+                    die(QStringLiteral("cannot write ") + pdf);
+                best = std::max(best, pdfPages / (clock.nsecsElapsed() / 1e9));
+            }
+            bytes = QFileInfo(pdf).size();
+            return 0;
+        });
+        pressOk(journal, QStringLiteral("帐本打印"), first, last);
+        line("book_pages", "the book's first pages saved as PDF (best of 3)",
+             QStringLiteral("%1 pages/s  (%2 pages, %3 kB a page)").arg(best, 0, 'f', 1).arg(pdfPages)
+                 .arg(bytes / 1e3 / pdfPages, 0, 'f', 1));
+        return 0;
+    }
     if (memory == QLatin1String("book") || memory.isEmpty()) {
         // 帐本打印 → 确定 → the preview → 保存为PDF.
         PreviewTimes t;

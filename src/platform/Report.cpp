@@ -5,6 +5,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QCache>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
@@ -13,6 +14,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPaintEngine>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QRawFont>
@@ -55,9 +57,10 @@ QFont paperFont(const QString& family, double points, bool bold, bool underline,
 }
 
 // True when the font has no bold face of its own (AR PL UMing, the 宋体 on
-// this system, has one weight only). Qt would embolden it by drawing the text
-// twice in a PDF and not at all on a page image at report sizes; such a text
-// is drawn once, in the regular face, with its outline stroked instead.
+// this system, has one weight only). Qt emboldens it by drawing the text
+// twice in a PDF, but not at all on a page image at report sizes; on an
+// image such a text is drawn once, in the regular face, with its outline
+// stroked instead.
 bool lacksBoldFace(const QFont& font)
 {
     static QHash<QString, bool> known;
@@ -102,12 +105,37 @@ QString cellText(QString text, bool wraps)
     return text;
 }
 
-// A text set in lines on a device: broken within `width` when it wraps (in
+}  // namespace
+
+// Texts set in lines on a device: broken within `width` when it wraps (in
 // the painter's units), one line otherwise. The lines stand one under the
 // other from y = 0, each at x = 0.
-std::unique_ptr<QTextLayout> setLines(const QString& text, const QFont& font, const QPaintDevice* device, double width,
-                                      bool wraps)
+//
+// Setting a text (shaping it with the font) costs more than drawing it, and
+// a report sets the same texts again and again: its headings on every page,
+// days, directions and summaries on many lines, and each text once to lay
+// the pages out and once to draw it. So the texts last set are kept, and a
+// layout returned stays valid until the next call.
+class SetTexts {
+public:
+    const QTextLayout* lines(const QString& text, const QFont& font, const QPaintDevice* device, double width,
+                             bool wraps);
+
+private:
+    QCache<QString, QTextLayout> m_kept{4096};
+};
+
+const QTextLayout* SetTexts::lines(const QString& text, const QFont& font, const QPaintDevice* device, double width,
+                                   bool wraps)
 {
+    const QString key = QStringLiteral("%1|%2|%3|%4|")
+                            .arg(font.key())
+                            .arg(device->logicalDpiX())
+                            .arg(device->logicalDpiY())
+                            .arg(wraps ? width : -1.0, 0, 'g', 17)
+                        + text;
+    if (const QTextLayout* layout = m_kept.object(key))
+        return layout;
     auto layout = std::make_unique<QTextLayout>(text, font, const_cast<QPaintDevice*>(device));
     QTextOption option;
     option.setWrapMode(wraps ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
@@ -121,15 +149,18 @@ std::unique_ptr<QTextLayout> setLines(const QString& text, const QFont& font, co
         y += line.height();
     }
     layout->endLayout();
-    return layout;
+    const QTextLayout* set = layout.get();
+    m_kept.insert(key, layout.release());
+    return set;
 }
+
+namespace {
 
 // The longest start of the text, in whole characters, that is no wider than
 // `width` on the device; the text itself when it fits.
-QString fittingStart(const QString& text, const QFont& font, const QPaintDevice* device, double width)
+QString fittingStart(SetTexts& texts, const QString& text, const QFont& font, const QPaintDevice* device, double width)
 {
-    const auto layout = setLines(text, font, device, 0, false);
-    const QTextLine line = layout->lineAt(0);
+    const QTextLine line = texts.lines(text, font, device, 0, false)->lineAt(0);
     if (line.naturalTextWidth() <= width)
         return text;
     // Ends of grapheme clusters: a character never loses its accent or its
@@ -306,7 +337,7 @@ void ReportBand::rect(double left, double top, double width, double height, doub
 
 // ---------------------------------------------------------------- report
 
-Report::Report() : m_family(QStringLiteral("宋体")) {}
+Report::Report() : m_family(QStringLiteral("宋体")), m_texts(std::make_unique<SetTexts>()) {}
 Report::~Report() = default;
 
 void Report::setOrientation(QPageLayout::Orientation orientation)
@@ -531,7 +562,7 @@ double Report::grownBy(const ReportBand& band, const ReportContext& context) con
         const CellFont cell = cellFont(t->m_family.isEmpty() ? m_family : t->m_family,
                                        t->m_points > 0 ? t->m_points : m_points, t->m_bold, t->m_underline, dpi);
         const double line = QFontMetricsF(cell.font, &measuringDevice()).height() / kUnits;
-        const auto lines = setLines(cellText(text, true), cell.font, &measuringDevice(), t->m_width * kUnits, true);
+        const auto lines = m_texts->lines(cellText(text, true), cell.font, &measuringDevice(), t->m_width * kUnits, true);
         const QTextLine last = lines->lineAt(lines->lineCount() - 1);
         const double wrapped = (last.y() + last.height()) / kUnits;
         const double box = t->m_height > 0 ? t->m_height : band.m_height - t->m_top;
@@ -631,6 +662,12 @@ void Report::paintBand(QPainter& painter, const ReportBand& band, double top, do
     }
 
     painter.setPen(Qt::black);
+    // A PDF (saved, or printed through the print system, which prints PDF)
+    // takes Qt's own emboldening of a font without a bold face: the text is
+    // written a second time, a hair to the right, marked as no text of its
+    // own. The stroked outlines drawn on page images would make every page
+    // seven times larger and the PDF three times slower to write.
+    const bool toPdf = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf;
     const QPaintDevice* measure = &measuringDevice();
     const int measureDpi = measure->logicalDpiY();
     for (const auto& t : band.m_texts) {
@@ -640,10 +677,11 @@ void Report::paintBand(QPainter& painter, const ReportBand& band, double top, do
             continue;
         const QString family = t->m_family.isEmpty() ? m_family : t->m_family;
         double points = t->m_points > 0 ? t->m_points : m_points;
-        const QFontMetricsF fm(cellFont(family, points, t->m_bold, t->m_underline, measureDpi).font, measure);
+        const QFont measureFont = cellFont(family, points, t->m_bold, t->m_underline, measureDpi).font;
+        const QFontMetricsF fm(measureFont, measure);
         double drop = 0;  // mm the text moves down
         if (t->m_shrink && !wraps && t->m_width > 0) {
-            const double advance = fm.horizontalAdvance(text) / kUnits;
+            const double advance = m_texts->lines(text, measureFont, measure, 0, false)->lineAt(0).naturalTextWidth() / kUnits;
             if (advance > t->m_width) {
                 points *= t->m_width / advance * 0.995;
                 // A smaller text keeps the baseline of the row, beside its
@@ -658,14 +696,18 @@ void Report::paintBand(QPainter& painter, const ReportBand& band, double top, do
         painter.save();
         painter.translate(t->m_left, top + moved(t->m_top) + drop);
         painter.scale(1 / kUnits, 1 / kUnits);
-        const CellFont cell = cellFont(family, points, t->m_bold, t->m_underline, dpiY);
+        CellFont cell = cellFont(family, points, t->m_bold, t->m_underline, dpiY);
+        if (cell.stroked && toPdf) {
+            cell.stroked = false;
+            cell.font.setBold(true);
+        }
         const QPaintDevice* device = painter.device();
         const double width = t->m_width * kUnits;
         // A cut text keeps only the characters that fit whole, so that no
         // half character is printed and the PDF's text holds what is seen.
         if (t->m_clip && !wraps && t->m_width > 0)
-            text = fittingStart(text, cell.font, device, width);
-        const auto lines = setLines(text, cell.font, device, width, wraps);
+            text = fittingStart(*m_texts, text, cell.font, device, width);
+        const auto lines = m_texts->lines(text, cell.font, device, width, wraps);
         QPainterPath outline;
         for (int i = 0; i < lines->lineCount(); ++i) {
             QTextLine line = lines->lineAt(i);

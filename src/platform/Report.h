@@ -64,6 +64,7 @@ class Dataset;
 class QPagedPaintDevice;
 class QPainter;
 class Report;
+class SetTexts;
 
 // The rows a report prints, read by position.
 class ReportRows {
@@ -308,4 +309,5 @@ private:
     bool m_laidOut = false;
     // Per summed column: the sum of the pages before each page, in cents.
     mutable std::vector<std::pair<QString, std::vector<qint64>>> m_prefix;
+    std::unique_ptr<SetTexts> m_texts;  // the texts last set in lines, for their next use
 };
