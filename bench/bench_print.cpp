@@ -5,8 +5,8 @@
 //             日记帐打印 (PrepareJournalBook)
 //   floor     a bare insert of the same lines into 日记帐打印 in one
 //             transaction, what the preparation cannot go below
-//   opening   the opening balance of a book of the account's last day: a sum
-//             over every entry before it
+//   opening   the opening balance of a book of the account's last day: the
+//             months before from their totals, the last month from its rows
 //   book      帐本打印 → 确定 to the preview: preparation, the lines read for
 //             the report, the headings; then the whole book saved as PDF
 //   search    查找 → 确定 with a span that finds about 100,000 rows of the
@@ -16,10 +16,12 @@
 //   bench_print <folder> [--reps N]
 //   bench_print <folder> --memory month|prepare|book|search
 //   bench_print <folder> --pdf-pages N [--pdf FILE]
+//   bench_print <folder> --prepare-only [--reps N]
 //
 // --pdf-pages saves only the book's first N pages as PDF (to FILE, kept, or
 // to a scratch file), three times, and prints the best pages per second: a
-// quick look at the PDF's speed and at how a page looks.
+// quick look at the PDF's speed and at how a page looks. --prepare-only
+// times only the preparation, its floor and the opening balance.
 //
 // --memory prints the peak memory (VmHWM) of one run: with the journal
 // window showing a month (the program at work), after a preparation, after
@@ -170,6 +172,7 @@ int main(int argc, char** argv)
     QString memory;
     int pdfPages = 0;
     QString pdfFile;
+    bool reports = true;
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--reps") && i + 1 < args.size())
             reps = std::max(1, args[++i].toInt());
@@ -179,6 +182,8 @@ int main(int argc, char** argv)
             pdfPages = std::max(1, args[++i].toInt());
         else if (args[i] == QLatin1String("--pdf") && i + 1 < args.size())
             pdfFile = args[++i];
+        else if (args[i] == QLatin1String("--prepare-only"))
+            reports = false;
         else
             die(QStringLiteral("unknown argument ") + args[i]);
     }
@@ -260,7 +265,7 @@ int main(int argc, char** argv)
                  .arg(bytes / 1e3 / pdfPages, 0, 'f', 1));
         return 0;
     }
-    if (memory == QLatin1String("book") || memory.isEmpty()) {
+    if (memory == QLatin1String("book") || (memory.isEmpty() && reports)) {
         // 帐本打印 → 确定 → the preview → 保存为PDF.
         PreviewTimes t;
         const QString pdf = scratch.filePath(QStringLiteral("book.pdf"));
@@ -286,7 +291,7 @@ int main(int argc, char** argv)
                  .arg(t.pdfBytes / 1e6, 0, 'f', 1));
     }
 
-    if (memory == QLatin1String("search") || memory.isEmpty()) {
+    if (memory == QLatin1String("search") || (memory.isEmpty() && reports)) {
         PreviewTimes t;
         const QString pdf = scratch.filePath(QStringLiteral("search.pdf"));
         previewAndSave(pdf, clock, t);
@@ -337,9 +342,9 @@ int main(int argc, char** argv)
          QStringLiteral("%1 ms  (min %2, max %3)").arg(mf, 0, 'f', 0)
              .arg(*std::min_element(floor.begin(), floor.end()), 0, 'f', 0)
              .arg(*std::max_element(floor.begin(), floor.end()), 0, 'f', 0));
-    line("ratio", "preparation / floor (target 3)", QStringLiteral("%1").arg(mp / mf, 0, 'f', 2));
+    line("ratio", "preparation / floor (target 1.3)", QStringLiteral("%1").arg(mp / mf, 0, 'f', 2));
 
-    // A book of the last day alone: its opening balance reads every entry before it.
+    // A book of the last day alone: its opening balance counts every entry before it.
     std::vector<double> opening;
     for (int i = 0; i <= reps; ++i) {
         clock.start();
@@ -347,7 +352,7 @@ int main(int argc, char** argv)
         if (i > 0)
             opening.push_back(clock.nsecsElapsed() / 1e6);
     }
-    line("opening", "opening balance over the whole history (median)",
+    line("opening", "opening balance of a book of the last day (median)",
          QStringLiteral("%1 ms  (%2 entries before %3)").arg(median(opening), 0, 'f', 0)
              .arg(scalar(QStringLiteral("select count(*) from 日记帐 where 单位名称 = ? and 科目名称 = ? and 日期 < ?"),
                          {unit, account, last.toString(Qt::ISODate)}).toLongLong())

@@ -159,9 +159,13 @@ bool RunningBalancesHold(const QString& unit, const QString& account, int year, 
 
 bool AddKeepsBalances(const QString& unit, const QString& account, int year, int month, qint64 netCents)
 {
-    QVector<qint64> nets = netsOf(MonthEntries(unit, account, year, month));
-    nets << netCents;
-    return RunningBalancesHold(unit, account, year, month, nets, int(nets.size()) - 1);
+    // The new entry follows the month's last, whose balances it leaves as
+    // they are: the month's totals tell where it starts, without its rows.
+    Dataset& q = *DataModule1->Other2;
+    q.setSql(QString::fromUtf8(kTotals) + QStringLiteral(" and 年 = :year and 月 = :month"));
+    bindMonth(q, unit, account, year, month);
+    const qint64 monthNet = scalarCents(q);
+    return RunningBalancesHold(unit, account, year, month, {monthNet, netCents}, 1);
 }
 
 bool ChangeKeepsBalances(const QString& unit, const QString& account, int year, int month, qint64 rowid,

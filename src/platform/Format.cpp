@@ -283,11 +283,39 @@ QString FormatFloat(const QString& pattern, double value)
 
 QString FormatCents(const QString& pattern, qint64 cents)
 {
-    const Pattern p = parsePattern(pattern);
+    // A report formats every amount of every line with the same pattern.
+    thread_local QString lastPattern;
+    thread_local Pattern p;
+    if (pattern != lastPattern || lastPattern.isNull()) {
+        p = parsePattern(pattern);
+        lastPattern = pattern;
+    }
     // The magnitude as unsigned, so that the most negative value has one too.
     unsigned long long magnitude = cents < 0 ? 0 - (unsigned long long)cents : (unsigned long long)cents;
+    if (p.decimals == 2) {
+        // Whole cents in the pattern's own decimals: written straight, from
+        // the last digit to the first.
+        char text[48];
+        char* at = text + sizeof text;
+        const unsigned long long hundredths = magnitude % 100;
+        *--at = char('0' + hundredths % 10);
+        *--at = char('0' + hundredths / 10);
+        *--at = '.';
+        unsigned long long whole = magnitude / 100;
+        int written = 0;
+        while (whole > 0 || written < p.minIntDigits) {
+            if (p.thousands && written > 0 && written % 3 == 0)
+                *--at = ',';
+            *--at = char('0' + whole % 10);
+            whole /= 10;
+            ++written;
+        }
+        if (cents < 0)
+            *--at = '-';
+        return QString::fromLatin1(at, int(text + sizeof text - at));
+    }
     std::string digits;
-    if (p.decimals >= 2) {
+    if (p.decimals > 2) {
         digits = std::to_string(magnitude) + std::string(std::size_t(p.decimals - 2), '0');
     } else {
         // Fewer decimals than cents: rounded half away from zero on the cents.

@@ -170,6 +170,8 @@ private slots:
     void balancesAndDirections();
     void spanTakesItsDaysOnly_data();
     void spanTakesItsDaysOnly();
+    void openingBalanceOfAnyFirstDay_data();
+    void openingBalanceOfAnyFirstDay();
     void pressingTwiceStartsAfresh();
     void emptySpanPrintsNothing();
     void failedPreparationKeepsTheBookBefore();
@@ -270,6 +272,35 @@ void TestBook::linesOfTheBook()
     QCOMPARE(book.openingCents, qint64(10000));
     QCOMPARE(book.debitCents, qint64(1000) * entries);
     QCOMPARE(book.creditCents, qint64(0));
+}
+
+// The opening balance counts the months before the first day's month from
+// their totals and that month's entries before the day from the rows.
+void TestBook::openingBalanceOfAnyFirstDay_data()
+{
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<qint64>("cents");
+    QTest::newRow("the first entry's day") << QDate(2004, 1, 10) << qint64(0);
+    QTest::newRow("a day in a month without entries") << QDate(2004, 2, 1) << qint64(10000);
+    QTest::newRow("the day of a payment") << QDate(2004, 2, 5) << qint64(10000);
+    QTest::newRow("the first of a month") << QDate(2004, 3, 1) << qint64(7000);
+    QTest::newRow("within a month, after an entry of its own") << QDate(2004, 3, 10) << qint64(7750);
+    QTest::newRow("the day after the day's entries") << QDate(2004, 3, 11) << qint64(7851);
+    QTest::newRow("the next year") << QDate(2005, 1, 1) << qint64(107851);
+}
+
+void TestBook::openingBalanceOfAnyFirstDay()
+{
+    QFETCH(QDate, from);
+    QFETCH(qint64, cents);
+    JournalBooks books;
+    entry(books, kCash, QDate(2004, 1, 10), 1, 100, 0);
+    entry(books, kCash, QDate(2004, 2, 5), 1, 0, 30);
+    entry(books, kCash, QDate(2004, 3, 3), 1, 7.5, 0);
+    entry(books, kCash, QDate(2004, 3, 10), 2, 1.01, 0);
+    entry(books, kCash, QDate(2004, 3, 20), 3, 1000, 0);
+    entry(books, QStringLiteral("工行"), QDate(2004, 2, 1), 1, 5000, 0);  // another account counts not
+    QCOMPARE(OpeningBalanceCents(St.UnitName, kCash, from), cents);
 }
 
 void TestBook::balancesAndDirections_data()

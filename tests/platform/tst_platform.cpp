@@ -202,6 +202,8 @@ void TestPlatform::formatCents_data()
     QTest::newRow("whole numbers, negative half") << "#,###" << qint64(-250) << "-3";
     QTest::newRow("zero with #,### is empty") << "#,###" << qint64(40) << "";
     QTest::newRow("more decimals than cents") << "0.000" << qint64(-12345) << "-123.450";
+    QTest::newRow("no zero before the point") << "#,###.00" << qint64(-5) << "-.05";
+    QTest::newRow("zeros before the point, grouped") << "0,000.00" << qint64(123) << "0,001.23";
 }
 
 void TestPlatform::formatCents()
