@@ -8,6 +8,7 @@
 #include "core/Announcements.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
+#include "platform/Dataset.h"
 #include "platform/DbGrid.h"
 #include "platform/Desktop.h"
 #include "platform/EditX.h"
@@ -19,6 +20,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QSignalBlocker>
 #include <QTabBar>
 
@@ -218,9 +221,34 @@ void JournalWindow::command(const QString& caption)
 
 void JournalWindow::rowSaved(qint64 rowId)
 {
-    accountChosen();
-    DataModule1->ZhangCe->gotoBookmark({rowId, 0});
+    Dataset& journal = *DataModule1->ZhangCe;
+    if (!(followsLast(rowId) && journal.appendStored(rowId)))
+        accountChosen();
+    journal.gotoBookmark({rowId, 0});
     SetGridReadOnly(!m_editing);
+}
+
+bool JournalWindow::followsLast(qint64 rowId) const
+{
+    // A new entry of the month shown, numbered after its last: the month's
+    // rows as they are, and the new one under them, are what a reload would
+    // read, at the cost of one row in a month of any size.
+    const Dataset& journal = *DataModule1->ZhangCe;
+    if (!journal.active())
+        return false;
+    QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC, false));
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("select 单位名称, 科目名称, 年, 月, 凭证编号 from 日记帐 where rowid = ?")))
+        ThrowQueryError(q);
+    q.addBindValue(rowId);
+    if (!q.exec())
+        ThrowQueryError(q);
+    if (!q.next())
+        return false;
+    const int last = journal.recordCount() - 1;
+    return q.value(0).toString() == St.UnitName && q.value(1).toString() == SelectedTab()
+           && q.value(2).toInt() == St.Year && q.value(3).toInt() == St.Month
+           && (last < 0 || q.value(4).toInt() > journal.valueAt(last, journal.fieldIndex(QStringLiteral("凭证编号"))).toInt());
 }
 
 void JournalWindow::rowRefused(qint64 rowId)

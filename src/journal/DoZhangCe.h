@@ -77,6 +77,8 @@ protected:
     void rowRefused(qint64 rowId) override;
 
 private:
+    // Whether the saved row is a new entry of the month shown, after its last.
+    bool followsLast(qint64 rowId) const;
     // Opens an entry dialog; while it is open the grid is writable.
     void editWith(const std::function<void()>& open);
     // The account editor saved: the tabs follow the new or renamed account.

@@ -363,6 +363,35 @@ void Dataset::refetchRow(int row, qint64 rowid)
     emit rowChanged(row);
 }
 
+bool Dataset::appendStored(qint64 rowid)
+{
+    if (m_baseTable.isEmpty() || !active())
+        return false;
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("select * from \"%1\" where rowid = ?").arg(m_baseTable)))
+        ThrowQueryError(q);
+    q.addBindValue(rowid);
+    if (!q.exec())
+        ThrowQueryError(q);
+    if (!q.next())
+        return false;
+    const QSqlRecord rec = q.record();
+    QVariantList values;
+    values.reserve(m_fields.size());
+    for (const QString& field : std::as_const(m_fields)) {
+        const int src = rec.indexOf(field);
+        values << (src >= 0 ? q.value(src) : QVariant());
+    }
+    const int row = int(m_rows.size());
+    emit rowAboutToBeInserted(row);
+    m_rows << values;
+    m_rowids << rowid;
+    m_eof = false;
+    emit rowInserted(row);
+    return true;
+}
+
 void Dataset::cancel()
 {
     if (m_state == State::Insert) {

@@ -105,6 +105,10 @@ public:
 
     Bookmark bookmark() const;
     bool gotoBookmark(const Bookmark& bm);
+    // Adds the stored row of the base table with this rowid at the end, as a
+    // reload would show it when it sorts last; the cursor stays. False, and
+    // nothing changes, when there is no such row or no base table.
+    bool appendStored(qint64 rowid);
 
     QString name() const { return objectName(); }
 

@@ -199,6 +199,22 @@ void TestEntry::addChecksEachEntryAgainstTheRunningBalance()
             QCOMPARE(view.recNo(), view.recordCount() - 1);
             QCOMPARE(journal->CountBox->text(), QString::number(view.recordCount()));
         }
+        // The view took each new row in without reading the month again: it
+        // holds what reading it again holds, row for row.
+        Dataset& view = *DataModule1->ZhangCe;
+        auto shown = [&view] {
+            QList<QVariantList> rows;
+            for (int r = 0; r < view.recordCount(); ++r) {
+                QVariantList row{view.rowidAt(r)};
+                for (int f = 0; f < view.fieldCount(); ++f)
+                    row << view.valueAt(r, f).toString();
+                rows << row;
+            }
+            return rows;
+        };
+        const QList<QVariantList> taken = shown();
+        journal->accountChosen();
+        QCOMPARE(taken, shown());
     });
     journal->buttonClicked("新增");
     QCOMPARE(driver.shown, 1);
