@@ -8,7 +8,7 @@
 // at the end. The program's backup is BackUpBook on the data module's
 // connection, the way 数据备份 and the daily backup call it; the restore is
 // what 数据恢复 does after its questions: the backup's check (SQLite's
-// integrity check), the backup of the books as they are, the copy of the
+// quick check of every page), the backup of the books as they are, the copy of the
 // backup beside the books, and the replacement with the books opened again.
 // The times of the parts are taken inside the process; the peak memory is the
 // process's. The file system's cache is warm: every reader finds the book there.
@@ -221,7 +221,7 @@ int main(int argc, char** argv)
     line(QStringLiteral("backup: BackUpBook"), best["backup"].parts["copy"], best["backup"].peakKb);
     line(QStringLiteral("backup (process, opening the books too)"), best["backup"].wall, 0);
     Run& r = best["restore"];
-    line(QStringLiteral("restore: the backup's integrity check"), r.parts["check"], 0);
+    line(QStringLiteral("restore: the backup's check (quick_check)"), r.parts["check"], 0);
     line(QStringLiteral("restore: backup of the books as they are"), r.parts["before"], 0);
     line(QStringLiteral("restore: copy of the backup beside the books"), r.parts["prepare"], 0);
     line(QStringLiteral("restore: replace, open again"), r.parts["replace"], 0);

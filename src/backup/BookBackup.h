@@ -56,8 +56,8 @@ struct BackupCheck {
 };
 
 // Whether the file may replace the books at bookPath: a 松果簿 book, whole
-// (SQLite's integrity check), of a version this program reads, and not the
-// books themselves. Only SQLite reads the file, read-only.
+// (SQLite's quick check of every page), of a version this program reads, and
+// not the books themselves. Only SQLite reads the file, read-only.
 BackupCheck CheckBackupFile(const QString& file, const QString& bookPath);
 
 // The restored books as they are written beside the books, before they take their place.

@@ -19,6 +19,7 @@
 #include "core/BookVersion.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
+#include "core/Password.h"
 #include "operators/Operators.h"
 #include "operators/SetPasswordZhuXiao.h"
 #include "platform/Desktop.h"
@@ -348,6 +349,7 @@ private slots:
     void cleanup();
     void copyTakenWhileAnotherConnectionWritesIsOneMoment();
     void backupByHandGoesBesideTheBooks();
+    void menuItemsFollowTheRightsOfOperatorManagement();
     void backupRefusals_data();
     void backupRefusals();
     void restoreRefusesBadFiles_data();
@@ -470,6 +472,45 @@ void TestBackup::backupByHandGoesBesideTheBooks()
     }
     QCOMPARE(person.beeps, 0);
     QCOMPARE(filesIn(BackupFolder(office.dbPath())).size(), 2);
+}
+
+// Whoever may use 密码管理 may back up and restore; its password flag asks
+// the password before either.
+void TestBackup::menuItemsFollowTheRightsOfOperatorManagement()
+{
+    Office office;
+    office.exec("insert into 密码管理 (操作员, 密码, 密码管理密码, 密码管理使用) values ('管理员', ?, 1, 1)", {HashPassword("mm")});
+    office.exec("insert into 密码管理 (操作员, 密码, 日记帐使用) values ('记帐员', ?, 1)", {HashPassword("jz")});
+    DataModule1->SetPassword->reopen();
+    TForm1& frame = *office.frame;
+    FollowUseFlags(QStringLiteral("记帐员"));
+    QVERIFY(!frame.backupItem->isEnabled() && !frame.restoreItem->isEnabled());
+    QVERIFY(frame.journalItem->isEnabled());
+    FollowUseFlags(QStringLiteral("管理员"));
+    QVERIFY(frame.backupItem->isEnabled() && frame.restoreItem->isEnabled());
+
+    St.Operator = QStringLiteral("管理员");
+    int saveDialogs = 0, openDialogs = 0;
+    SetSaveFileHandler([&saveDialogs](const QString&, const QString&) {
+        ++saveDialogs;
+        return QString();
+    });
+    SetOpenFileHandler([&openDialogs](const QString&, const QString&) {
+        ++openDialogs;
+        return QString();
+    });
+    Person person;
+    person.gateAnswers = {"<cancel>", "错的", "mm", "mm"};
+    frame.backupItem->trigger();
+    frame.backupItem->trigger();
+    QCOMPARE(saveDialogs, 0);
+    QCOMPARE(person.texts(), QStringList{"密码错误！不能打开窗口！"});
+    frame.backupItem->trigger();
+    frame.restoreItem->trigger();
+    QCOMPARE(person.prompts, 4);
+    QVERIFY(person.allMasked);
+    QCOMPARE(saveDialogs, 1);
+    QCOMPARE(openDialogs, 1);
 }
 
 void TestBackup::backupRefusals_data()
