@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
+#include <QProgressBar>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -349,6 +350,7 @@ private slots:
     void cleanup();
     void copyTakenWhileAnotherConnectionWritesIsOneMoment();
     void backupByHandGoesBesideTheBooks();
+    void backupMovesTheGauge();
     void menuItemsFollowTheRightsOfOperatorManagement();
     void backupRefusals_data();
     void backupRefusals();
@@ -472,6 +474,20 @@ void TestBackup::backupByHandGoesBesideTheBooks()
     }
     QCOMPARE(person.beeps, 0);
     QCOMPARE(filesIn(BackupFolder(office.dbPath())).size(), 2);
+}
+
+// The copy of larger books moves the main window's gauge up to full, then empties it.
+void TestBackup::backupMovesTheGauge()
+{
+    Office office(m_big);
+    QList<int> shown;
+    connect(office.frame->Gauge1, &QProgressBar::valueChanged, this, [&shown](int value) { shown << value; });
+    Person person;
+    SetSaveFileHandler([](const QString& name, const QString&) { return name; });
+    BackUpBooksByHand(office.frame.get());
+    QVERIFY2(person.texts().value(0).startsWith(QStringLiteral("备份完成！")), qPrintable(person.texts().join('|')));
+    QVERIFY2(shown.size() >= 3 && shown.contains(100) && shown.last() == 0, qPrintable(QDebug::toString(shown)));
+    QVERIFY(std::is_sorted(shown.begin(), shown.end() - 1));
 }
 
 // Whoever may use 密码管理 may back up and restore; its password flag asks
