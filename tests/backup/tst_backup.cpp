@@ -29,6 +29,7 @@
 #include "shell/Startup.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMdiArea>
 #include <QProgressBar>
@@ -871,19 +872,24 @@ void TestBackup::killedRestoresLeaveOldOrRestoredBooks()
         QVERIFY(QFile::copy(m_other, backup));
     int old = 0, restored = 0;
     const int rounds = 20;
+    qint64 duration = 0;  // of a whole restore, from "ready" on
     for (int round = 0; round <= rounds; ++round) {
         for (const QString& f : filesIn(books.folder()))
             QFile::remove(books.folder() + f);
         QVERIFY(QFile::copy(m_big, books.dbPath()));
         std::unique_ptr<QProcess> helper(startHelper({"--restore", books.folder(), backup}));
         QVERIFY2(waitForLine(*helper, "ready"), helper->readAllStandardError().right(2000));
-        if (round == rounds) {
-            // The last one runs to its end.
+        if (round == 0) {
+            // The first runs to its end and tells how long a restore takes here.
+            QElapsedTimer clock;
+            clock.start();
             QVERIFY2(waitForLine(*helper, "restored"), helper->readAllStandardError().right(2000));
+            duration = clock.elapsed();
             QVERIFY(helper->waitForFinished(30000));
             QCOMPARE(helper->exitCode(), 0);
         } else {
-            QThread::msleep(QRandomGenerator::global()->bounded(0, 900));
+            // The kills fall over the whole restore and a little after.
+            QThread::msleep(QRandomGenerator::global()->bounded(qMax<qint64>(20, duration * 3 / 2)));
             helper->kill();
             QVERIFY(helper->waitForFinished(10000));
         }
@@ -901,8 +907,10 @@ void TestBackup::killedRestoresLeaveOldOrRestoredBooks()
         QCOMPARE(books.scalar("select count(*) from 日记帐").toInt(), mark == QStringLiteral("旧帐簿") ? 60000 : 20000);
         delete DataModule1;
     }
-    qInfo("killed restores: %d left the old books, %d the restored ones (the last ran to its end)", old, restored);
+    qInfo("a restore took %lld ms; %d left the old books, %d the restored ones (the first ran to its end)", duration, old,
+          restored);
     QVERIFY2(old > 0, "no kill came before the books were replaced");
+    QVERIFY2(restored > 1, "no kill came after the books were replaced");
 }
 
 int main(int argc, char** argv)
