@@ -6,6 +6,7 @@
 #   reconciliation, masterdata,
 #   operators                      core, platform
 #   cheques                        journal, core, platform
+#   backup                         core, platform
 #   shell                          every module
 # CpuPeek includes nothing of the bookkeeping program. Modules of one rank do
 # not use each other unless listed: the journal opens search and the
@@ -19,9 +20,10 @@ foreach(module journal journal_print reconciliation masterdata operators)
   set(uses_${module} core platform)
 endforeach()
 set(uses_cheques journal core platform)
-set(uses_shell journal journal_print reconciliation masterdata operators cheques core platform)
+set(uses_backup core platform)
+set(uses_shell journal journal_print reconciliation masterdata operators cheques backup core platform)
 set(uses_cpupeek "")
-set(layers platform core journal journal_print reconciliation masterdata operators cheques shell cpupeek)
+set(layers platform core journal journal_print reconciliation masterdata operators cheques backup shell cpupeek)
 
 file(GLOB_RECURSE files RELATIVE ${SRC} ${SRC}/*.h ${SRC}/*.cpp)
 set(wrong 0)

@@ -15,6 +15,7 @@
 
 
 TDataModule1* DataModule1 = nullptr;
+std::function<void(const QSqlDatabase&, const QString&)> TDataModule1::BeforeFirstWrite;
 
 namespace {
 
@@ -206,6 +207,8 @@ void TDataModule1::connectAndOpen()
         pragma(db, QStringLiteral("create temp table 日记帐打印 as select * from main.日记帐打印 where 0"));
     }
     if (driver != QLatin1String("QODBC") && !ReadOnly) {
+        if (BeforeFirstWrite)
+            BeforeFirstWrite(db, BookPath);
         QString why;
         if (!UpgradeBook(db, db.databaseName(), &why))
             throw UpgradeFailed(why);

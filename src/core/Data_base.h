@@ -6,7 +6,10 @@
 #include "platform/Dataset.h"
 
 #include <QObject>
+#include <functional>
 #include <optional>
+
+class QSqlDatabase;
 
 // The Access-style connection string, for a configuration that reaches the
 // books through the ODBC driver. folder ends with a path separator.
@@ -32,6 +35,10 @@ public:
     // nullptr; the program then ends. Books that cannot be written, or that
     // are damaged, open for viewing only, after one notice.
     static TDataModule1* Create(QObject* parent = nullptr);
+    // Runs once the books are open and checked, before the program writes
+    // anything to them (an upgrade, the journal mode): the program's start
+    // sets the daily backup here. Not run for books that are only viewed.
+    static std::function<void(const QSqlDatabase& db, const QString& path)> BeforeFirstWrite;
     ~TDataModule1() override;
 
     QString ADOC;  // the connection's name

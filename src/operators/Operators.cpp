@@ -16,6 +16,7 @@ namespace {
 struct Frame {
     QPointer<QWidget> window;
     QVector<QPointer<QAction>> items;  // null where nothing is behind the item
+    QVector<QPair<QPointer<QAction>, int>> further;  // items behind a module's gate, with the module's place
     std::function<void()> showOperator;
 };
 
@@ -147,6 +148,15 @@ void SetOperatorFrame(QWidget* window, const QList<QAction*>& items, std::functi
     for (QAction* a : items)
         f.items << (a && a->isEnabled() ? a : nullptr);
     f.showOperator = std::move(showOperator);
+    f.further.clear();
+}
+
+void AddModuleItem(QAction* item, const QString& gateColumn)
+{
+    const QVector<ModuleRights>& modules = Modules();
+    for (int i = 0; i < modules.size(); ++i)
+        if (modules[i].password == gateColumn)
+            frame().further << qMakePair(QPointer<QAction>(item), i);
 }
 
 void FollowUseFlags(const QString& op)
@@ -158,6 +168,9 @@ void FollowUseFlags(const QString& op)
     for (int i = 0; i < f.items.size() && i < Modules().size(); ++i)
         if (f.items[i])
             f.items[i]->setEnabled(passwords.lookup({QStringLiteral("操作员")}, {op}, Modules()[i].use).toBool());
+    for (const auto& [item, module] : f.further)
+        if (item)
+            item->setEnabled(passwords.lookup({QStringLiteral("操作员")}, {op}, Modules()[module].use).toBool());
 }
 
 void EnableEveryModule()
@@ -168,6 +181,9 @@ void EnableEveryModule()
     for (const QPointer<QAction>& a : f.items)
         if (a)
             a->setEnabled(true);
+    for (const auto& further : f.further)
+        if (further.first)
+            further.first->setEnabled(true);
 }
 
 void ShowOperatorInFrame()

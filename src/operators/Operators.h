@@ -67,6 +67,9 @@ void FollowCurrentRights();
 // status bar. An item disabled when handed in has nothing behind it yet and
 // stays disabled. Nothing happens any more once the frame is gone.
 void SetOperatorFrame(QWidget* frame, const QList<QAction*>& items, std::function<void()> showOperator);
+// A further menu item behind a module's gate (its password flag column): it
+// is enabled and disabled with the module's own item.
+void AddModuleItem(QAction* item, const QString& gateColumn);
 // Enables or disables the frame's items by the operator's use flags.
 void FollowUseFlags(const QString& op);
 // Enables every item: a program without operators opens every module.

@@ -18,6 +18,7 @@ BeepHandler g_beep;
 ShowModalHandler g_modal;
 InputQueryHandler g_input;
 SaveFileHandler g_save;
+OpenFileHandler g_open;
 PreviewHandler g_preview;
 }  // namespace
 
@@ -26,6 +27,7 @@ void SetBeepHandler(BeepHandler h) { g_beep = std::move(h); }
 void SetShowModalHandler(ShowModalHandler h) { g_modal = std::move(h); }
 void SetInputQueryHandler(InputQueryHandler h) { g_input = std::move(h); }
 void SetSaveFileHandler(SaveFileHandler h) { g_save = std::move(h); }
+void SetOpenFileHandler(OpenFileHandler h) { g_open = std::move(h); }
 void SetPreviewHandler(PreviewHandler h) { g_preview = std::move(h); }
 
 int MessageBox(const QString& text, const QString& title, int flags)
@@ -85,14 +87,28 @@ bool InputQuery(const QString& caption, const QString& prompt, QString& value, b
     return true;
 }
 
-QString SaveFileName(QWidget* parent, const QString& defaultName, const QString& filter)
+QString SaveFileName(QWidget* parent, const QString& defaultName, const QString& filter, bool askOverwrite)
 {
     if (g_save)
         return g_save(defaultName, filter);
     QFileDialog dialog(parent, QString(), defaultName, filter);
     MakeContentBlind(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !askOverwrite);
     dialog.selectFile(defaultName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+QString OpenFileName(QWidget* parent, const QString& folder, const QString& filter)
+{
+    if (g_open)
+        return g_open(folder, filter);
+    QFileDialog dialog(parent, QString(), folder, filter);
+    MakeContentBlind(dialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

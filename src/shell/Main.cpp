@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "About.h"
+#include "BackupMenu.h"
 #include "core/Announcements.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
@@ -106,6 +107,9 @@ void MainWindow::buildMenu()
     passwordItem = item(setup, "N12", QStringLiteral("密码"));
     signInItem = item(setup, "N14", QStringLiteral("注销"));
     setup->addSeparator();
+    backupItem = item(setup, "backupItem", QStringLiteral("数据备份"));
+    restoreItem = item(setup, "restoreItem", QStringLiteral("数据恢复"));
+    setup->addSeparator();
     quitItem = item(setup, "N9", QStringLiteral("退出"));
     QMenu* work = menuBar()->addMenu(QStringLiteral("操作"));
     journalItem = item(work, "N8", QStringLiteral("日记帐"));
@@ -145,6 +149,13 @@ void MainWindow::buildMenu()
             passwordDialog()->ChangePassword();
     }));
     connect(signInItem, &QAction::triggered, this, Guard([this] { signInDialog()->SignIn(); }));
+    // The whole books, every unit's: whoever may manage the operators may copy and replace them.
+    connect(backupItem, &QAction::triggered, this, Guard([this] {
+        OpenDialog(QStringLiteral("密码管理密码"), [this] { BackUpBooksByHand(this); });
+    }));
+    connect(restoreItem, &QAction::triggered, this, Guard([this] {
+        OpenDialog(QStringLiteral("密码管理密码"), [this] { RestoreBooks(this); });
+    }));
     // The unit list of books without units opens with the first unit's editor.
     connect(unitsItem, &QAction::triggered, this, Guard([this] {
         auto* units = qobject_cast<UnitList*>(
@@ -161,6 +172,8 @@ void MainWindow::buildMenu()
     // A sign-in sets the items by the operator's rights, in the order of the
     // modules, and names the operator and the unit in panels 2 and 4.
     SetOperatorFrame(this, {unitsItem, categoriesItem, methodsItem, operationDateItem, operatorsItem, journalItem, monthClosingItem, chequesItem}, [this] { showOperatorAndUnit(); });
+    AddModuleItem(backupItem, QStringLiteral("密码管理密码"));
+    AddModuleItem(restoreItem, QStringLiteral("密码管理密码"));
     // A unit renamed while it is the current one goes on under its new name.
     connect(&Announce(), &Announcements::unitSwitched, this, &MainWindow::showOperatorAndUnit);
 }

@@ -54,6 +54,7 @@ public:
     // The menu items; their component names are N4 … N19.
     QAction *unitsItem, *categoriesItem, *methodsItem, *operationDateItem;  // 设置
     QAction *operatorsItem, *passwordItem, *signInItem, *quitItem;
+    QAction *backupItem, *restoreItem;  // 数据备份, 数据恢复 (behind the gate of 密码管理)
     QAction *journalItem, *monthClosingItem, *chequesItem;  // 操作
     QAction *aboutItem, *authorItem, *helpItem;             // 关于
 

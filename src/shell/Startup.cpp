@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "About.h"
+#include "BackupMenu.h"
 #include "core/BookFile.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
@@ -135,6 +136,8 @@ bool StartUp()
     Form1 = new MainWindow;
     if (Form1->terminated())
         return false;
+    // Before anything is written to the books, the first start of a day copies them.
+    TDataModule1::BeforeFirstWrite = BackUpDaily;
     if (!TDataModule1::Create(qApp))
         return false;
     CreateDialogs(Form1);
@@ -159,5 +162,7 @@ bool StartUp()
 void ShutDown()
 {
     delete Form1;  // owns the dialogs
+    NoteBooksClosing();
     delete DataModule1;
+    TDataModule1::BeforeFirstWrite = {};
 }

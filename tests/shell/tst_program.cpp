@@ -115,6 +115,9 @@ void TestProgram::mainWindowComesUpAndASecondCopyIsRefused()
     // The frame fills the screen; a message box (such as a failed connection) would not.
     const QString geometry = run("xdotool", {"getwindowgeometry", mainWindows[0]}, m_env);
     QVERIFY2(geometry.contains("Geometry: 1280x"), qPrintable(geometry));
+    // The first start of the day copied the books before it wrote to them.
+    const QStringList daily = QDir(folder + "备份").entryList({"松果簿自动备份-*"}, QDir::Files);
+    QVERIFY2(daily.size() == 1 && daily[0].endsWith(".db"), qPrintable(daily.join(',')));
 
     // The second copy shows its refusal and ends once it is acknowledged.
     QProcess second;

@@ -594,7 +594,7 @@ void TestShell::menuComponentsAndGaugeLayout()
             row << (a->isSeparator() ? "-" : a->objectName() + ":" + a->text());
         items << row.join(' ');
     }
-    QCOMPARE(items, QStringList({"设置 N4:单位资料 N5:凭证分类 N6:结算方式 N11:操作日期 - N13:密码管理 N12:密码 N14:注销 - N9:退出",
+    QCOMPARE(items, QStringList({"设置 N4:单位资料 N5:凭证分类 N6:结算方式 N11:操作日期 - N13:密码管理 N12:密码 N14:注销 - backupItem:数据备份 restoreItem:数据恢复 - N9:退出",
                                  "操作 N8:日记帐 N10:结帐 N16:支票管理", "关于 N17:系统 N18:石头人 N19:帮助"}));
 
     for (int width : {900, 1400}) {

@@ -1,0 +1,209 @@
+#include "BackupMenu.h"
+
+#include "Main.h"
+#include "backup/BookBackup.h"
+#include "core/Data_base.h"
+#include "core/Global.h"
+#include "masterdata/Units.h"
+#include "operators/Operators.h"
+#include "operators/SetPasswordZhuXiao.h"
+#include "platform/MsgBox.h"
+#include "platform/Progress.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMdiArea>
+#include <QSqlDatabase>
+
+namespace {
+
+// The books as they were when this run opened them, for the next daily backup.
+QString g_openedAs;
+
+// Books smaller than this copy in a blink; the gauge stays still.
+constexpr qint64 kPagesWorthAGauge = 2560;  // 10 MB of 4 KB pages
+
+CopyProgress gauge()
+{
+    return [](qint64 done, qint64 total) {
+        if (total >= kPagesWorthAGauge)
+            ShowProgress(int(done * 100 / total));
+    };
+}
+
+QString sizeText(qint64 bytes)
+{
+    const QLocale c(QLocale::Chinese, QLocale::China);
+    const QString exact = c.toString(bytes) + QStringLiteral(" 字节");
+    if (bytes < 1024 * 1024)
+        return exact;
+    return QStringLiteral("%1 MB（%2）").arg(c.toString(double(bytes) / (1024 * 1024), 'f', 1), exact);
+}
+
+QSqlDatabase books() { return QSqlDatabase::database(DataModule1->ADOC, false); }
+
+// Only the SQLite books have a file to copy.
+bool RefuseWithoutBookFile(const QString& caption)
+{
+    if (!DataModule1->BookPath.isEmpty())
+        return false;
+    Beep();
+    MessageBox(QStringLiteral("帐簿不是 SQLite 帐簿文件，不能在程序里备份或恢复。"), caption, MB_ICONEXCLAMATION);
+    return true;
+}
+
+// After the books opened again: the unit, operator and operation date of the
+// work stay when the restored books still know them; otherwise someone signs in.
+void FollowRestoredBooks(MainWindow* frame, const FSt& before)
+{
+    const bool unitThere = DataModule1->SetDanWei
+                               ->lookup({QStringLiteral("单位名称")}, {before.UnitName}, QStringLiteral("单位名称"))
+                               .isValid();
+    St.UnitName = unitThere ? before.UnitName : FirstUnit();
+    if (DataModule1->SetPassword->isEmpty()) {
+        St.Operator = QStringLiteral("");
+    } else if (!unitThere || !OperatorListed(before.Operator)) {
+        frame->showOperatorAndUnit();
+        frame->signInDialog()->SignIn();
+    }
+    FollowCurrentRights();
+    frame->showOperatorAndUnit();
+}
+
+}  // namespace
+
+void BackUpBooksByHand(MainWindow* frame)
+{
+    const QString caption = QStringLiteral("数据备份");
+    if (RefuseWithoutBookFile(caption))
+        return;
+    const QString folder = BackupFolder(DataModule1->BookPath);
+    QDir().mkpath(folder);
+    RemoveUnfinishedBackups(folder);
+    const QString target = SaveFileName(frame, FreeBackupName(folder, kBackupPrefix, QDateTime::currentDateTime()),
+                                        QStringLiteral("松果簿帐簿备份 (*.db)"), false);
+    if (target.isEmpty())
+        return;
+    const CopyResult copy = BackUpBook(books(), target, gauge());
+    ShowProgress(0);
+    if (!copy.ok) {
+        Beep();
+        MessageBox(QStringLiteral("备份失败！\n") + copy.error, caption, MB_ICONEXCLAMATION);
+        return;
+    }
+    MessageBox(QStringLiteral("备份完成！\n\n备份文件：%1\n大小：%2").arg(QDir::toNativeSeparators(target), sizeText(copy.size)),
+               caption, MB_ICONINFORMATION);
+}
+
+void RestoreBooks(MainWindow* frame)
+{
+    const QString caption = QStringLiteral("数据恢复");
+    if (RefuseWithoutBookFile(caption))
+        return;
+    // Damaged books are what a restore is for; books on a read-only medium cannot be replaced.
+    if (!DataModule1->Damaged && RefuseWrite(caption))
+        return;
+    const QString path = DataModule1->BookPath;
+    const QString folder = BackupFolder(path);
+    const QString chosen = OpenFileName(frame, QFileInfo::exists(folder) ? folder : QFileInfo(path).absolutePath(),
+                                        QStringLiteral("松果簿帐簿备份 (*.db);;所有文件 (*)"));
+    if (chosen.isEmpty())
+        return;
+    const BackupCheck check = CheckBackupFile(chosen, path);
+    if (!check.ok) {
+        Beep();
+        MessageBox(check.why, caption, MB_ICONEXCLAMATION);
+        return;
+    }
+    if (MessageBox(QStringLiteral("用备份“%1”替换现在的帐簿吗？\n\n现在的帐簿会先备份到“备份”文件夹，打开的窗口都会关闭。")
+                       .arg(QFileInfo(chosen).fileName()),
+                   caption, MB_YESNO | MB_ICONQUESTION)
+        != IDYES)
+        return;
+
+    // The books as they are now, first.
+    QDir().mkpath(folder);
+    RemoveUnfinishedBackups(folder);
+    const QString before = FreeBackupName(folder, kBeforeRestorePrefix, QDateTime::currentDateTime());
+    const CopyResult saved = BackUpBook(books(), before, gauge());
+    ShowProgress(0);
+    if (!saved.ok) {
+        if (!DataModule1->Damaged) {
+            Beep();
+            MessageBox(QStringLiteral("现在的帐簿没能先备份，所以没有恢复：\n") + saved.error + QStringLiteral("\n\n帐簿没有改动。"),
+                       caption, MB_ICONEXCLAMATION);
+            return;
+        }
+        if (MessageBox(QStringLiteral("已损坏的帐簿没能先备份：\n%1\n\n仍然用备份替换它吗？").arg(saved.error), caption,
+                       MB_YESNO | MB_ICONQUESTION)
+            != IDYES)
+            return;
+    }
+    const CopyResult prepared = PrepareRestore(chosen, path, gauge());
+    ShowProgress(0);
+    if (!prepared.ok) {
+        Beep();
+        MessageBox(QStringLiteral("没有恢复：\n") + prepared.error + QStringLiteral("\n\n帐簿没有改动。"), caption,
+                   MB_ICONEXCLAMATION);
+        return;
+    }
+
+    // Every window that reads the books goes before the connection does.
+    frame->MDIClient->closeAllSubWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!frame->MDIClient->subWindowList().isEmpty()) {
+        RemoveRestoreLeftovers(path);
+        Beep();
+        MessageBox(QStringLiteral("有窗口没有关闭，所以没有恢复。请关闭所有窗口后再恢复。\n\n帐簿没有改动。"), caption,
+                   MB_ICONEXCLAMATION);
+        return;
+    }
+    const FSt work = St;
+    QObject* owner = DataModule1->parent();
+    delete DataModule1;
+    QString why;
+    const bool replaced = PutRestoredBookInPlace(path, &why);
+    if (replaced)
+        ForgetUnchangedBook(path);
+    else
+        RemoveRestoreLeftovers(path);
+    if (!TDataModule1::Create(owner)) {
+        // The books do not open (the message has said why): the program cannot go on.
+        frame->close();
+        QCoreApplication::exit(1);
+        return;
+    }
+    FollowRestoredBooks(frame, work);
+    if (!replaced) {
+        Beep();
+        MessageBox(QStringLiteral("没有恢复：\n") + why + QStringLiteral("\n\n帐簿没有改动。"), caption, MB_ICONEXCLAMATION);
+        return;
+    }
+    MessageBox(QStringLiteral("数据恢复完成！\n\n恢复前的帐簿已备份为：%1").arg(QDir::toNativeSeparators(before)), caption,
+               MB_ICONINFORMATION);
+}
+
+void BackUpDaily(const QSqlDatabase& db, const QString& bookPath)
+{
+    RemoveRestoreLeftovers(bookPath);
+    g_openedAs = BookFingerprint(db, bookPath);
+    const DailyOutcome daily = RunDailyBackup(db, bookPath, DailyBackupsKept(), QDateTime::currentDateTime(), g_openedAs, gauge());
+    ShowProgress(0);
+    if (daily.decision == DailyDecision::Due && !daily.copy.ok)
+        MessageBox(QStringLiteral("今天的自动备份没有做成，可以照常工作：\n%1\n\n可以用“设置”菜单的“数据备份”手工备份。")
+                       .arg(daily.copy.error),
+                   QStringLiteral("松果簿"), MB_ICONEXCLAMATION);
+}
+
+void NoteBooksClosing()
+{
+    if (!DataModule1 || DataModule1->BookPath.isEmpty() || DataModule1->ReadOnly)
+        return;
+    const QString path = DataModule1->BookPath;
+    const bool wrote = ConnectionWrote(books());
+    delete DataModule1;
+    NoteBookClosed(path, g_openedAs, wrote);
+}
