@@ -12,9 +12,9 @@ namespace {
 
 // One account's figures: the month totals before the span's first month,
 // then the rows of the span's months, each placed before the first day (-1),
-// in the span (0) or after the last day (1). The rows are sought through
-// ix_日记帐_月 (unit, account, year, month); amounts in whole cents as the
-// month totals count them.
+// in the span (0) or after the last day (1). The rows are read from
+// ix_日记帐_月 alone (unit, account, year, month, voucher number, day and
+// amounts); amounts in whole cents as the month totals count them.
 const char* kAccountFigures =
     "select (select coalesce(sum(借方分 - 贷方分), 0) from 日记帐月计"
     "         where 单位名称 = :unit and 科目名称 = :account and (年, 月) < (:fromYear, :fromMonth)),"
