@@ -8,7 +8,7 @@ const QString kPattern = QStringLiteral("#,###,###,##0.00");
 
 // The seven columns between their rules; amounts and counts stand right and
 // end 0.7 mm before the rule on their right, so that their digits stay clear of it.
-const double kRules[] = {0.5, 40.5, 69.5, 98.5, 113.5, 142.5, 157.5, 189.5};
+const double kRules[] = {0.5, 40.5, 67.5, 94.5, 114.0, 141.0, 160.5, 189.5};
 
 QString amount(qint64 cents) { return FormatCents(kPattern, cents); }
 // Receipts and payments of nothing print nothing, as on the paper report.
@@ -74,7 +74,7 @@ DailyFundsReport::DailyFundsReport(QObject* parent) : QObject(parent)
     const QStringList& names = DailyFundsLines::columns();
     for (int c = 0; c < names.size(); ++c) {
         const double left = kRules[c] + 1.2, width = kRules[c + 1] - kRules[c] - 1.9;
-        head.text(left, 1.5, width, names[c]).size(12).bold().align(Qt::AlignHCenter);
+        head.text(left, 1.7, width, names[c]).bold().align(Qt::AlignHCenter);
         ReportText& cell = row.field(left, 1.1, width, names[c]);
         if (c == 0)
             cell.clip();  // a long name is cut at its column; a line never grows
@@ -82,11 +82,13 @@ DailyFundsReport::DailyFundsReport(QObject* parent) : QObject(parent)
             cell.align(Qt::AlignRight).shrinkToFit();
     }
     head.hlines({0, 8}, kRules[0], kRules[7]);
-    head.vlines({0.5, 40.5, 69.5, 98.5, 113.5, 142.5, 157.5, 189.5}, 0, 8);
     row.hline(7, kRules[0], kRules[7]);
     // A line's column rules run from the rule above it to the rule under it,
     // so that nothing hangs below the last line.
-    row.vlines({0.5, 40.5, 69.5, 98.5, 113.5, 142.5, 157.5, 189.5}, 0, 7);
+    for (double x : kRules) {
+        head.vline(x, 0, 8);
+        row.vline(x, 0, 7);
+    }
 
     ReportBand& foot = r.pageFooter(8);
     foot.text(0.5, 2, 0, QStringLiteral("单位名称："));

@@ -272,6 +272,9 @@ void TestDailyFunds::printedReportReadsBack()
     // 人民币: 9,265.64 + 249.50 + 2,700.02 - 250.00 before the day.
     QCOMPARE(totals, (QStringList{"合计 11,965.16 500.00 1 500.00 1 11,965.16", "合计 1,088.88 1,088.88"}));
     QVERIFY(page.find("币种：美元")->box.top() > page.find("招行")->box.top());
+    // Every amount keeps clear of the column rules (10 mm margin).
+    QCOMPARE(AmountsTouchingRules(page, QRectF(0, 0, 210, 297), {10.5, 50.5, 77.5, 104.5, 124, 151, 170.5, 199.5}),
+             QStringList());
     QCOMPARE(lineOf("单位名称："), (QStringList{"单位名称：", "青石工作组", "制表：", "石头人", "打印日期：",
                                            QDate::currentDate().toString("yyyy-MM-dd")}));
 }
