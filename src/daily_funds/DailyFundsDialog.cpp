@@ -66,7 +66,7 @@ void DailyFundsDialog::preview()
     if (refuseReversed())
         return;
     const DailyFundsLines lines(DailyFundsOf(St.UnitName, from(), to()));
-    printout->Show(lines, {St.UnitName, from(), to(), St.Operator, QDate::currentDate()});
+    printout->Show(lines, {St.UnitName, from(), to(), St.Operator, St.OperationDate});
 }
 
 void DailyFundsDialog::showInWindow()

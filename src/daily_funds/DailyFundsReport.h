@@ -32,7 +32,7 @@ struct DailyFundsHeadings {
     QDate from;
     QDate to;
     QString operatorName;  // 制表
-    QDate printed;         // 打印日期
+    QDate printed;         // 打印日期: the operation date, as on the journal book
 };
 
 // The span as the report and the window name it: one day, or "from 至 to".

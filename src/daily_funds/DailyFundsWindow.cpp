@@ -81,5 +81,5 @@ void DailyFundsWindow::Reload()
 void DailyFundsWindow::print()
 {
     const DailyFundsLines lines(DailyFundsOf(St.UnitName, m_from, m_to));
-    printout->Show(lines, {St.UnitName, m_from, m_to, St.Operator, QDate::currentDate()});
+    printout->Show(lines, {St.UnitName, m_from, m_to, St.Operator, St.OperationDate});
 }

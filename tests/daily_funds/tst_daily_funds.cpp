@@ -276,7 +276,7 @@ void TestDailyFunds::printedReportReadsBack()
     QCOMPARE(AmountsTouchingRules(page, QRectF(0, 0, 210, 297), {10.5, 50.5, 77.5, 104.5, 124, 151, 170.5, 199.5}),
              QStringList());
     QCOMPARE(lineOf("单位名称："), (QStringList{"单位名称：", "青石工作组", "制表：", "石头人", "打印日期：",
-                                           QDate::currentDate().toString("yyyy-MM-dd")}));
+                                           "2004-03-15"}));  // the operation date, as the journal book prints it
 }
 
 void TestDailyFunds::reversedSpanRefused()
