@@ -9,8 +9,9 @@
 // balance before the span comes from the month totals (日记帐月计) of the
 // months before the span's first month and the rows of that month before the
 // first day; the span's figures from the rows of the span's months. So what
-// the report costs does not grow with the accounts' history. Every figure is
-// in whole cents.
+// the report costs grows with the span, and with the history only by its
+// months (a row of month totals each), not by its entries. Every figure is in
+// whole cents.
 
 #include <QDate>
 #include <QString>

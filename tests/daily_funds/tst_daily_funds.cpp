@@ -224,9 +224,15 @@ void TestDailyFunds::accountsOfOtherUnitsStayOut()
     const QVector<DailyFundsCurrency> ours = DailyFundsOf(St.UnitName, QDate(2004, 3, 15), QDate(2004, 3, 15));
     QCOMPARE(ours[0].lines[1].account, QStringLiteral("工行"));
     QCOMPARE(ours[0].lines[1].receiptCents, 0);
+    // Currencies: 人民币 first, the others in Chinese order, an account without one last.
+    books.addAccount("旧帐", "银行", "", "乙单位");
+    books.addAccount("美元户", "银行", "美元", "乙单位");
+    books.addAccount("港币户", "银行", "港币", "乙单位");
     const QVector<DailyFundsCurrency> theirs = DailyFundsOf("乙单位", QDate(2004, 3, 15), QDate(2004, 3, 15));
-    QCOMPARE(theirs.size(), 1);
-    QCOMPARE(theirs[0].lines.size(), 1);
+    QStringList currencies;
+    for (const DailyFundsCurrency& c : theirs)
+        currencies << c.currency + ":" + QString::number(c.lines.size());
+    QCOMPARE(currencies, (QStringList{"人民币:1", "港币:1", "美元:1", ":1"}));
     QCOMPARE(shown(theirs[0].total), QStringLiteral(" 0 77700/1 0/0 77700"));
     QVERIFY(DailyFundsOf("丙单位", QDate(2004, 3, 15), QDate(2004, 3, 15)).isEmpty());
 }
