@@ -4,7 +4,7 @@
 #   core                           platform
 #   journal, journal_print,
 #   reconciliation, masterdata,
-#   operators                      core, platform
+#   operators, daily_funds         core, platform
 #   cheques                        journal, core, platform
 #   backup                         core, platform
 #   shell                          every module
@@ -16,14 +16,15 @@
 cmake_policy(SET CMP0057 NEW)
 set(uses_platform "")
 set(uses_core platform)
-foreach(module journal journal_print reconciliation masterdata operators)
+foreach(module journal journal_print reconciliation masterdata operators daily_funds)
   set(uses_${module} core platform)
 endforeach()
 set(uses_cheques journal core platform)
 set(uses_backup core platform)
-set(uses_shell journal journal_print reconciliation masterdata operators cheques backup core platform)
+set(uses_shell journal journal_print reconciliation masterdata operators cheques daily_funds backup core platform)
 set(uses_cpupeek "")
-set(layers platform core journal journal_print reconciliation masterdata operators cheques backup shell cpupeek)
+set(layers platform core journal journal_print reconciliation masterdata operators cheques daily_funds backup shell
+    cpupeek)
 
 file(GLOB_RECURSE files RELATIVE ${SRC} ${SRC}/*.h ${SRC}/*.cpp)
 set(wrong 0)

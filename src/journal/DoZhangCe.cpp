@@ -12,6 +12,7 @@
 #include "platform/DbGrid.h"
 #include "platform/Desktop.h"
 #include "platform/EditX.h"
+#include "platform/Format.h"
 #include "platform/Forms.h"
 #include "platform/Guard.h"
 #include "platform/MsgBox.h"
@@ -25,9 +26,32 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 
-const QVector<int> kJournalColumnWidths = {36, 36, 64, 220, 96, 96, 36, 90, 90, 64, 150};
+const QVector<int> kJournalColumnWidths = {36, 36, 64, 220, 96, 96, 96, 36, 90, 90, 64, 150};
 
 namespace {
+// The month view's 余额, after 贷方: the balance after each entry.
+const int kBalanceColumn = 6;
+
+// The balance after each entry of the month, in the view's order (voucher
+// number, then rowid, as the month totals count): the balance before the
+// month plus the receipts less the payments up to the entry, in whole cents,
+// shown with two decimals.
+Dataset::FieldComputer runningBalance(qint64 openingCents)
+{
+    return [openingCents](const QStringList& fields, const QVector<QVariantList>& rows) {
+        const int debit = int(fields.indexOf(QStringLiteral("借方")));
+        const int credit = int(fields.indexOf(QStringLiteral("贷方")));
+        QVariantList balances;
+        balances.reserve(rows.size());
+        qint64 cents = openingCents;
+        for (const QVariantList& row : rows) {
+            cents += ToCents(row.value(debit)) - ToCents(row.value(credit));
+            balances << FormatCents(QStringLiteral("0.00"), cents);
+        }
+        return balances;
+    };
+}
+
 const char* kCaptions[7] = {"新增", "更改", "删除", "插入", "帐本打印", "查找", "调节表"};
 const int kButtonX[7] = {8, 64, 120, 176, 232, 320, 376};
 const int kButtonW[7] = {49, 49, 49, 49, 81, 49, 57};
@@ -63,6 +87,7 @@ JournalWindow::JournalWindow(QWidget* parent)
 
     monthGrid = makeGrid(TabFrame, DataModule1->ZhangCe, QStringLiteral("日记帐"), kJournalColumnWidths);
     monthGrid->setGeometry(8, 64, 641, 345);
+    monthGrid->setColumnAlignment(kBalanceColumn, Qt::AlignRight);
 
     addAccountAction = addMenuCommand(QStringLiteral("新增"), [this] { addAccount(); });
     changeAccountAction = addMenuCommand(QStringLiteral("更改"), [this] { changeAccount(); });
@@ -133,12 +158,14 @@ QString JournalWindow::SelectedClass() const
 void JournalWindow::accountChosen()
 {
     Dataset& journal = *DataModule1->ZhangCe;
+    const qint64 opening = BalanceBeforeMonthCents(St.UnitName, SelectedTab(), St.Year, St.Month);
     journal.setSql(QStringLiteral("select * from 日记帐 where 单位名称 = :unit and 科目名称 = :account"
-                                  " and 年 = :year and 月 = :month order by 凭证编号"));
+                                  " and 年 = :year and 月 = :month order by 凭证编号, rowid"));
     journal.setParam(QStringLiteral("unit"), St.UnitName);
     journal.setParam(QStringLiteral("account"), SelectedTab());
     journal.setParam(QStringLiteral("year"), St.Year);
     journal.setParam(QStringLiteral("month"), St.Month);
+    journal.setComputedField(QStringLiteral("余额"), kBalanceColumn, runningBalance(opening));
     journal.open();
     ShowCount();
     SetGridReadOnly(true);
@@ -153,8 +180,8 @@ void JournalWindow::Reload()
 
 void JournalWindow::SetGridReadOnly(bool readOnly)
 {
-    for (int c = 0; c < 11; ++c)
-        monthGrid->setColumnReadOnly(c, readOnly);
+    for (int c = 0; c < kJournalColumnWidths.size(); ++c)
+        monthGrid->setColumnReadOnly(c, readOnly || c == kBalanceColumn);
 }
 
 void JournalWindow::buttonClicked(const QString& caption)
@@ -165,7 +192,7 @@ void JournalWindow::buttonClicked(const QString& caption)
         MessageBox(QStringLiteral("没不科目不能操作！"), windowTitle(), MB_ICONEXCLAMATION);
         return;
     }
-    if (!journal.isEmpty() && journal.value(13).toBool()) {
+    if (!journal.isEmpty() && journal.value(QStringLiteral("结帐")).toBool()) {
         Beep();
         MessageBox(QStringLiteral("本月已结帐不能操作！"), windowTitle(), MB_ICONEXCLAMATION);
         return;

@@ -1,6 +1,7 @@
 #pragma once
 // The journal window: one tab per account of the current unit and, under the
-// selected tab, that account's entries of the operation month in voucher order.
+// selected tab, that account's entries of the operation month in voucher order
+// with the balance after each (余额, after 贷方).
 
 #include "core/ListWindow.h"
 
@@ -35,9 +36,10 @@ public:
     void accountChosen();
     // The recovery after a failed command: the accounts and the month as the books hold them.
     void Reload() override;
-    // Column widths from 网格 for the 11 visible columns; the other 5 hidden.
+    // Column widths from 网格 for the 12 visible columns; the other 5 fields are no part of the grid.
     void GridLayout() { ApplyColumnWidths(); }
-    // The 11 visible columns are read-only while the user browses.
+    // The 12 visible columns are read-only while the user browses; 余额,
+    // which the program computes, always.
     void SetGridReadOnly(bool readOnly);
     // The seven buttons: refused without an account or in a closed month;
     // then 新增, 更改, 删除, or command().
@@ -92,5 +94,5 @@ private:
 };
 using TForm10 = JournalWindow;  // the form number it is known by
 
-// Designed widths of the 11 visible journal columns, used where 网格 has none.
+// Designed widths of the 12 visible journal columns, used where 网格 has none.
 extern const QVector<int> kJournalColumnWidths;

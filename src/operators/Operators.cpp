@@ -15,8 +15,7 @@ namespace {
 
 struct Frame {
     QPointer<QWidget> window;
-    QVector<QPointer<QAction>> items;  // null where nothing is behind the item
-    QVector<QPair<QPointer<QAction>, int>> further;  // items behind a module's gate, with the module's place
+    QVector<QVector<QPointer<QAction>>> items;  // per module; null where nothing is behind the item
     std::function<void()> showOperator;
 };
 
@@ -31,14 +30,15 @@ Frame& frame()
 const QVector<ModuleRights>& Modules()
 {
     static const QVector<ModuleRights> modules = {
-        {QStringLiteral("单位资料密码"), QStringLiteral("单位资料使用"), QStringLiteral("form2")},
-        {QStringLiteral("凭证分类密码"), QStringLiteral("凭证分类使用"), QStringLiteral("form4")},
-        {QStringLiteral("结算方式密码"), QStringLiteral("结算方式使用"), QStringLiteral("form7")},
-        {QStringLiteral("操作日期密码"), QStringLiteral("操作日期使用"), QString()},
-        {QStringLiteral("密码管理密码"), QStringLiteral("密码管理使用"), QStringLiteral("form22")},
-        {QStringLiteral("日记帐密码"), QStringLiteral("日记帐使用"), QStringLiteral("form10")},
-        {QStringLiteral("结算密码"), QStringLiteral("结算使用"), QString()},
-        {QStringLiteral("支票管理密码"), QStringLiteral("支票管理使用"), QStringLiteral("form26")},
+        {QStringLiteral("单位资料密码"), QStringLiteral("单位资料使用"), {QStringLiteral("form2")}},
+        {QStringLiteral("凭证分类密码"), QStringLiteral("凭证分类使用"), {QStringLiteral("form4")}},
+        {QStringLiteral("结算方式密码"), QStringLiteral("结算方式使用"), {QStringLiteral("form7")}},
+        {QStringLiteral("操作日期密码"), QStringLiteral("操作日期使用"), {}},
+        {QStringLiteral("密码管理密码"), QStringLiteral("密码管理使用"), {QStringLiteral("form22")}},
+        // The journal and the daily funds report of its books.
+        {QStringLiteral("日记帐密码"), QStringLiteral("日记帐使用"), {QStringLiteral("form10"), QStringLiteral("DailyFunds")}},
+        {QStringLiteral("结算密码"), QStringLiteral("结算使用"), {}},
+        {QStringLiteral("支票管理密码"), QStringLiteral("支票管理使用"), {QStringLiteral("form26")}},
     };
     return modules;
 }
@@ -112,18 +112,20 @@ void CloseWindowsBeyondRights(const QString& op, bool gated)
         return;
     const bool listed = OperatorListed(op);
     for (const ModuleRights& m : Modules()) {
-        QWidget* w = m.window.isEmpty() ? nullptr : FindForm(m.window);
-        if (!w)
-            continue;
         const QStringList key{QStringLiteral("操作员")};
         const bool keep = listed && passwords.lookup(key, {op}, m.use).toBool()
                           && !(gated && passwords.lookup(key, {op}, m.password).toBool());
         if (keep)
             continue;
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
-            sub->close();
-        else
-            w->close();
+        for (const QString& name : m.windows) {
+            QWidget* w = FindForm(name);
+            if (!w)
+                continue;
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+                sub->close();
+            else
+                w->close();
+        }
     }
 }
 
@@ -140,23 +142,18 @@ void FollowCurrentRights()
     CloseWindowsBeyondRights(St.Operator, false);
 }
 
-void SetOperatorFrame(QWidget* window, const QList<QAction*>& items, std::function<void()> showOperator)
+void SetOperatorFrame(QWidget* window, const QList<QList<QAction*>>& items, std::function<void()> showOperator)
 {
     Frame& f = frame();
     f.window = window;
     f.items.clear();
-    for (QAction* a : items)
-        f.items << (a && a->isEnabled() ? a : nullptr);
+    for (const QList<QAction*>& module : items) {
+        QVector<QPointer<QAction>> actions;
+        for (QAction* a : module)
+            actions << (a && a->isEnabled() ? a : nullptr);
+        f.items << actions;
+    }
     f.showOperator = std::move(showOperator);
-    f.further.clear();
-}
-
-void AddModuleItem(QAction* item, const QString& gateColumn)
-{
-    const QVector<ModuleRights>& modules = Modules();
-    for (int i = 0; i < modules.size(); ++i)
-        if (modules[i].password == gateColumn)
-            frame().further << qMakePair(QPointer<QAction>(item), i);
 }
 
 void FollowUseFlags(const QString& op)
@@ -165,12 +162,12 @@ void FollowUseFlags(const QString& op)
     if (!f.window)
         return;
     Dataset& passwords = *DataModule1->SetPassword;
-    for (int i = 0; i < f.items.size() && i < Modules().size(); ++i)
-        if (f.items[i])
-            f.items[i]->setEnabled(passwords.lookup({QStringLiteral("操作员")}, {op}, Modules()[i].use).toBool());
-    for (const auto& [item, module] : f.further)
-        if (item)
-            item->setEnabled(passwords.lookup({QStringLiteral("操作员")}, {op}, Modules()[module].use).toBool());
+    for (int i = 0; i < f.items.size() && i < Modules().size(); ++i) {
+        const bool use = passwords.lookup({QStringLiteral("操作员")}, {op}, Modules()[i].use).toBool();
+        for (const QPointer<QAction>& a : f.items[i])
+            if (a)
+                a->setEnabled(use);
+    }
 }
 
 void EnableEveryModule()
@@ -178,12 +175,10 @@ void EnableEveryModule()
     Frame& f = frame();
     if (!f.window)
         return;
-    for (const QPointer<QAction>& a : f.items)
-        if (a)
-            a->setEnabled(true);
-    for (const auto& further : f.further)
-        if (further.first)
-            further.first->setEnabled(true);
+    for (const QVector<QPointer<QAction>>& module : f.items)
+        for (const QPointer<QAction>& a : module)
+            if (a)
+                a->setEnabled(true);
 }
 
 void ShowOperatorInFrame()

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <functional>
 #include <optional>
@@ -15,7 +16,7 @@ class QWidget;
 struct ModuleRights {
     QString password;  // ask the password before the module opens (read by the gate)
     QString use;       // the module's menu item is enabled for the operator
-    QString window;    // the module's list window, or empty for a modal dialog
+    QStringList windows;  // the module's windows (the list window first); none for a modal dialog
 };
 
 // The eight modules in table order: unit list, voucher categories, settlement
@@ -62,14 +63,12 @@ void CloseWindowsBeyondRights(const QString& op, bool gated);
 // asks for a sign-in first, and no window.
 void FollowCurrentRights();
 
-// The main window hands in the menu items that follow the use flags, in the
-// order of Modules(), and how it shows St.Operator and St.UnitName in its
-// status bar. An item disabled when handed in has nothing behind it yet and
-// stays disabled. Nothing happens any more once the frame is gone.
-void SetOperatorFrame(QWidget* frame, const QList<QAction*>& items, std::function<void()> showOperator);
-// A further menu item behind a module's gate (its password flag column): it
-// is enabled and disabled with the module's own item.
-void AddModuleItem(QAction* item, const QString& gateColumn);
+// The main window hands in the menu items that follow the use flags, each
+// module's items in the order of Modules(), and how it shows St.Operator and
+// St.UnitName in its status bar. An item disabled when handed in has nothing
+// behind it yet and stays disabled. Nothing happens any more once the frame
+// is gone.
+void SetOperatorFrame(QWidget* frame, const QList<QList<QAction*>>& items, std::function<void()> showOperator);
 // Enables or disables the frame's items by the operator's use flags.
 void FollowUseFlags(const QString& op);
 // Enables every item: a program without operators opens every module.

@@ -55,11 +55,21 @@ void Dataset::setSql(const QString& sql)
     close();
     m_sql = sql;
     m_params.clear();
+    m_computedName.clear();
+    m_computedPosition = -1;
+    m_compute = nullptr;
     static const QRegularExpression base(
         R"(^\s*select\s+\*\s+from\s+("?)([^\s"();,]+)\1(\s|$))",
         QRegularExpression::CaseInsensitiveOption);
     const auto m = base.match(sql);
     m_baseTable = m.hasMatch() ? m.captured(2) : QString();
+}
+
+void Dataset::setComputedField(const QString& name, int position, FieldComputer compute)
+{
+    m_computedName = name;
+    m_computedPosition = position;
+    m_compute = std::move(compute);
 }
 
 void Dataset::setParam(const QString& name, const QVariant& value)
@@ -113,7 +123,16 @@ void Dataset::open()
         rows << row;
         rowids << (first ? q.value(0).toLongLong() : -1);
     }
+    int computedAt = -1;
+    if (m_compute) {
+        const QVariantList values = m_compute(fields, rows);
+        computedAt = qBound(0, m_computedPosition, int(fields.size()));
+        fields.insert(computedAt, m_computedName);
+        for (int r = 0; r < rows.size(); ++r)
+            rows[r].insert(computedAt, values.value(r));
+    }
     emit aboutToReset();
+    m_computedAt = computedAt;
     m_fields = fields;
     m_rows = std::move(rows);
     m_rowids = std::move(rowids);
@@ -138,6 +157,7 @@ void Dataset::close()
     m_eof = m_bof = true;
     m_state = State::Inactive;
     m_modified.clear();
+    m_computedAt = -1;
     if (wasActive)
         emit reset();
 }
@@ -261,6 +281,8 @@ void Dataset::setValue(int pos, const QVariant& value)
 {
     if (m_state != State::Edit && m_state != State::Insert)
         throw DbError(QStringLiteral("%1: 不在编辑状态").arg(objectName()));
+    if (pos == m_computedAt)
+        throw DbError(QStringLiteral("%1: 字段 %2 由程序计算，不能修改").arg(objectName(), m_fields[pos]));
     m_rows[m_cur][pos] = toStorage(value);
     m_modified.insert(pos);
     emit rowChanged(m_cur);
@@ -343,6 +365,26 @@ void Dataset::post()
     m_state = State::Browse;
     m_modified.clear();
     refetchRow(m_cur, rowid);
+    recompute();
+}
+
+void Dataset::recompute()
+{
+    if (m_computedAt < 0 || !m_compute)
+        return;
+    QStringList fields = m_fields;
+    fields.removeAt(m_computedAt);
+    QVector<QVariantList> rows = m_rows;
+    for (QVariantList& row : rows)
+        row.removeAt(m_computedAt);
+    const QVariantList values = m_compute(fields, rows);
+    for (int r = 0; r < m_rows.size(); ++r) {
+        const QVariant value = values.value(r);
+        if (m_rows[r][m_computedAt] != value) {
+            m_rows[r][m_computedAt] = value;
+            emit rowChanged(r);
+        }
+    }
 }
 
 // After a write the row is read back, so that defaults and the stored types show.
@@ -389,6 +431,7 @@ bool Dataset::appendStored(qint64 rowid)
     m_rowids << rowid;
     m_eof = false;
     emit rowInserted(row);
+    recompute();  // the computed field of the new row (a running balance goes on from the row above)
     return true;
 }
 
@@ -439,6 +482,7 @@ void Dataset::remove()
     m_eof = m_bof = m_rows.isEmpty();
     emit rowRemoved(row);
     emit currentChanged(m_cur);
+    recompute();
 }
 
 int Dataset::rowMatching(const QStringList& fields, const QVariantList& values, bool caseInsensitive) const

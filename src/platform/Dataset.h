@@ -112,6 +112,15 @@ public:
 
     QString name() const { return objectName(); }
 
+    // A field the program computes from the rows rather than reads (a
+    // running balance): each open puts it at `position` among the fields and
+    // fills it in one pass, `compute` taking the rows as read (without it)
+    // and giving its value for each. It is never written back; a row written
+    // or removed through the dataset has it computed again for every row.
+    // setSql drops it.
+    using FieldComputer = std::function<QVariantList(const QStringList& fields, const QVector<QVariantList>& rows)>;
+    void setComputedField(const QString& name, int position, FieldComputer compute);
+
     // Called with the database's text when a post is refused; the post then still fails.
     std::function<void(Dataset&, const QString&)> onPostError;
 
@@ -135,6 +144,8 @@ private:
     int rowMatching(const QStringList& fields, const QVariantList& values, bool caseInsensitive) const;
     void fail(const QString& text, bool posting);
     void refetchRow(int row, qint64 rowid);
+    // The computed field's values from the rows as they stand now.
+    void recompute();
 
     QString m_connection;
     QString m_sql;
@@ -149,6 +160,10 @@ private:
     State m_state = State::Inactive;
     QVariantList m_saved;  // the row as it was before edit, for cancel
     QSet<int> m_modified;  // fields assigned since append/edit
+    QString m_computedName;
+    int m_computedPosition = -1;  // -1 while there is no computed field, and until an open places it
+    int m_computedAt = -1;        // its position in the open dataset's fields
+    FieldComputer m_compute;
 };
 
 // A unit of writes that must hold together. Nested units use savepoints.

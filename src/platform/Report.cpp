@@ -122,7 +122,7 @@ public:
                              bool wraps);
 
 private:
-    QCache<QString, QTextLayout> m_kept{4096};
+    QCache<QString, QTextLayout> m_kept{1024};  // a page and a half of a book's cells
 };
 
 const QTextLayout* SetTexts::lines(const QString& text, const QFont& font, const QPaintDevice* device, double width,

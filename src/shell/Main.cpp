@@ -9,6 +9,8 @@
 #include "core/Password.h"
 #include "SetTime.h"
 #include "cheques/DoZhiPiao.h"
+#include "daily_funds/DailyFundsDialog.h"
+#include "daily_funds/DailyFundsWindow.h"
 #include "journal/DoJieZhang.h"
 #include "journal/DoZhangCe.h"
 #include "masterdata/SetDanWei.h"
@@ -113,6 +115,7 @@ void MainWindow::buildMenu()
     quitItem = item(setup, "N9", QStringLiteral("退出"));
     QMenu* work = menuBar()->addMenu(QStringLiteral("操作"));
     journalItem = item(work, "N8", QStringLiteral("日记帐"));
+    dailyFundsItem = item(work, "DailyFundsItem", QStringLiteral("资金日报表"));
     monthClosingItem = item(work, "N10", QStringLiteral("结帐"));
     chequesItem = item(work, "N16", QStringLiteral("支票管理"));
     QMenu* about = menuBar()->addMenu(QStringLiteral("关于"));
@@ -129,6 +132,7 @@ void MainWindow::buildMenu()
         OpenModule(QStringLiteral("form10"), QStringLiteral("日记帐密码"),
                    []() -> QWidget* { return FirstUnitReady(QStringLiteral("日记帐")) ? new JournalWindow : nullptr; });
     }));
+    connect(dailyFundsItem, &QAction::triggered, this, Guard([this] { openDailyFunds(); }));
     connect(chequesItem, &QAction::triggered, this, Guard([this] {
         OpenModule(QStringLiteral("form26"), QStringLiteral("支票管理密码"),
                    []() -> QWidget* { return FirstUnitReady(QStringLiteral("支票管理")) ? new ChequeRegister : nullptr; });
@@ -171,9 +175,12 @@ void MainWindow::buildMenu()
     }));
     // A sign-in sets the items by the operator's rights, in the order of the
     // modules, and names the operator and the unit in panels 2 and 4.
-    SetOperatorFrame(this, {unitsItem, categoriesItem, methodsItem, operationDateItem, operatorsItem, journalItem, monthClosingItem, chequesItem}, [this] { showOperatorAndUnit(); });
-    AddModuleItem(backupItem, QStringLiteral("密码管理密码"));
-    AddModuleItem(restoreItem, QStringLiteral("密码管理密码"));
+    // 数据备份 and 数据恢复 follow the rights of 密码管理, whose gate they are behind.
+    SetOperatorFrame(this,
+                     {{unitsItem}, {categoriesItem}, {methodsItem}, {operationDateItem},
+                      {operatorsItem, backupItem, restoreItem}, {journalItem, dailyFundsItem}, {monthClosingItem},
+                      {chequesItem}},
+                     [this] { showOperatorAndUnit(); });
     // A unit renamed while it is the current one goes on under its new name.
     connect(&Announce(), &Announcements::unitSwitched, this, &MainWindow::showOperatorAndUnit);
 }
@@ -256,6 +263,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 QWidget* MainWindow::OpenModule(const QString& name, const QString& gateColumn, const std::function<QWidget*()>& create)
 {
+    if (QWidget* open = raisedWindow(name))
+        return open;
+    if (AskModulePassword(gateColumn))
+        return nullptr;
+    return moduleWindow(name, create);
+}
+
+QWidget* MainWindow::raisedWindow(const QString& name)
+{
     for (QMdiSubWindow* sub : MDIClient->subWindowList()) {
         if (sub->widget() && QString::compare(sub->widget()->objectName(), name, Qt::CaseInsensitive) == 0) {
             MDIClient->setActiveSubWindow(sub);
@@ -263,8 +279,13 @@ QWidget* MainWindow::OpenModule(const QString& name, const QString& gateColumn, 
             return sub->widget();
         }
     }
-    if (AskModulePassword(gateColumn))
-        return nullptr;
+    return nullptr;
+}
+
+QWidget* MainWindow::moduleWindow(const QString& name, const std::function<QWidget*()>& create)
+{
+    if (QWidget* open = raisedWindow(name))
+        return open;
     QWidget* w = create();
     if (!w)
         return nullptr;  // the module has declined to open
@@ -297,6 +318,26 @@ SignInDialog* MainWindow::signInDialog() { return kept(m_signIn); }
 MonthClosingDialog* MainWindow::monthClosingDialog() { return kept(m_monthClosing); }
 OperationDateDialog* MainWindow::operationDateDialog() { return kept(m_operationDate); }
 PasswordDialog* MainWindow::passwordDialog() { return kept(m_password); }
+DailyFundsDialog* MainWindow::dailyFundsDialog() { return kept(m_dailyFunds); }
+
+// The gate is asked once: the window the dialog asks for opens without it.
+// An open window shows the span chosen now.
+void MainWindow::openDailyFunds()
+{
+    OpenDialog(QStringLiteral("日记帐密码"), [this] {
+        DailyFundsDialog* dialog = dailyFundsDialog();
+        if (!dialog->Open())
+            return;
+        const QDate from = dialog->from(), to = dialog->to();
+        bool made = false;
+        auto* window = qobject_cast<DailyFundsWindow*>(moduleWindow(QStringLiteral("DailyFunds"), [&]() -> QWidget* {
+            made = true;
+            return new DailyFundsWindow(from, to);
+        }));
+        if (window && !made)
+            window->showSpan(from, to);
+    });
+}
 
 void MainWindow::showAbout()
 {

@@ -10,6 +10,7 @@ class QAction;
 class QLabel;
 class QMdiArea;
 class QProgressBar;
+class DailyFundsDialog;
 class MonthClosingDialog;
 class OperationDateDialog;
 class PasswordDialog;
@@ -39,6 +40,11 @@ public:
     MonthClosingDialog* monthClosingDialog();
     OperationDateDialog* operationDateDialog();
     PasswordDialog* passwordDialog();
+    DailyFundsDialog* dailyFundsDialog();
+
+    // 操作 → 资金日报表: behind the journal's gate, the dialog for the day or
+    // the span; its preview, or the report in a window of its own.
+    void openDailyFunds();
 
     // Sets status panel i.
     void setPanelText(int i, const QString& text);
@@ -55,7 +61,7 @@ public:
     QAction *unitsItem, *categoriesItem, *methodsItem, *operationDateItem;  // 设置
     QAction *operatorsItem, *passwordItem, *signInItem, *quitItem;
     QAction *backupItem, *restoreItem;  // 数据备份, 数据恢复 (behind the gate of 密码管理)
-    QAction *journalItem, *monthClosingItem, *chequesItem;  // 操作
+    QAction *journalItem, *dailyFundsItem, *monthClosingItem, *chequesItem;  // 操作
     QAction *aboutItem, *authorItem, *helpItem;             // 关于
 
 protected:
@@ -71,6 +77,11 @@ private:
     void showAbout();
     void showAuthor();
     void showHelp();
+    // The module window of that name brought to the front, or made by
+    // create() and added (nullptr when create() declines), without the gate.
+    QWidget* moduleWindow(const QString& name, const std::function<QWidget*()>& create);
+    // The open module window of that name, brought to the front; nullptr when none is open.
+    QWidget* raisedWindow(const QString& name);
 
     template <class Dialog>
     Dialog* kept(Dialog*& slot);
@@ -78,6 +89,7 @@ private:
     MonthClosingDialog* m_monthClosing = nullptr;
     OperationDateDialog* m_operationDate = nullptr;
     PasswordDialog* m_password = nullptr;
+    DailyFundsDialog* m_dailyFunds = nullptr;
     TAboutBox* m_about = nullptr;
     std::unique_ptr<SingleInstance> m_instance;
     bool m_terminated = false;

@@ -9,8 +9,10 @@
 #include "platform/DbGrid.h"
 #include "platform/EditX.h"
 #include "platform/MsgBox.h"
+#include "core/BookVersion.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
+#include "platform/Format.h"
 #include "shell/Main.h"
 
 #include <QAction>
@@ -21,7 +23,10 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
+#include <tuple>
 
 using Entries = QList<QPair<double, double>>;
 
@@ -64,6 +69,9 @@ class TestJournal : public QObject {
 private slots:
     void voucherNumbering();
     void monthViewShowsTheOperationMonth();
+    void balanceAfterEachEntry_data();
+    void balanceAfterEachEntry();
+    void keptWidthsMoveWithTheBalanceColumn();
     void columnWidthsKeptAcrossOpenings();
     void endingTheProgramKeepsTheWidths();
     void windowOpensWhereItWasLeft();
@@ -118,16 +126,103 @@ void TestJournal::monthViewShowsTheOperationMonth()
     QCOMPARE(view.valueAt(0, 2).toInt(), 1);
     QCOMPARE(view.valueAt(1, 2).toInt(), 2);
     QCOMPARE(journal->CountBox->text(), QStringLiteral("2"));
-    // The eleven designed columns show; the further fields are no part of the grid.
-    QCOMPARE(journal->monthGrid->columnCount(), 11);
-    for (int c = 0; c < 11; ++c)
+    // The twelve designed columns show, 余额 after 贷方 and before 方向; the
+    // further fields are no part of the grid.
+    QCOMPARE(journal->monthGrid->columnCount(), 12);
+    for (int c = 0; c < 12; ++c)
         QVERIFY(!journal->monthGrid->isColumnHidden(c));
+    const QAbstractItemModel* model = journal->monthGrid->model();
+    QCOMPARE(model->headerData(5, Qt::Horizontal).toString(), QStringLiteral("贷方"));
+    QCOMPARE(model->headerData(6, Qt::Horizontal).toString(), QStringLiteral("余额"));
+    QCOMPARE(model->headerData(7, Qt::Horizontal).toString(), QStringLiteral("方向"));
+    QCOMPARE(model->headerData(11, Qt::Horizontal).toString(), QStringLiteral("备注"));
     QVERIFY(journal->monthGrid->columnReadOnly(3));
+    // The balance is the program's: never typed, even while an entry is edited.
+    journal->SetGridReadOnly(false);
+    QVERIFY(!journal->monthGrid->columnReadOnly(3));
+    QVERIFY(journal->monthGrid->columnReadOnly(6));
+    journal->SetGridReadOnly(true);
+    QCOMPARE(model->data(model->index(1, 6), Qt::DisplayRole).toString(), QStringLiteral("77.00"));
+    QCOMPARE(model->data(model->index(1, 6), Qt::TextAlignmentRole).toInt(), int(Qt::AlignVCenter | Qt::AlignRight));
 
     journal->accountTabs->setCurrentIndex(1);  // the user picks another tab
     QCOMPARE(view.recordCount(), 1);
     QCOMPARE(journal->CountBox->text(), QStringLiteral("1"));
     QCOMPARE(journal->SelectedClass(), QStringLiteral("现金"));
+}
+
+void TestJournal::balanceAfterEachEntry_data()
+{
+    // Entries of March 2004 as (voucher, debit, credit), in the order they
+    // were written; the balance before March; the balances shown, in voucher order.
+    QTest::addColumn<QList<std::tuple<int, double, double>>>("entries");
+    QTest::addColumn<double>("before");
+    QTest::addColumn<QStringList>("shown");
+    using E = QList<std::tuple<int, double, double>>;
+    QTest::newRow("from nothing") << E{{1, 100, 0}, {2, 0, 30}, {3, 0.5, 0}} << 0.0
+                                  << QStringList{"100.00", "70.00", "70.50"};
+    QTest::newRow("carried from earlier months")
+        << E{{1, 0, 20}, {2, 5, 0}} << 1000.0 << QStringList{"980.00", "985.00"};
+    QTest::newRow("exact in cents") << E{{1, 0.10, 0}, {2, 0.20, 0}, {3, 0, 0.30}} << 0.0
+                                    << QStringList{"0.10", "0.30", "0.00"};
+    // Two entries under one number (an older book's) stand in the order they were written.
+    QTest::newRow("written out of order") << E{{3, 0, 1}, {1, 10, 0}, {2, 0, 4}, {2, 0, 2}} << 0.0
+                                          << QStringList{"10.00", "6.00", "4.00", "3.00"};
+    QTest::newRow("an imported overdraft") << E{{1, 0, 5}} << 2.0 << QStringList{"-3.00"};
+}
+
+// The balance after each entry: the balance before the month plus the
+// month's receipts less its payments up to the entry, as the rows give it.
+void TestJournal::balanceAfterEachEntry()
+{
+    using Entry = std::tuple<int, double, double>;
+    QFETCH(QList<Entry>, entries);
+    QFETCH(double, before);
+    QFETCH(QStringList, shown);
+    JournalBooks books;
+    books.addAccount("工行", "银行");
+    if (before > 0) {
+        books.addEntry("工行", 2003, 12, 1, 1, before / 2, 0, true);
+        books.addEntry("工行", 2004, 2, 1, 1, before / 2, 0, true);
+    }
+    books.addEntry("工行", 2004, 4, 1, 1, 9999, 0);                        // a later month
+    books.addEntry("工行", 2004, 3, 1, 1, 7777, 0, false, "乙单位");       // another unit
+    for (const Entry& e : entries)
+        books.addEntry("工行", 2004, 3, 1, std::get<0>(e), std::get<1>(e), std::get<2>(e));
+    books.openJournal();
+    Dataset& view = *DataModule1->ZhangCe;
+    QStringList balances;
+    for (int r = 0; r < view.recordCount(); ++r)
+        balances << view.valueAt(r, view.fieldIndex("余额")).toString();
+    QCOMPARE(balances, shown);
+    // The last balance is the one the month totals carry into April.
+    QCOMPARE(FormatCents("0.00", BalanceBeforeMonthCents(St.UnitName, "工行", 2004, 4)), shown.last());
+}
+
+// A book of version 3 kept the widths of the eleven columns; the widths from
+// 方向 on move with their columns, and 余额 starts at its designed width.
+void TestJournal::keptWidthsMoveWithTheBalanceColumn()
+{
+    TestBooks books;
+    {
+        const QString conn = "version3";
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", conn);
+        db.setDatabaseName(books.dbPath());
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec("pragma user_version = 3"));
+        QVERIFY(q.exec("delete from 网格 where Name = '日记帐' and Numbers = 6"));
+        QVERIFY(q.exec("update 网格 set Numbers = Numbers - 1 where Name = '日记帐' and Numbers > 6"));
+        QVERIFY(q.exec("update 网格 set Size = 40 + Numbers where Name = '日记帐'"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("version3");
+    books.openDataModule();
+    QCOMPARE(books.scalar("pragma user_version").toInt(), kBookVersion);
+    QStringList widths;
+    for (int c = 0; c < 12; ++c)
+        widths << QString::number(DataModule1->GetColumnWidth("日记帐", c).value_or(-1));
+    QCOMPARE(widths.join(' '), QStringLiteral("40 41 42 43 44 45 96 46 47 48 49 50"));
 }
 
 void TestJournal::columnWidthsKeptAcrossOpenings()

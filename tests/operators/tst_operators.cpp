@@ -8,6 +8,7 @@
 #include "core/Global.h"
 #include "core/ListWindow.h"
 #include "core/Password.h"
+#include "daily_funds/DailyFundsDialog.h"
 #include "journal/DoZhangCe.h"
 #include "operators/Operators.h"
 #include "operators/SetPassword.h"
@@ -206,6 +207,7 @@ private slots:
     void signIn_data();
     void signIn();
     void signingInClosesTheWindowsOfRightsTakenAway();
+    void dailyFundsBehindTheJournalsGate();
     void signInAtStart_data();
     void signInAtStart();
     void cancellingFromTheMenuKeepsEverything();
@@ -583,21 +585,52 @@ void TestOperators::signingInClosesTheWindowsOfRightsTakenAway()
     signInFromTheMenu(office, person, "", "甲", "pw1");
     office.frame->journalItem->trigger();
     office.frame->operatorsItem->trigger();
-    QPointer<QWidget> journal = FindForm("form10"), list = FindForm("form22");
-    QVERIFY(journal && list);
+    // The daily funds report of the journal's books, in its window.
+    person.steps << [] { The<DailyFundsDialog>()->windowButton->click(); };
+    office.frame->dailyFundsItem->trigger();
+    QPointer<QWidget> journal = FindForm("form10"), list = FindForm("form22"), funds = FindForm("DailyFunds");
+    QVERIFY(journal && list && funds);
 
     signInFromTheMenu(office, person, "", "乙", "pw2");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!journal);
     QVERIFY(!list);
+    QVERIFY(!funds);
     QVERIFY(!office.frame->journalItem->isEnabled());
+    QVERIFY(!office.frame->dailyFundsItem->isEnabled());
     QVERIFY(!office.frame->operatorsItem->isEnabled());
 
     signInFromTheMenu(office, person, "", "甲", "pw1");  // the rights come back with the operator who has them
     QVERIFY(office.frame->journalItem->isEnabled());
+    QVERIFY(office.frame->dailyFundsItem->isEnabled());
     QVERIFY(office.frame->operatorsItem->isEnabled());
     office.frame->journalItem->trigger();
     QVERIFY(FindForm("form10"));
+    QCOMPARE(person.texts(), QStringList());
+}
+
+// 资金日报表 asks the journal's password once: a wrong one opens nothing,
+// the right one the dialog and, from it, the window without a second prompt.
+void TestOperators::dailyFundsBehindTheJournalsGate()
+{
+    Office office;
+    addOperator(office, "甲", hashOf("pw1"));  // every right, every password asked
+    Person person;
+    signInFromTheMenu(office, person, "", "甲", "pw1");
+    person.shown.clear();
+    person.gateAnswers = {"wrong"};
+    office.frame->dailyFundsItem->trigger();
+    QCOMPARE(person.prompts, 1);
+    QCOMPARE(person.shown, QStringList());
+    QCOMPARE(person.texts(), QStringList{"密码错误！不能打开窗口！"});
+
+    person.clear();
+    person.gateAnswers = {"pw1"};
+    person.steps << [] { The<DailyFundsDialog>()->windowButton->click(); };
+    office.frame->dailyFundsItem->trigger();
+    QCOMPARE(person.prompts, 2);
+    QCOMPARE(person.shown, QStringList{"DailyFundsDialog"});
+    QVERIFY(FindForm("DailyFunds"));
     QCOMPARE(person.texts(), QStringList());
 }
 

@@ -46,6 +46,7 @@ private slots:
     void datasetLocateLookupBookmarks();
     void refusedPostReachesHandlerWithDatabaseText();
     void transactionRollsBackEverything();
+    void computedFieldFollowsTheRows();
     void gridShowsAmountsAndFollowsTheCursor();
     void gridDrawsNumbersWhole();
     void gridModelKeepsQtsRules();
@@ -466,6 +467,54 @@ void TestPlatform::transactionRollsBackEverything()
     } catch (const DbError&) {
     }
     QCOMPARE(books.scalar("select count(*) from 结算方式").toInt(), 0);
+}
+
+// A running sum of 借方 computed from the rows: placed among the fields,
+// never written, computed again when a row is written or removed.
+void TestPlatform::computedFieldFollowsTheRows()
+{
+    TestBooks books;
+    books.openDataModule();
+    books.exec("insert into 日记帐 (凭证编号, 借方) values (1, 10), (2, 5), (3, 1)");
+    Dataset& ds = *DataModule1->ZhangCe;
+    int computations = 0;
+    auto runningSum = [&computations](const QStringList& fields, const QVector<QVariantList>& rows) {
+        ++computations;
+        const int debit = int(fields.indexOf(QStringLiteral("借方")));
+        QVariantList sums;
+        qint64 sum = 0;
+        for (const QVariantList& row : rows)
+            sums << (sum += ToCents(row.value(debit)));
+        return sums;
+    };
+    ds.setSql(QStringLiteral("select * from 日记帐 order by 凭证编号"));
+    ds.setComputedField(QStringLiteral("累计"), 1, runningSum);
+    ds.open();
+    QCOMPARE(computations, 1);
+    QCOMPARE(ds.fieldCount(), 17);
+    QCOMPARE(ds.fieldName(1), QStringLiteral("累计"));
+    QCOMPARE(ds.fieldName(2), QStringLiteral("日"));
+    QCOMPARE(ds.valueAt(0, 1).toLongLong(), 1000);
+    QCOMPARE(ds.valueAt(2, 1).toLongLong(), 1600);
+
+    ds.moveTo(1);
+    ds.edit();
+    QVERIFY_THROWS_EXCEPTION(DbError, ds.setValue(QStringLiteral("累计"), 0));
+    ds.setValue(QStringLiteral("借方"), 7);
+    ds.post();  // the statement names no computed field, or the book would refuse it
+    QCOMPARE(books.scalar("select 借方 from 日记帐 where 凭证编号 = 2").toDouble(), 7.0);
+    QCOMPARE(ds.valueAt(1, 1).toLongLong(), 1700);
+    QCOMPARE(ds.valueAt(2, 1).toLongLong(), 1800);
+    ds.moveTo(0);
+    ds.remove();
+    QCOMPARE(ds.valueAt(0, 1).toLongLong(), 700);
+    QCOMPARE(ds.valueAt(1, 1).toLongLong(), 800);
+
+    // Another statement has no computed field until it is given one.
+    ds.setSql(QStringLiteral("select * from 日记帐"));
+    ds.open();
+    QCOMPARE(ds.fieldCount(), 16);
+    QCOMPARE(ds.fieldIndex(QStringLiteral("累计")), -1);
 }
 
 void TestPlatform::gridShowsAmountsAndFollowsTheCursor()

@@ -136,8 +136,8 @@ void TestShell::gridHoldsTheDesignedWidths()
 {
     TestBooks books;
     books.openDataModule();
-    QCOMPARE(books.scalar("select count(*) from 网格").toInt(), 48);
-    const QList<QPair<QString, int>> lists = {{"单位设置", 7}, {"凭证分类", 3}, {"结算方式", 3}, {"日记帐", 11},
+    QCOMPARE(books.scalar("select count(*) from 网格").toInt(), 49);
+    const QList<QPair<QString, int>> lists = {{"单位设置", 7}, {"凭证分类", 3}, {"结算方式", 3}, {"日记帐", 12},
                                               {"银行余额调节表", 5}, {"密码管理", 1}, {"支票管理", 9}, {"支票查找", 9}};
     for (const auto& [name, count] : lists) {
         QCOMPARE(books.scalar("select count(*) from 网格 where Name = ? and Size > 0", {name}).toInt(), count);
@@ -156,9 +156,9 @@ void TestShell::columnWidthRoundTrip()
     QCOMPARE(DataModule1->GetColumnWidth("日记帐", 3), std::optional<int>(301));
 
     // No row, or an empty Size: the window keeps its designed width.
-    QCOMPARE(DataModule1->GetColumnWidth("日记帐", 11), std::nullopt);
-    DataModule1->SaveColumnWidth("日记帐", 11, 50);
-    QCOMPARE(books.scalar("select count(*) from 网格").toInt(), 48);
+    QCOMPARE(DataModule1->GetColumnWidth("日记帐", 12), std::nullopt);
+    DataModule1->SaveColumnWidth("日记帐", 12, 50);
+    QCOMPARE(books.scalar("select count(*) from 网格").toInt(), 49);
     books.exec("update 网格 set Size = null where Name = ?", {QStringLiteral("密码管理")});
     books.openDataModule();
     QCOMPARE(DataModule1->GetColumnWidth("密码管理", 0), std::nullopt);
@@ -595,7 +595,7 @@ void TestShell::menuComponentsAndGaugeLayout()
         items << row.join(' ');
     }
     QCOMPARE(items, QStringList({"设置 N4:单位资料 N5:凭证分类 N6:结算方式 N11:操作日期 - N13:密码管理 N12:密码 N14:注销 - backupItem:数据备份 restoreItem:数据恢复 - N9:退出",
-                                 "操作 N8:日记帐 N10:结帐 N16:支票管理", "关于 N17:系统 N18:石头人 N19:帮助"}));
+                                 "操作 N8:日记帐 DailyFundsItem:资金日报表 N10:结帐 N16:支票管理", "关于 N17:系统 N18:石头人 N19:帮助"}));
 
     for (int width : {900, 1400}) {
         form.resize(width, 600);
