@@ -18,7 +18,6 @@ DailyFundsWindow::DailyFundsWindow(const QDate& from, const QDate& to, QWidget* 
     : QWidget(parent), printout(new DailyFundsReport(this))
 {
     setWindowTitle(QStringLiteral("资金日报表"));
-    resize(760, 420);
     spanLabel = new QLabel(this);
     spanLabel->setFont(SongFont(16, true));
     refreshButton = new QPushButton(QStringLiteral("刷新"), this);

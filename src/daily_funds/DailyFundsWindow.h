@@ -32,6 +32,8 @@ public:
     void Reload();
     // The preview of what the window shows.
     void print();
+    // Wide enough for every column: the main window's frame opens it so.
+    QSize sizeHint() const override { return {800, 420}; }
 
 private:
     QDate m_from;
