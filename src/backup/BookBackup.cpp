@@ -36,25 +36,6 @@ constexpr int kStepPages = 1024;
 // How often a step that finds the books busy is tried again, 50 ms apart.
 constexpr int kBusyTries = 100;
 
-sqlite3* handleOf(const QSqlDatabase& db)
-{
-    if (!db.isValid() || !db.driver())
-        return nullptr;
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(v.constData());
-}
-
-bool writable(const QString& path)
-{
-#ifdef Q_OS_UNIX
-    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
-#else
-    return QFileInfo(path).isWritable();
-#endif
-}
-
 // A rename is on disk once the folder that holds the name is.
 void syncFolder(const QString& folder)
 {
@@ -179,7 +160,7 @@ CopyResult copyToNewFile(sqlite3* source, const QString& target, const CopyProgr
         result.error = QStringLiteral("文件“%1”已经存在。为了不覆盖它，请换一个文件名。").arg(info.fileName());
         return result;
     }
-    if (!QFileInfo(folder).isDir() || !writable(folder)) {
+    if (!QFileInfo(folder).isDir() || !PathIsWritable(folder)) {
         result.error = cannotWrite(folder);
         return result;
     }
@@ -286,7 +267,7 @@ QString FreeBackupName(const QString& folder, const QString& prefix, const QDate
 
 CopyResult BackUpBook(const QSqlDatabase& db, const QString& target, const CopyProgress& progress)
 {
-    sqlite3* source = handleOf(db);
+    sqlite3* source = SqliteHandle(db);
     if (!source || !db.isOpen()) {
         CopyResult result;
         result.error = QStringLiteral("只有打开的 SQLite 帐簿才能备份。");
@@ -428,7 +409,7 @@ void RemoveRestoreLeftovers(const QString& bookPath)
     removeWithJournal(RestoredBookName(bookPath) + QStringLiteral(".tmp"));
 }
 
-QString BookFingerprint(const QSqlDatabase& db, const QString& bookPath) { return fingerprintOf(handleOf(db), bookPath); }
+QString BookFingerprint(const QSqlDatabase& db, const QString& bookPath) { return fingerprintOf(SqliteHandle(db), bookPath); }
 
 QString BookFingerprint(const QString& bookPath)
 {
@@ -542,7 +523,7 @@ DailyOutcome RunDailyBackup(const QSqlDatabase& db, const QString& bookPath, int
 
 bool ConnectionWrote(const QSqlDatabase& db)
 {
-    sqlite3* handle = handleOf(db);
+    sqlite3* handle = SqliteHandle(db);
     return handle && sqlite3_total_changes(handle) > 0;
 }
 

@@ -68,11 +68,12 @@ QString quickCheck(QSqlDatabase db, const QString& table, QString* error)
     return q.value(0).toString();
 }
 
-// Whether this process may write a path. access() asks the kernel, so a
-// read-only mount or an immutable file counts even for the administrator,
-// which a look at the permission bits would miss.
-bool writable(const QString& path)
+}  // namespace
+
+bool PathIsWritable(const QString& path)
 {
+    // access() asks the kernel, so a read-only mount or an immutable file
+    // counts even for the administrator, which the permission bits would miss.
 #ifdef Q_OS_UNIX
     return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
 #else
@@ -80,13 +81,11 @@ bool writable(const QString& path)
 #endif
 }
 
-}  // namespace
-
 bool BooksAreReadOnly(const QString& path)
 {
     // SQLite writes its journal beside the books, so a read-only folder
     // stops every save as surely as a read-only file.
-    return !writable(path) || !writable(QFileInfo(path).absolutePath());
+    return !PathIsWritable(path) || !PathIsWritable(QFileInfo(path).absolutePath());
 }
 
 BookCheck CheckFromError(const QString& text, const QString& path)
@@ -166,16 +165,17 @@ BookCheck CheckBook(const QString& path)
     return check;
 }
 
-namespace {
-
-// SQLite's own handle of a connection, for what Qt does not offer.
-sqlite3* handleOf(const QSqlDatabase& db)
+sqlite3* SqliteHandle(const QSqlDatabase& db)
 {
+    if (!db.isValid() || !db.driver())
+        return nullptr;
     const QVariant v = db.driver()->handle();
     if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<sqlite3* const*>(v.constData());
 }
+
+namespace {
 
 // The check of every page; running(handle) is told the connection's handle
 // while the check reads, and null before the connection closes.
@@ -185,7 +185,7 @@ QString checkEveryPage(const QString& path, const QString& connectionName, const
     if (!connection.opened())
         return SaysDamaged(connection.error()) ? connection.error() : QString();
     if (running)
-        running(handleOf(connection.db()));
+        running(SqliteHandle(connection.db()));
     QString error;
     const QString answer = quickCheck(connection.db(), {}, &error);
     if (running)

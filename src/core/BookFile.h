@@ -8,6 +8,7 @@
 #include <QString>
 #include <mutex>
 
+class QSqlDatabase;
 class QThread;
 struct sqlite3;
 
@@ -39,6 +40,13 @@ BookCheck CheckFromError(const QString& dbText, const QString& path);
 // (connection names it). Empty when the books are whole, otherwise SQLite's
 // first finding.
 QString CheckWholeBook(const QString& path, const QString& connection);
+
+// SQLite's own handle of a connection, for what Qt does not offer; nullptr
+// for a connection of another driver.
+sqlite3* SqliteHandle(const QSqlDatabase& db);
+
+// Whether this process may write the path (a file or a folder).
+bool PathIsWritable(const QString& path);
 
 // True when the books at path, or the folder that holds them, cannot be written.
 bool BooksAreReadOnly(const QString& path);

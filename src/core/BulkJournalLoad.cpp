@@ -1,5 +1,6 @@
 #include "BulkJournalLoad.h"
 
+#include "BookFile.h"
 #include "platform/Dataset.h"
 
 #include <QSqlDatabase>
@@ -29,11 +30,10 @@ void exec(QSqlDatabase& db, const QString& sql)
 // that a savepoint counts as well as a BEGIN.
 bool inTransaction(QSqlDatabase& db)
 {
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+    sqlite3* connection = SqliteHandle(db);
+    if (!connection)
         throw DbError(QStringLiteral("批量写入日记帐只用于 SQLite 帐簿"));
-    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
-    return connection && sqlite3_get_autocommit(connection) == 0;
+    return sqlite3_get_autocommit(connection) == 0;
 }
 
 struct Month {
