@@ -21,6 +21,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -90,6 +91,44 @@ CellFont cellFont(const QString& family, double points, bool bold, bool underlin
     return cell;
 }
 
+// The same, with its height and ascent on the measuring device, for drawing
+// cell after cell: a report draws its thousands of cells in a few fonts, and
+// making a font anew for each of them costs as much as setting its text.
+// For a PDF a font without a bold face takes Qt's own emboldening.
+struct DrawingFont {
+    CellFont cell;
+    double ascent;
+    double height;
+};
+
+DrawingFont drawingFont(const QString& family, double points, bool bold, bool underline, int dpiY, bool toPdf = false)
+{
+    struct Known {
+        QString family;
+        double points;
+        bool bold, underline;
+        int dpiY;
+        bool toPdf;
+        DrawingFont font;
+    };
+    thread_local std::vector<Known> known;
+    for (const Known& k : known)
+        if (k.points == points && k.dpiY == dpiY && k.bold == bold && k.underline == underline && k.toPdf == toPdf &&
+            k.family == family)
+            return k.font;
+    if (known.size() >= 256)  // shrunk texts bring sizes of their own
+        known.clear();
+    CellFont cell = cellFont(family, points, bold, underline, dpiY);
+    if (cell.stroked && toPdf) {
+        cell.stroked = false;
+        cell.font.setBold(true);
+    }
+    const QFontMetricsF metrics(cellFont(family, points, bold, underline, measuringDevice().logicalDpiY()).font,
+                                &measuringDevice());
+    known.push_back({family, points, bold, underline, dpiY, toPdf, {std::move(cell), metrics.ascent(), metrics.height()}});
+    return known.back().font;
+}
+
 // The pen of a stroked bold outline, as a share of the font's size. Measured
 // on UMing at 12 and 14 pt, 0.025 em prints 1.66 times the ink of the
 // regular face (0.02 em: 1.5, 0.03 em: 1.75, which fills the small spaces
@@ -122,18 +161,54 @@ public:
                              bool wraps);
 
 private:
+    // A report sets its texts in a handful of fonts on one or two devices:
+    // each is known by its place here, which makes the key short and cheap
+    // (a font's own key spells out all its properties, sizes as decimals).
+    QChar placeOf(const QFont& font, const QPaintDevice* device);
+
+    struct FontOnDevice {
+        QFont font;
+        const QPaintDevice* device;
+        int dpiX, dpiY;
+    };
+    std::vector<FontOnDevice> m_fonts;
     QCache<QString, QTextLayout> m_kept{1024};  // a page and a half of a book's cells
 };
+
+QChar SetTexts::placeOf(const QFont& font, const QPaintDevice* device)
+{
+    const int dpiX = device->logicalDpiX(), dpiY = device->logicalDpiY();
+    auto same = [&](const FontOnDevice& f) {
+        return f.device == device && f.dpiX == dpiX && f.dpiY == dpiY && f.font == font;
+    };
+    auto it = std::find_if(m_fonts.begin(), m_fonts.end(), same);
+    if (it == m_fonts.end()) {
+        // Shrunk texts bring sizes of their own; past a few hundred the
+        // places start again, and so do the texts kept under them.
+        if (m_fonts.size() >= 256) {
+            m_fonts.clear();
+            m_kept.clear();
+        }
+        m_fonts.push_back({font, device, dpiX, dpiY});
+        it = m_fonts.end() - 1;
+    }
+    return QChar(char16_t(it - m_fonts.begin()));
+}
 
 const QTextLayout* SetTexts::lines(const QString& text, const QFont& font, const QPaintDevice* device, double width,
                                    bool wraps)
 {
-    const QString key = QStringLiteral("%1|%2|%3|%4|")
-                            .arg(font.key())
-                            .arg(device->logicalDpiX())
-                            .arg(device->logicalDpiY())
-                            .arg(wraps ? width : -1.0, 0, 'g', 17)
-                        + text;
+    // The font's place, the width's bits (a wrapping text only) and the text.
+    QString key;
+    key.reserve(text.size() + 6);
+    key.append(placeOf(font, device));
+    quint64 bits = 0;
+    if (wraps)
+        std::memcpy(&bits, &width, sizeof bits);
+    for (int i = 0; i < 4; ++i)
+        key.append(QChar(char16_t(bits >> (16 * i))));
+    key.append(QLatin1Char(wraps ? 'w' : '1'));
+    key.append(text);
     if (const QTextLayout* layout = m_kept.object(key))
         return layout;
     auto layout = std::make_unique<QTextLayout>(text, font, const_cast<QPaintDevice*>(device));
@@ -559,10 +634,10 @@ double Report::grownBy(const ReportBand& band, const ReportContext& context) con
         const QString text = textOf(*t, context);
         if (text.isEmpty())
             continue;
-        const CellFont cell = cellFont(t->m_family.isEmpty() ? m_family : t->m_family,
-                                       t->m_points > 0 ? t->m_points : m_points, t->m_bold, t->m_underline, dpi);
-        const double line = QFontMetricsF(cell.font, &measuringDevice()).height() / kUnits;
-        const auto lines = m_texts->lines(cellText(text, true), cell.font, &measuringDevice(), t->m_width * kUnits, true);
+        const DrawingFont font = drawingFont(t->m_family.isEmpty() ? m_family : t->m_family,
+                                             t->m_points > 0 ? t->m_points : m_points, t->m_bold, t->m_underline, dpi);
+        const double line = font.height / kUnits;
+        const auto lines = m_texts->lines(cellText(text, true), font.cell.font, &measuringDevice(), t->m_width * kUnits, true);
         const QTextLine last = lines->lineAt(lines->lineCount() - 1);
         const double wrapped = (last.y() + last.height()) / kUnits;
         const double box = t->m_height > 0 ? t->m_height : band.m_height - t->m_top;
@@ -670,37 +745,34 @@ void Report::paintBand(QPainter& painter, const ReportBand& band, double top, do
     const bool toPdf = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf;
     const QPaintDevice* measure = &measuringDevice();
     const int measureDpi = measure->logicalDpiY();
+    // Each cell is drawn in its own place and scale, set outright rather
+    // than saved and restored: a PDF writes its whole state again on each
+    // restore.
+    const QTransform base = painter.transform();
     for (const auto& t : band.m_texts) {
         const bool wraps = t->m_wrap && t->m_width > 0;
         QString text = cellText(textOf(*t, context), wraps);
         if (text.isEmpty())
             continue;
-        const QString family = t->m_family.isEmpty() ? m_family : t->m_family;
+        const QString& family = t->m_family.isEmpty() ? m_family : t->m_family;
         double points = t->m_points > 0 ? t->m_points : m_points;
-        const QFont measureFont = cellFont(family, points, t->m_bold, t->m_underline, measureDpi).font;
-        const QFontMetricsF fm(measureFont, measure);
+        const DrawingFont measured = drawingFont(family, points, t->m_bold, t->m_underline, measureDpi);
         double drop = 0;  // mm the text moves down
         if (t->m_shrink && !wraps && t->m_width > 0) {
-            const double advance = m_texts->lines(text, measureFont, measure, 0, false)->lineAt(0).naturalTextWidth() / kUnits;
+            const double advance =
+                m_texts->lines(text, measured.cell.font, measure, 0, false)->lineAt(0).naturalTextWidth() / kUnits;
             if (advance > t->m_width) {
                 points *= t->m_width / advance * 0.995;
                 // A smaller text keeps the baseline of the row, beside its
                 // neighbours, rather than its top.
-                const QFontMetricsF small(cellFont(family, points, t->m_bold, t->m_underline, measureDpi).font, measure);
-                drop = (fm.ascent() - small.ascent()) / kUnits;
+                drop = (measured.ascent - drawingFont(family, points, t->m_bold, t->m_underline, measureDpi).ascent) / kUnits;
             }
         }
         const double height = wraps ? (t->m_height > 0 ? t->m_height : band.m_height - t->m_top) + growth
-                                    : (t->m_height > 0 ? t->m_height : fm.height() / kUnits);
+                                    : (t->m_height > 0 ? t->m_height : measured.height / kUnits);
 
-        painter.save();
-        painter.translate(t->m_left, top + moved(t->m_top) + drop);
-        painter.scale(1 / kUnits, 1 / kUnits);
-        CellFont cell = cellFont(family, points, t->m_bold, t->m_underline, dpiY);
-        if (cell.stroked && toPdf) {
-            cell.stroked = false;
-            cell.font.setBold(true);
-        }
+        painter.setTransform(QTransform(base).translate(t->m_left, top + moved(t->m_top) + drop).scale(1 / kUnits, 1 / kUnits));
+        const CellFont cell = drawingFont(family, points, t->m_bold, t->m_underline, dpiY, toPdf).cell;
         const QPaintDevice* device = painter.device();
         const double width = t->m_width * kUnits;
         // A cut text keeps only the characters that fit whole, so that no
@@ -733,8 +805,8 @@ void Report::paintBand(QPainter& painter, const ReportBand& band, double top, do
             const double em = cell.font.pointSizeF() * dpiY / 72.0;  // the font's size in the painter's units
             painter.strokePath(outline, QPen(Qt::black, kBoldStroke * em, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         }
-        painter.restore();
     }
+    painter.setTransform(base);
 }
 
 void Report::paintPage(QPainter& painter, int pageNo) const
