@@ -38,14 +38,15 @@ const int kBalanceColumn = 6;
 // shown with two decimals.
 Dataset::FieldComputer runningBalance(qint64 openingCents)
 {
-    return [openingCents](const QStringList& fields, const QVector<QVariantList>& rows) {
+    return [openingCents](const QStringList& fields, const QVector<QVariantList>& rows, int from) {
         const int debit = int(fields.indexOf(QStringLiteral("借方")));
         const int credit = int(fields.indexOf(QStringLiteral("贷方")));
+        const int balance = int(fields.indexOf(QStringLiteral("余额")));
         QVariantList balances;
-        balances.reserve(rows.size());
-        qint64 cents = openingCents;
-        for (const QVariantList& row : rows) {
-            cents += ToCents(row.value(debit)) - ToCents(row.value(credit));
+        balances.reserve(rows.size() - from);
+        qint64 cents = from > 0 ? ToCents(rows[from - 1].value(balance)) : openingCents;
+        for (int r = from; r < rows.size(); ++r) {
+            cents += ToCents(rows[r].value(debit)) - ToCents(rows[r].value(credit));
             balances << FormatCents(QStringLiteral("0.00"), cents);
         }
         return balances;

@@ -125,11 +125,13 @@ void Dataset::open()
     }
     int computedAt = -1;
     if (m_compute) {
-        const QVariantList values = m_compute(fields, rows);
         computedAt = qBound(0, m_computedPosition, int(fields.size()));
         fields.insert(computedAt, m_computedName);
+        for (QVariantList& row : rows)
+            row.insert(computedAt, QVariant());
+        const QVariantList values = m_compute(fields, rows, 0);
         for (int r = 0; r < rows.size(); ++r)
-            rows[r].insert(computedAt, values.value(r));
+            rows[r][computedAt] = values.value(r);
     }
     emit aboutToReset();
     m_computedAt = computedAt;
@@ -365,21 +367,17 @@ void Dataset::post()
     m_state = State::Browse;
     m_modified.clear();
     refetchRow(m_cur, rowid);
-    recompute();
+    recompute(m_cur);
 }
 
-void Dataset::recompute()
+void Dataset::recompute(int from)
 {
-    if (m_computedAt < 0 || !m_compute)
+    if (m_computedAt < 0 || !m_compute || from >= m_rows.size())
         return;
-    QStringList fields = m_fields;
-    fields.removeAt(m_computedAt);
-    QVector<QVariantList> rows = m_rows;
-    for (QVariantList& row : rows)
-        row.removeAt(m_computedAt);
-    const QVariantList values = m_compute(fields, rows);
-    for (int r = 0; r < m_rows.size(); ++r) {
-        const QVariant value = values.value(r);
+    from = std::max(from, 0);
+    const QVariantList values = m_compute(m_fields, m_rows, from);
+    for (int r = from; r < m_rows.size(); ++r) {
+        const QVariant value = values.value(r - from);
         if (m_rows[r][m_computedAt] != value) {
             m_rows[r][m_computedAt] = value;
             emit rowChanged(r);
@@ -431,7 +429,7 @@ bool Dataset::appendStored(qint64 rowid)
     m_rowids << rowid;
     m_eof = false;
     emit rowInserted(row);
-    recompute();  // the computed field of the new row (a running balance goes on from the row above)
+    recompute(row);
     return true;
 }
 
@@ -482,7 +480,7 @@ void Dataset::remove()
     m_eof = m_bof = m_rows.isEmpty();
     emit rowRemoved(row);
     emit currentChanged(m_cur);
-    recompute();
+    recompute(row);
 }
 
 int Dataset::rowMatching(const QStringList& fields, const QVariantList& values, bool caseInsensitive) const

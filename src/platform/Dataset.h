@@ -114,11 +114,14 @@ public:
 
     // A field the program computes from the rows rather than reads (a
     // running balance): each open puts it at `position` among the fields and
-    // fills it in one pass, `compute` taking the rows as read (without it)
-    // and giving its value for each. It is never written back; a row written
-    // or removed through the dataset has it computed again for every row.
-    // setSql drops it.
-    using FieldComputer = std::function<QVariantList(const QStringList& fields, const QVector<QVariantList>& rows)>;
+    // fills it in one pass. `compute` is given the fields and rows with the
+    // computed field among them and a first row, `from`: the rows above it
+    // hold their computed values, and it gives the values of the rows from
+    // there to the end (a running balance goes on from the row above). It
+    // is never written back; a row written, removed or appended through the
+    // dataset has it computed again from that row on. setSql drops it.
+    using FieldComputer =
+        std::function<QVariantList(const QStringList& fields, const QVector<QVariantList>& rows, int from)>;
     void setComputedField(const QString& name, int position, FieldComputer compute);
 
     // Called with the database's text when a post is refused; the post then still fails.
@@ -144,8 +147,8 @@ private:
     int rowMatching(const QStringList& fields, const QVariantList& values, bool caseInsensitive) const;
     void fail(const QString& text, bool posting);
     void refetchRow(int row, qint64 rowid);
-    // The computed field's values from the rows as they stand now.
-    void recompute();
+    // The computed field's values of the rows from `from` on, as they stand now.
+    void recompute(int from);
 
     QString m_connection;
     QString m_sql;

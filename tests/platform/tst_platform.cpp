@@ -470,27 +470,29 @@ void TestPlatform::transactionRollsBackEverything()
 }
 
 // A running sum of 借方 computed from the rows: placed among the fields,
-// never written, computed again when a row is written or removed.
+// never written, computed again from a row written, removed or appended on,
+// going on from the row above.
 void TestPlatform::computedFieldFollowsTheRows()
 {
     TestBooks books;
     books.openDataModule();
     books.exec("insert into 日记帐 (凭证编号, 借方) values (1, 10), (2, 5), (3, 1)");
     Dataset& ds = *DataModule1->ZhangCe;
-    int computations = 0;
-    auto runningSum = [&computations](const QStringList& fields, const QVector<QVariantList>& rows) {
-        ++computations;
+    QList<int> froms;  // where each computation started
+    auto runningSum = [&froms](const QStringList& fields, const QVector<QVariantList>& rows, int from) {
+        froms << from;
         const int debit = int(fields.indexOf(QStringLiteral("借方")));
+        const int sumAt = int(fields.indexOf(QStringLiteral("累计")));
         QVariantList sums;
-        qint64 sum = 0;
-        for (const QVariantList& row : rows)
-            sums << (sum += ToCents(row.value(debit)));
+        qint64 sum = from > 0 ? rows[from - 1][sumAt].toLongLong() : 0;
+        for (int r = from; r < rows.size(); ++r)
+            sums << (sum += ToCents(rows[r].value(debit)));
         return sums;
     };
     ds.setSql(QStringLiteral("select * from 日记帐 order by 凭证编号"));
     ds.setComputedField(QStringLiteral("累计"), 1, runningSum);
     ds.open();
-    QCOMPARE(computations, 1);
+    QCOMPARE(froms, QList<int>{0});
     QCOMPARE(ds.fieldCount(), 17);
     QCOMPARE(ds.fieldName(1), QStringLiteral("累计"));
     QCOMPARE(ds.fieldName(2), QStringLiteral("日"));
@@ -503,12 +505,18 @@ void TestPlatform::computedFieldFollowsTheRows()
     ds.setValue(QStringLiteral("借方"), 7);
     ds.post();  // the statement names no computed field, or the book would refuse it
     QCOMPARE(books.scalar("select 借方 from 日记帐 where 凭证编号 = 2").toDouble(), 7.0);
+    QCOMPARE(ds.valueAt(0, 1).toLongLong(), 1000);
     QCOMPARE(ds.valueAt(1, 1).toLongLong(), 1700);
     QCOMPARE(ds.valueAt(2, 1).toLongLong(), 1800);
     ds.moveTo(0);
     ds.remove();
     QCOMPARE(ds.valueAt(0, 1).toLongLong(), 700);
     QCOMPARE(ds.valueAt(1, 1).toLongLong(), 800);
+    books.exec("insert into 日记帐 (凭证编号, 借方) values (4, 0.25)");
+    QVERIFY(ds.appendStored(books.scalar("select max(rowid) from 日记帐").toLongLong()));
+    QCOMPARE(ds.valueAt(2, 1).toLongLong(), 825);
+    QCOMPARE(ds.valueAt(1, 1).toLongLong(), 800);
+    QCOMPARE(froms, (QList<int>{0, 1, 0, 2}));
 
     // Another statement has no computed field until it is given one.
     ds.setSql(QStringLiteral("select * from 日记帐"));
