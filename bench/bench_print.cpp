@@ -29,6 +29,7 @@
 // each in a process of its own.
 
 #include "BenchSupport.h"
+#include "core/Balances.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
 #include "journal/DoZhangCe.h"
@@ -348,7 +349,7 @@ int main(int argc, char** argv)
     std::vector<double> opening;
     for (int i = 0; i <= reps; ++i) {
         clock.start();
-        OpeningBalanceCents(unit, account, last);
+        BalanceBeforeDayCents(unit, account, last);
         if (i > 0)
             opening.push_back(clock.nsecsElapsed() / 1e6);
     }

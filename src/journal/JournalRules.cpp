@@ -94,14 +94,6 @@ qint64 AccountBalanceCents(const QString& unit, const QString& account)
     return scalarCents(q);
 }
 
-qint64 BalanceBeforeMonthCents(const QString& unit, const QString& account, int year, int month)
-{
-    Dataset& q = *DataModule1->Other2;
-    q.setSql(QString::fromUtf8(kTotals) + QStringLiteral(" and (年 < :year or (年 = :year and 月 < :month))"));
-    bindMonth(q, unit, account, year, month);
-    return scalarCents(q);
-}
-
 qint64 BalanceBeforeCents(const QString& unit, const QString& account, int year, int month, int voucher)
 {
     qint64 cents = BalanceBeforeMonthCents(unit, account, year, month);

@@ -7,6 +7,8 @@
 // from the account's month totals (日记帐月计) and the rows of one month, so
 // that what a check costs does not grow with the account's history.
 
+#include "core/Balances.h"
+
 #include <QDate>
 #include <QString>
 #include <QVector>
@@ -20,9 +22,6 @@ qint64 AccountBalanceCents(const QString& unit, const QString& account);
 
 // Whether the account's month is closed: its entries carry the closing mark.
 bool MonthClosed(const QString& unit, const QString& account, int year, int month);
-
-// The balance at the start of a month: every month before it.
-qint64 BalanceBeforeMonthCents(const QString& unit, const QString& account, int year, int month);
 
 // The balance just before voucher `voucher` of the given month: the months
 // before it, plus the month's vouchers below `voucher`.

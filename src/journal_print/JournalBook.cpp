@@ -1,5 +1,6 @@
 #include "JournalBook.h"
 
+#include "core/Balances.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
 #include "platform/Dataset.h"
@@ -114,44 +115,6 @@ void BookLines::finish()
     m_onPage = 0;
 }
 
-qint64 OpeningBalanceCents(const QString& unit, const QString& account, const QDate& from)
-{
-    // The months before the first day's month from their totals, then that
-    // month's entries before the day, one at a time: as much to read for a
-    // book of the tenth year as for one of the first.
-    QSqlDatabase db = QSqlDatabase::database(DataModule1->ADOC, false);
-    QSqlQuery months(db);
-    months.setForwardOnly(true);
-    if (!months.prepare(QStringLiteral("select coalesce(sum(借方分 - 贷方分), 0) from 日记帐月计"
-                                       " where 单位名称 = :unit and 科目名称 = :account"
-                                       " and (年 < :year or (年 = :year and 月 < :month))")))
-        ThrowQueryError(months);
-    months.bindValue(QStringLiteral(":unit"), unit);
-    months.bindValue(QStringLiteral(":account"), account);
-    months.bindValue(QStringLiteral(":year"), from.year());
-    months.bindValue(QStringLiteral(":month"), from.month());
-    if (!months.exec() || !months.next())
-        ThrowQueryError(months);
-    qint64 cents = months.value(0).toLongLong();
-
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("select 借方, 贷方 from 日记帐 where 单位名称 = :unit and 科目名称 = :account"
-                                  " and 日期 >= :first and 日期 < :from")))
-        ThrowQueryError(q);
-    q.bindValue(QStringLiteral(":unit"), unit);
-    q.bindValue(QStringLiteral(":account"), account);
-    q.bindValue(QStringLiteral(":first"), QDate(from.year(), from.month(), 1).toString(QStringLiteral("yyyy-MM-dd")));
-    q.bindValue(QStringLiteral(":from"), from.toString(QStringLiteral("yyyy-MM-dd")));
-    if (!q.exec())
-        ThrowQueryError(q);
-    while (q.next())
-        cents += ToCents(q.value(0)) - ToCents(q.value(1));
-    if (q.lastError().isValid())
-        ThrowQueryError(q);
-    return cents;
-}
-
 PreparedBook PrepareJournalBook(const QString& unit, const QString& account, const QDate& from, const QDate& to)
 {
     const QString connection = DataModule1->ADOC;
@@ -164,7 +127,7 @@ PreparedBook PrepareJournalBook(const QString& unit, const QString& account, con
     clear.setSql(QStringLiteral("delete from 日记帐打印"));
     clear.execSql();
 
-    book.openingCents = OpeningBalanceCents(unit, account, from);
+    book.openingCents = BalanceBeforeDayCents(unit, account, from);
 
     QSqlQuery insert(db);
     if (!insert.prepare(QStringLiteral("insert into 日记帐打印 (月, 日, 凭证编号, 摘要, 备注, 借方, 贷方, 方向, 余额)"

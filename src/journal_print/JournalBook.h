@@ -69,9 +69,6 @@ private:
     int m_entries = 0;
 };
 
-// Receipts less payments of the account's entries dated before `from`.
-qint64 OpeningBalanceCents(const QString& unit, const QString& account, const QDate& from);
-
 struct PreparedBook {
     int entries = 0;  // 0: nothing to print (the work table holds the opening line)
     int lines = 0;    // lines in the work table

@@ -4,6 +4,7 @@
 
 #include "JournalFixture.h"
 #include "PrintedPages.h"
+#include "core/Balances.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
 #include "journal/DoZhangCe.h"
@@ -300,7 +301,7 @@ void TestBook::openingBalanceOfAnyFirstDay()
     entry(books, kCash, QDate(2004, 3, 10), 2, 1.01, 0);
     entry(books, kCash, QDate(2004, 3, 20), 3, 1000, 0);
     entry(books, QStringLiteral("工行"), QDate(2004, 2, 1), 1, 5000, 0);  // another account counts not
-    QCOMPARE(OpeningBalanceCents(St.UnitName, kCash, from), cents);
+    QCOMPARE(BalanceBeforeDayCents(St.UnitName, kCash, from), cents);
 }
 
 void TestBook::balancesAndDirections_data()
