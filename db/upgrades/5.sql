@@ -1,13 +1,14 @@
 -- Version 5: the bank's statements of an account, imported from the files
 -- the banks export, and which journal entry each statement line was matched
--- with; the statement's column headings remembered per account.
+-- with; the statement's column headings remembered per account. Objects are
+-- created only where missing, so that running it again changes nothing.
 
 -- One line of a bank statement, filed under the month of its date. 行号
 -- keeps the statement's own order within the month (the running balance
 -- follows it). 收入 is the bank's 贷方 (money in), 支出 its 借方; 余额 is the
 -- statement's balance after the line, empty when the statement has none.
 -- 日记帐行 is the rowid of the journal entry the line was matched with.
-create table 银行对帐单 (
+create table if not exists 银行对帐单 (
   单位名称 text not null check (length(单位名称) <= 112),
   科目名称 text not null check (length(科目名称) <= 10),
   年       integer not null,
@@ -23,13 +24,13 @@ create table 银行对帐单 (
   流水号   text check (length(流水号) <= 125),
   日记帐行 integer
 );
-create index ix_银行对帐单_月 on 银行对帐单 (单位名称, 科目名称, 年, 月, 行号);
-create index ix_银行对帐单_流水号 on 银行对帐单 (单位名称, 科目名称, 流水号);
-create index ix_银行对帐单_日期 on 银行对帐单 (单位名称, 科目名称, 日期);
+create index if not exists ix_银行对帐单_月 on 银行对帐单 (单位名称, 科目名称, 年, 月, 行号);
+create index if not exists ix_银行对帐单_流水号 on 银行对帐单 (单位名称, 科目名称, 流水号);
+create index if not exists ix_银行对帐单_日期 on 银行对帐单 (单位名称, 科目名称, 日期);
 
 -- For each account, the heading of the statement's column that each field
 -- was read from last time (an empty heading: the field was left out).
-create table 对帐单格式 (
+create table if not exists 对帐单格式 (
   单位名称 text not null check (length(单位名称) <= 112),
   科目名称 text not null check (length(科目名称) <= 10),
   字段     text not null check (length(字段) <= 20),

@@ -198,13 +198,10 @@ StatementTable ParseCsv(const QString& text)
         field.clear();
         wasQuoted = false;
     };
+    // Empty lines stay as empty rows, so that a row's number is its line's.
     auto endRow = [&] {
         endField();
-        bool empty = true;
-        for (const StatementCell& c : row)
-            empty = empty && c.text.isEmpty();
-        if (!empty)
-            table.rows << row;
+        table.rows << row;
         row.clear();
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -333,15 +330,6 @@ StatementTable ReadXlsxFile(const QString& path)
     }
     if (xml.hasError())
         return failed(broken);
-    QVector<StatementRow> rows;
-    for (const StatementRow& r : std::as_const(table.rows)) {
-        bool empty = true;
-        for (const StatementCell& c : r)
-            empty = empty && c.text.isEmpty();
-        if (!empty)
-            rows << r;
-    }
-    table.rows = rows;
     return table;
 }
 
@@ -364,7 +352,6 @@ StatementTable ReadXlsFile(const QString& path)
     }
     for (unsigned int r = 0; r < rows && r < 1000000; ++r) {
         StatementRow row;
-        bool empty = true;
         for (unsigned short c = 0; c < columns && c < 1000; ++c) {
             FreeXL_CellValue value;
             if (freexl_get_cell_value(handle, r, c, &value) != FREEXL_OK) {
@@ -389,11 +376,9 @@ StatementTable ReadXlsFile(const QString& path)
             default:
                 break;
             }
-            empty = empty && cell.text.isEmpty();
             row << cell;
         }
-        if (!empty)
-            table.rows << row;
+        table.rows << row;
     }
     freexl_close(handle);
     return table;

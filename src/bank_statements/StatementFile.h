@@ -21,7 +21,7 @@ struct StatementCell {
 using StatementRow = QVector<StatementCell>;
 
 struct StatementTable {
-    QVector<StatementRow> rows;
+    QVector<StatementRow> rows;  // row n of the file (from 0), empty ones included
     QString error;  // why the file could not be read, in Chinese; empty when it was
 };
 

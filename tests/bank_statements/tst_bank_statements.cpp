@@ -16,6 +16,8 @@
 #include "core/Data_base.h"
 #include "core/Global.h"
 #include "CreateDatabase.h"
+#include "journal/Accounts.h"
+#include "masterdata/Units.h"
 #include "platform/Format.h"
 #include "platform/MsgBox.h"
 #include "reconciliation/DoZhangCeTiaoJieBiao.h"
@@ -51,9 +53,11 @@ QByteArray gbk(const QString& text)
     return encoder(text);
 }
 
-// The first bank's layout: two title rows, 借方/贷方发生额, a total row; amounts with separators.
+// The first bank's layout: two title rows (an empty line between), 借方/贷方发生额,
+// a total row; amounts with separators.
 const char* const kBankA =
     "中国工商银行 对帐单\n"
+    "\n"
     "帐号：1202000000,户名：青石工作组,币种：人民币\n"
     "交易日期,摘要,借方发生额,贷方发生额,余额,对方户名,对方帐号,流水号\n"
     "2004-03-02,货款,,\"1,200.50\",\"2,200.50\",青石公司,6222000011,ICBC001\n"
@@ -221,6 +225,7 @@ private slots:
     void generatedItemsBalance();
     void matchesAndUnmatchesByHand();
     void importsFromTheReconciliationWindow();
+    void statementGoesWithItsAccountAndUnit();
     void bookOfVersion4GainsTheStatementTables();
 };
 
@@ -317,7 +322,7 @@ void TestBankStatements::readsTwoBanksLayouts()
     // 工商银行 in GBK: the heading row under two title rows; the total row left out.
     StatementTable a = ParseCsv(DecodeStatementText(gbk(QString::fromUtf8(kBankA)), nullptr));
     ColumnMapping ma = GuessMapping(a);
-    QCOMPARE(ma.headerRow, 2);
+    QCOMPARE(ma.headerRow, 3);
     const int expectedA[kStatementFieldCount] = {0, 1, 2, 3, 4, 5, 6, 7};
     for (int f = 0; f < kStatementFieldCount; ++f)
         QCOMPARE(ma.columns[f], expectedA[f]);
@@ -327,7 +332,7 @@ void TestBankStatements::readsTwoBanksLayouts()
     QCOMPARE(summaries(la.lines), QStringLiteral("2004-03-02 货款 +120050 -0 =220050|2004-03-05 电费 +0 -30025 =190025|"
                                                  "2004-03-09 利息 +7 -0 =190032"));
     QCOMPARE(la.lines.at(1).serial, QStringLiteral("ICBC002"));
-    QCOMPARE(la.lines.at(0).sourceRow, 4);
+    QCOMPARE(la.lines.at(0).sourceRow, 5);  // the file's line, the empty one counted
 
     // 建设银行 in UTF-8 with a BOM, newest first: turned round, ="…" unwrapped.
     StatementTable b = ParseCsv(DecodeStatementText(QByteArray("\xEF\xBB\xBF") + kBankB, nullptr));
@@ -358,7 +363,9 @@ void TestBankStatements::readsXlsx()
     const StatementTable table = ReadStatementFile(path);
     QVERIFY2(table.error.isEmpty(), qPrintable(table.error));
     // The phonetic run is no part of the heading; rich text runs are joined.
-    QCOMPARE(HeadingTexts(table, 1).mid(0, 2), QStringList({"交易日期", "摘要"}));
+    // Rows keep their numbers: the heading is row 3, after an empty row 2.
+    QCOMPARE(GuessMapping(table).headerRow, 2);
+    QCOMPARE(HeadingTexts(table, 2).mid(0, 2), QStringList({"交易日期", "摘要"}));
     const StatementLines lines = linesOf(table);
     QVERIFY2(lines.error.isEmpty(), qPrintable(lines.error));
     QCOMPARE(lines.totalRows, 1);
@@ -667,6 +674,26 @@ void TestBankStatements::importsFromTheReconciliationWindow()
     statement.FormShow();
     QCOMPARE(statement.balanceBox->text(), QStringLiteral("调节后的存款余额：企业 3,587.32，银行 3,586.32，相差 1.00"));
     QVERIFY(statement.balanceBox->styleSheet().contains("red"));
+}
+
+void TestBankStatements::statementGoesWithItsAccountAndUnit()
+{
+    MatchingBooks books;
+    const StatementTable table = ParseCsv(QString::fromUtf8(kMarch));
+    ImportStatementLines(St.UnitName, kAccount, linesOf(table).lines);
+    RememberHeadings(St.UnitName, kAccount, table, GuessMapping(table));
+    auto counts = [&] {
+        return books.scalar("select (select group_concat(distinct 单位名称 || '/' || 科目名称) from 银行对帐单) || ' '"
+                            " || (select group_concat(distinct 单位名称 || '/' || 科目名称) from 对帐单格式)").toString();
+    };
+    const qint64 row = books.scalar("select rowid from 日记帐菜单 where 科目名称 = ?", {kAccount}).toLongLong();
+    ChangeAccount(St.UnitName, row, Account{"建行", "人民币", "", "银行"});
+    QCOMPARE(counts(), QStringLiteral("青石工作组/建行 青石工作组/建行"));
+    QVERIFY(UnitHasBooks(St.UnitName));
+    RenameUnitBooks(St.UnitName, "青石二组");
+    QCOMPARE(counts(), QStringLiteral("青石二组/建行 青石二组/建行"));
+    DeleteAccount("青石二组", "建行");
+    QCOMPARE(books.scalar("select count(*) from 银行对帐单").toInt() + books.scalar("select count(*) from 对帐单格式").toInt(), 0);
 }
 
 void TestBankStatements::bookOfVersion4GainsTheStatementTables()
