@@ -128,7 +128,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < bank.size(); ++i) {
         const Money& m = bank.at(i);
         running += m.cents;
-        csv += QStringLiteral("%1,%2,%3,%4,%5,对方%6,S%7\n")
+        csv += QStringLiteral("%1,%2,\"%3\",\"%4\",\"%5\",对方%6,S%7\n")
                    .arg(m.date.toString(Qt::ISODate), m.summary,
                         m.cents < 0 ? FormatCents(QStringLiteral("#,###,###,##0.00"), -m.cents) : QString(),
                         m.cents > 0 ? FormatCents(QStringLiteral("#,###,###,##0.00"), m.cents) : QString(),
@@ -157,8 +157,15 @@ int main(int argc, char** argv)
     const StatementLines read = ReadStatementLines(table, GuessMapping(table));
     const bool gap = FindBalanceBreak(read.lines).has_value();
     const double linesMs = msSince(t);
-    if (!read.error.isEmpty() || gap)
+    if (!read.error.isEmpty())
         die(QStringLiteral("the statement does not read: ") + read.error);
+    if (gap) {
+        const BalanceBreak b = *FindBalanceBreak(read.lines);
+        die(QStringLiteral("the statement's balance breaks at line %1: %2, not %3")
+                .arg(read.lines.at(b.index).sourceRow)
+                .arg(b.foundCents)
+                .arg(b.expectedCents));
+    }
     t.restart();
     const ImportCount imported = ImportStatementLines(kUnit, kAccount, read.lines);
     const double importMs = msSince(t);

@@ -27,6 +27,8 @@ create table if not exists 银行对帐单 (
 create index if not exists ix_银行对帐单_月 on 银行对帐单 (单位名称, 科目名称, 年, 月, 行号);
 create index if not exists ix_银行对帐单_流水号 on 银行对帐单 (单位名称, 科目名称, 流水号);
 create index if not exists ix_银行对帐单_日期 on 银行对帐单 (单位名称, 科目名称, 日期);
+-- Whether a journal entry was matched, and in which month.
+create index if not exists ix_银行对帐单_日记帐行 on 银行对帐单 (日记帐行);
 
 -- For each account, the heading of the statement's column that each field
 -- was read from last time (an empty heading: the field was left out).

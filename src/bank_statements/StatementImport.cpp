@@ -39,9 +39,10 @@ const QStringList& usualHeadings(StatementField f)
 QString bareHeading(const QString& text)
 {
     static const QRegularExpression unit(QStringLiteral("[（(](元|人民币|RMB|CNY)[)）]"));
+    static const QRegularExpression marks(QStringLiteral("[\\s*＊:：]"));
     QString t = text;
     t.remove(unit);
-    t.remove(QRegularExpression(QStringLiteral("[\\s*＊:：]")));
+    t.remove(marks);
     return t;
 }
 
@@ -51,6 +52,8 @@ bool isTotalRow(const StatementRow& row)
                                       QStringLiteral("本期合计"), QStringLiteral("本月合计"), QStringLiteral("本页小计"),
                                       QStringLiteral("小计"), QStringLiteral("累计"), QStringLiteral("本期发生额合计")};
     for (const StatementCell& cell : row) {
+        if (cell.isNumber || cell.text.isEmpty() || cell.text.at(0).isDigit())
+            continue;  // dates and amounts, nearly every cell of a line
         const QString t = bareHeading(cell.text);
         for (const QString& m : marks)
             if (t.startsWith(m))
@@ -196,8 +199,9 @@ QStringList HeadingTexts(const StatementTable& table, int headerRow)
 
 std::optional<qint64> ParseAmountCents(const QString& text)
 {
+    static const QRegularExpression signs(QStringLiteral("[\\s,，¥￥元]|RMB|CNY"));
     QString t = text;
-    t.remove(QRegularExpression(QStringLiteral("[\\s,，¥￥元]|RMB|CNY")));
+    t.remove(signs);
     if (t.isEmpty() || t == QLatin1String("-") || t == QLatin1String("--"))
         return qint64(0);
     bool negative = false;
@@ -226,13 +230,14 @@ std::optional<qint64> ParseAmountCents(const QString& text)
 QDate ParseStatementDate(const StatementCell& cell)
 {
     QString t = cell.text.trimmed();
+    static const QRegularExpression serialText(QStringLiteral("^[0-9]{5}(\\.[0-9]+)?$"));
     double serial = -1;
     if (cell.isNumber) {
         if (cell.number >= 19000101 && cell.number <= 29991231)
             t = QString::number(qint64(cell.number));
         else
             serial = cell.number;
-    } else if (QRegularExpression(QStringLiteral("^[0-9]{5}(\\.[0-9]+)?$")).match(t).hasMatch()) {
+    } else if (serialText.match(t).hasMatch()) {
         serial = t.toDouble();
     }
     if (serial >= 1 && serial < 2958466)  // Excel's days from 1900 to 9999; serials past 60 count a day too many

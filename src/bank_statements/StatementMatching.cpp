@@ -48,32 +48,68 @@ qint64 signedOfEntry(const JournalEntry& e) { return e.debitCents != 0 ? e.debit
 MonthMatching LoadMonth(const QString& unit, const QString& account, int year, int month)
 {
     MonthMatching m;
-    QSqlQuery j = prepared(QStringLiteral("select rowid, 凭证编号, 日期, 日, 摘要, 借方, 贷方 from 日记帐 where 单位名称 = :unit"
-                                          " and 科目名称 = :account and 年 = :year and 月 = :month order by 凭证编号, rowid"));
-    bindMonth(j, unit, account, year, month);
-    run(j);
+    const int current = year * 100 + month;
+    const QDate monthStart(year, month, 1);
+
+    // Entries before the account's first statement line were settled before the statements began.
+    QSqlQuery f = prepared(QStringLiteral("select min(日期) from 银行对帐单 where 单位名称 = :unit and 科目名称 = :account"));
+    f.bindValue(QStringLiteral(":unit"), unit);
+    f.bindValue(QStringLiteral(":account"), account);
+    run(f);
+    const QString first = f.next() && !f.value(0).isNull() ? f.value(0).toString() : monthStart.toString(Qt::ISODate);
+    f.finish();
+
+    // The month's entries, then the earlier ones not settled before it (unmatched, or matched with
+    // a line of this month or a later one); for each, the month of that line (0: none).
+    const QString columns = QStringLiteral(
+        "select rowid, 凭证编号, 日期, 日, 摘要, 借方, 贷方, 年, 月, (select s.年 * 100 + s.月 from 银行对帐单 s"
+        " where s.日记帐行 = 日记帐.rowid and s.单位名称 = :unit and s.科目名称 = :account limit 1) from 日记帐"
+        " where 单位名称 = :unit and 科目名称 = :account");
+    QSqlQuery own = prepared(columns + QStringLiteral(" and 年 = :year and 月 = :month order by 凭证编号, rowid"));
+    bindMonth(own, unit, account, year, month);
+    QSqlQuery earlier = prepared(columns + QStringLiteral(" and 日期 >= :first and 日期 < :start order by 日期, 年, 月, 凭证编号"));
+    earlier.bindValue(QStringLiteral(":unit"), unit);
+    earlier.bindValue(QStringLiteral(":account"), account);
+    earlier.bindValue(QStringLiteral(":first"), first);
+    earlier.bindValue(QStringLiteral(":start"), monthStart.toString(Qt::ISODate));
     QHash<qint64, int> journalIndex;
     qint64 net = 0;
-    while (j.next()) {
-        JournalEntry e;
-        e.rowid = j.value(0).toLongLong();
-        e.voucher = j.value(1).toInt();
-        e.date = QDate::fromString(j.value(2).toString(), Qt::ISODate);
-        if (!e.date.isValid())
-            e.date = QDate(year, month, qBound(1, j.value(3).toInt(), QDate(year, month, 1).daysInMonth()));
-        e.summary = j.value(4).toString();
-        e.debitCents = ToCents(j.value(5));
-        e.creditCents = ToCents(j.value(6));
-        net += e.debitCents - e.creditCents;
-        journalIndex.insert(e.rowid, int(m.journal.size()));
-        m.journal << e;
+    for (QSqlQuery* j : {&earlier, &own}) {
+        run(*j);
+        while (j->next()) {
+            const int entryMonth = j->value(7).toInt() * 100 + j->value(8).toInt();
+            const int matchedIn = j->value(9).toInt();
+            if (entryMonth != current && matchedIn && matchedIn < current)
+                continue;  // settled before the month
+            JournalEntry e;
+            e.rowid = j->value(0).toLongLong();
+            e.voucher = j->value(1).toInt();
+            e.date = QDate::fromString(j->value(2).toString(), Qt::ISODate);
+            if (!e.date.isValid())
+                e.date = QDate(year, month, qBound(1, j->value(3).toInt(), QDate(year, month, 1).daysInMonth()));
+            e.summary = j->value(4).toString();
+            e.debitCents = ToCents(j->value(5));
+            e.creditCents = ToCents(j->value(6));
+            e.carried = entryMonth != current;
+            e.matchedLater = matchedIn > current;
+            if (!e.carried)
+                net += e.debitCents - e.creditCents;
+            journalIndex.insert(e.rowid, int(m.journal.size()));
+            m.journal << e;
+        }
     }
     m.journalClosingCents = BalanceBeforeMonthCents(unit, account, year, month) + net;
 
-    QSqlQuery s = prepared(QStringLiteral("select rowid, 行号, 日期, 摘要, 收入, 支出, 余额, 对方户名, 日记帐行 from 银行对帐单"
-                                          " where 单位名称 = :unit and 科目名称 = :account and 年 = :year and 月 = :month"
-                                          " order by 行号"));
+    // The month's lines, then the earlier ones not settled before it (unmatched, or matched with
+    // an entry of this month or a later one); for each, the month of that entry (none when gone).
+    QSqlQuery s = prepared(QStringLiteral(
+        "select s.rowid, s.行号, s.日期, s.摘要, s.收入, s.支出, s.余额, s.对方户名, s.日记帐行, s.年, s.月,"
+        " j.年 * 100 + j.月 from 银行对帐单 s left join 日记帐 j on j.rowid = s.日记帐行"
+        " where s.单位名称 = :unit and s.科目名称 = :account and (s.年 < :year or (s.年 = :year and s.月 <= :month))"
+        " and (s.年 = :year and s.月 = :month or j.rowid is null or j.年 * 100 + j.月 >= :current)"
+        " order by s.年, s.月, s.行号"));
     bindMonth(s, unit, account, year, month);
+    s.bindValue(QStringLiteral(":current"), current);
     run(s);
     QVector<bool> taken(m.journal.size(), false);
     while (s.next()) {
@@ -88,8 +124,10 @@ MonthMatching LoadMonth(const QString& unit, const QString& account, int year, i
             l.balanceCents = ToCents(s.value(6));
         l.counterName = s.value(7).toString();
         l.storedJournalRow = s.value(8).toLongLong();
+        l.carried = s.value(9).toInt() * 100 + s.value(10).toInt() != current;
+        l.matchedLater = s.value(11).toInt() > current;
         const int index = journalIndex.value(l.storedJournalRow, -1);
-        if (index >= 0 && !taken[index] && SameMoney(l, m.journal.at(index))) {
+        if (!l.matchedLater && index >= 0 && !taken[index] && SameMoney(l, m.journal.at(index))) {
             l.journalRow = m.journal.at(index).rowid;
             taken[index] = true;
         }
@@ -141,7 +179,7 @@ QVector<QPair<int, int>> ProposeMatches(const MonthMatching& month, int windowDa
         if (l.journalRow)
             journalTaken[journalOf.value(l.journalRow)] = true;
     for (int j = 0; j < month.journal.size(); ++j)
-        if (!journalTaken[j] && signedOfEntry(month.journal.at(j)) != 0)
+        if (!journalTaken[j] && !month.journal.at(j).matchedLater && signedOfEntry(month.journal.at(j)) != 0)
             bySum[signedOfEntry(month.journal.at(j))] << j;
 
     struct Candidate {
@@ -152,7 +190,7 @@ QVector<QPair<int, int>> ProposeMatches(const MonthMatching& month, int windowDa
     QVector<Candidate> candidates;
     for (int i = 0; i < month.statement.size(); ++i) {
         const StatementEntry& l = month.statement.at(i);
-        if (l.journalRow)
+        if (l.journalRow || l.matchedLater)
             continue;
         const auto it = bySum.constFind(signedOfLine(l));
         if (it == bySum.constEnd())
@@ -187,7 +225,7 @@ int MatchMonth(const QString& unit, const QString& account, int year, int month,
     // Matches that no longer hold are cleared, so that what is stored is what counts.
     QSqlQuery clear = prepared(QStringLiteral("update 银行对帐单 set 日记帐行 = null where rowid = :row"));
     for (const StatementEntry& l : m.statement) {
-        if (l.storedJournalRow && !l.journalRow) {
+        if (l.storedJournalRow && !l.journalRow && !l.matchedLater) {
             clear.bindValue(QStringLiteral(":row"), l.rowid);
             run(clear);
         }

@@ -20,6 +20,8 @@ struct StatementEntry {
     QString counterName;
     qint64 journalRow = 0;  // the matched journal entry's rowid; 0 when unmatched
     qint64 storedJournalRow = 0;  // as stored, a match that no longer holds included
+    bool carried = false;         // of an earlier month, still outstanding
+    bool matchedLater = false;    // matched with an entry of a later month: outstanding now
 };
 
 // A journal entry of the month.
@@ -29,20 +31,27 @@ struct JournalEntry {
     QDate date;
     QString summary;
     qint64 debitCents = 0, creditCents = 0;  // 借方 (money in), 贷方 (money out)
+    bool carried = false;       // of an earlier month, still outstanding
+    bool matchedLater = false;  // matched with a line of a later month: outstanding now
 };
 
+// A month as it stands at its end: its own lines and entries, and before them
+// what was still outstanding from earlier months (on the statement: lines of
+// earlier months unmatched, or matched with an entry of a later month; in the
+// journal: entries from the account's first statement day on, likewise), so
+// that an item that clears in the next month is matched across the turn of
+// the month and one that stays outstanding stays in the statement.
 struct MonthMatching {
-    QVector<StatementEntry> statement;  // in 行号 order
-    QVector<JournalEntry> journal;      // in voucher order
+    QVector<StatementEntry> statement;  // earlier ones first, then in 行号 order
+    QVector<JournalEntry> journal;      // earlier ones first, then in voucher order
     // The statement's balance at the month's end: the last balance of its
     // lines up to the month's end; none when no line carries one.
     std::optional<qint64> statementClosingCents;
     qint64 journalClosingCents = 0;  // the journal's balance at the month's end
 };
 
-// Reads the month. A stored match whose journal entry is gone from the
-// month, or no longer has the line's amount on the line's side, counts as
-// unmatched.
+// Reads the month. A stored match whose journal entry is gone, or no longer
+// has the line's amount on the line's side, counts as unmatched.
 MonthMatching LoadMonth(const QString& unit, const QString& account, int year, int month);
 
 // Whether a statement line and a journal entry are of the same money: the
@@ -56,7 +65,7 @@ double SummarySimilarity(const QString& a, const QString& b);
 // Pairs for the unmatched lines and entries (indexes into the month's lists):
 // of the same money, at most windowDays apart; the nearest dates first, then
 // the more alike 摘要, then statement and journal order. One to one; the
-// matches already made stay.
+// matches already made stay, those made in later months too.
 QVector<QPair<int, int>> ProposeMatches(const MonthMatching& month, int windowDays);
 
 // The match window in days: the setting BankStatement/MatchDays, 5 when absent.

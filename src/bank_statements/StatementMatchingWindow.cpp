@@ -196,6 +196,11 @@ void StatementMatchingWindow::matchSelected()
     }
     const StatementEntry& l = m_month.statement.at(m_unmatchedLines.at(line));
     const JournalEntry& e = m_month.journal.at(m_unmatchedEntries.at(entry));
+    if (l.matchedLater || e.matchedLater) {
+        Beep();
+        MessageBox(QStringLiteral("这一笔已经与以后月份的一笔对上了，不能再对！"), windowTitle(), MB_ICONEXCLAMATION);
+        return;
+    }
     if (!SameMoney(l, e)) {
         Beep();
         MessageBox(QStringLiteral("两边的金额或收支方向不同，不能对上！"), windowTitle(), MB_ICONEXCLAMATION);

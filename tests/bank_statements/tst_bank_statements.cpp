@@ -223,6 +223,7 @@ private slots:
     void findsTheBalanceBreak();
     void matchesByAmountDateAndSummary();
     void generatedItemsBalance();
+    void carriesOutstandingItemsIntoTheNextMonth();
     void matchesAndUnmatchesByHand();
     void importsFromTheReconciliationWindow();
     void statementGoesWithItsAccountAndUnit();
@@ -591,6 +592,38 @@ void TestBankStatements::generatedItemsBalance()
     none.statementClosingCents.reset();
     QVERIFY(!WriteReconciliationItems(St.UnitName, kAccount, 2004, 3, none));
     QCOMPARE(books.scalar("select count(*) from 银行余额调节表").toInt(), 5);
+}
+
+void TestBankStatements::carriesOutstandingItemsIntoTheNextMonth()
+{
+    MatchingBooks books;
+    ImportStatementLines(St.UnitName, kAccount, linesOf(ParseCsv(QString::fromUtf8(kMarch))).lines);
+    MatchMonth(St.UnitName, kAccount, 2004, 3, 5);
+    // April's statement: the cash paid in on 3/28 and the cheque of 3/29 reach the bank.
+    const StatementLines april = linesOf(ParseCsv(QStringLiteral("交易日期,摘要,支出,收入,余额\n"
+                                                                 "2004-04-01,现金存入,,800.00,3708.32\n"
+                                                                 "2004-04-02,支票,150.00,,3558.32\n")));
+    QCOMPARE(ImportStatementLines(St.UnitName, kAccount, april.lines).imported, 2);
+    QCOMPARE(MatchMonth(St.UnitName, kAccount, 2004, 4, 5), 2);
+    const MonthMatching m = LoadMonth(St.UnitName, kAccount, 2004, 4);
+    QCOMPARE(pairs(m), QStringLiteral("利息=- 手续费=- 转账=- 现金存入=5 支票=6"));
+    const ReconciliationFigures f = FiguresOf(m);
+    QCOMPARE(f.journalClosingCents, qint64(366625));
+    QCOMPARE(f.statementClosingCents.value_or(-1), qint64(355832));
+    QCOMPARE(centsList(f.bankReceived), QStringLiteral("7"));
+    QCOMPARE(centsList(f.bankPaid), QStringLiteral("2000,6000"));
+    QCOMPARE(centsList(f.bookReceived), QStringLiteral("8800"));
+    QCOMPARE(centsList(f.bookPaid), QStringLiteral("6000"));
+    QCOMPARE(f.adjustedBookCents(), qint64(358632));
+    QCOMPARE(f.adjustedBankCents(), qint64(358632));
+    // March, as it stood at its end, is as it was: what cleared in April was outstanding then.
+    const ReconciliationFigures march = FiguresOf(LoadMonth(St.UnitName, kAccount, 2004, 3));
+    QCOMPARE(centsList(march.bookReceived), QStringLiteral("80000,8800"));
+    QCOMPARE(centsList(march.bookPaid), QStringLiteral("15000,6000"));
+    QCOMPARE(march.adjustedBookCents(), march.adjustedBankCents());
+    // Matching March again does not take the entries April's lines hold.
+    QCOMPARE(MatchMonth(St.UnitName, kAccount, 2004, 3, 30), 1);  // only the 转账, now within reach
+    QCOMPARE(books.scalar("select count(*) from 银行对帐单 where 日记帐行 = ?", {books.rows[5]}).toInt(), 1);
 }
 
 void TestBankStatements::matchesAndUnmatchesByHand()
