@@ -372,6 +372,23 @@ void TestBankStatements::readsXlsx()
     QCOMPARE(lines.totalRows, 1);
     // Serials as dates (a time of day dropped), Excel's doubles rounded to cents.
     QCOMPARE(summaries(lines.lines), QStringLiteral("2004-03-02 货款 +30030 -0 =130030|2004-03-04 电费 +0 -10 =130020"));
+
+    // Whole archives that are no whole workbook: the sheet missing, a text
+    // that is not in the shared strings, a sheet cut short.
+    QMap<QString, QByteArray> noSheet = xlsxMembers();
+    noSheet.remove("xl/worksheets/明细.xml");
+    QMap<QString, QByteArray> noText = xlsxMembers();
+    noText["xl/worksheets/明细.xml"].replace("<v>6</v>", "<v>99</v>");
+    QMap<QString, QByteArray> cut = xlsxMembers();
+    cut["xl/worksheets/明细.xml"].chop(40);
+    for (const auto& members : {noSheet, noText, cut}) {
+        const QString broken = dir.filePath("坏.xlsx");
+        QFile::remove(broken);
+        QVERIFY(writeXlsx(broken, members));
+        const StatementTable bad = ReadStatementFile(broken);
+        QCOMPARE(bad.error, QStringLiteral("文件“坏.xlsx”不是完好的 Excel（XLSX）文件，读不出来。"));
+        QVERIFY(bad.rows.isEmpty());
+    }
 }
 
 void TestBankStatements::readsXls()
