@@ -3,6 +3,8 @@
 -- stand in the order given here. Text limits are checked by the database
 -- itself, so that an over-long text is refused with the database's message.
 -- Yes/no columns are 0/1; dates are 'yyyy-mm-dd' text; amounts are REAL.
+-- What later versions added (the month totals, the bank statements) comes
+-- from upgrades/N.sql beside this file, which run after it in order.
 
 create table 单位设置 (
   纳税编号   text check (length(纳税编号) <= 20),

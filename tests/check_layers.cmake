@@ -7,10 +7,12 @@
 #   operators, daily_funds         core, platform
 #   cheques                        journal, core, platform
 #   backup                         core, platform
+#   bank_statements                reconciliation, core, platform
 #   shell                          every module
 # CpuPeek includes nothing of the bookkeeping program. Modules of one rank do
 # not use each other unless listed: the journal opens search and the
-# statement through the shell, and hears of other modules' changes through
+# statement through the shell, the statement reaches the bank statements
+# through a hook the shell sets, and hears of other modules' changes through
 # core's announcements.
 #   cmake -DSRC=<src folder> -P check_layers.cmake
 cmake_policy(SET CMP0057 NEW)
@@ -21,10 +23,12 @@ foreach(module journal journal_print reconciliation masterdata operators daily_f
 endforeach()
 set(uses_cheques journal core platform)
 set(uses_backup core platform)
-set(uses_shell journal journal_print reconciliation masterdata operators cheques daily_funds backup core platform)
+set(uses_bank_statements reconciliation core platform)
+set(uses_shell journal journal_print reconciliation masterdata operators cheques daily_funds backup bank_statements
+    core platform)
 set(uses_cpupeek "")
-set(layers platform core journal journal_print reconciliation masterdata operators cheques daily_funds backup shell
-    cpupeek)
+set(layers platform core journal journal_print reconciliation masterdata operators cheques daily_funds backup
+    bank_statements shell cpupeek)
 
 file(GLOB_RECURSE files RELATIVE ${SRC} ${SRC}/*.h ${SRC}/*.cpp)
 set(wrong 0)

@@ -7,7 +7,7 @@
 class QSqlDatabase;
 
 // The version this program reads and writes.
-constexpr int kBookVersion = 4;
+constexpr int kBookVersion = 5;
 
 int BookVersion(QSqlDatabase& db);
 

@@ -92,7 +92,7 @@ void ChangeAccount(const QString& unit, qint64 rowid, const Account& account)
          {QStringLiteral("currency"), text(account.currency)}, {QStringLiteral("remark"), text(account.remark)},
          {QStringLiteral("cls"), account.cls}, {QStringLiteral("rowid"), rowid}});
     if (account.name != oldName)
-        for (const char* table : {"日记帐", "银行余额调节表"})
+        for (const char* table : {"日记帐", "银行余额调节表", "银行对帐单", "对帐单格式"})
             run(QStringLiteral("update %1 set 科目名称 = :new where 单位名称 = :unit and 科目名称 = :old")
                     .arg(QString::fromUtf8(table)),
                 {{QStringLiteral("new"), account.name}, {QStringLiteral("unit"), unit}, {QStringLiteral("old"), oldName}});
@@ -105,5 +105,8 @@ void DeleteAccount(const QString& unit, const QString& name)
     const QVariantMap key{{QStringLiteral("unit"), unit}, {QStringLiteral("name"), name}};
     run(QStringLiteral("delete from 日记帐菜单 where 单位名称 = :unit and 科目名称 = :name"), key);
     run(QStringLiteral("delete from 日记帐 where 单位名称 = :unit and 科目名称 = :name"), key);
+    // The bank's statement of the account goes with it: its lines point at the entries just deleted.
+    run(QStringLiteral("delete from 银行对帐单 where 单位名称 = :unit and 科目名称 = :name"), key);
+    run(QStringLiteral("delete from 对帐单格式 where 单位名称 = :unit and 科目名称 = :name"), key);
     t.commit();
 }

@@ -9,6 +9,7 @@
 #include "platform/Dataset.h"
 #include "platform/DbGrid.h"
 #include "platform/EditX.h"
+#include "platform/Format.h"
 #include "platform/Guard.h"
 #include "platform/MsgBox.h"
 
@@ -22,7 +23,11 @@ const QSize kClient(736, 446);
 const char* const kCaptions[4] = {"新增", "更改", "删除", "打印"};
 // 项目编号, 企业项目, 企业金额, 银行项目, 银行金额; the other eight columns are hidden.
 const QVector<int> kWidths = {64, 200, 110, 200, 110};
+// Room under the grid for the adjusted balances.
+constexpr int kBalanceRow = 32;
 }  // namespace
+
+std::function<bool(QWidget*, const QString&, const QString&)> ReconciliationStatement::BankStatementCommand;
 
 ReconciliationStatement::ReconciliationStatement(QWidget* parent)
     : FormDialog(parent, QStringLiteral("form18"), QStringLiteral("余额调节表"), kClient), m_editor(new ItemEditor(this)),
@@ -39,7 +44,21 @@ ReconciliationStatement::ReconciliationStatement(QWidget* parent)
     }
     CountBox = List->makeCountBox(List, {344, 18}, {408, 16, 113, 25});
     itemGrid = List->makeGrid(List, DataModule1->ZhangCeTiaoJieBiao, QStringLiteral("银行余额调节表"), kWidths);
-    itemGrid->setGeometry(16, 48, kClient.width() - 32, kClient.height() - 64);
+    importButton = List->makeButton(List, QStringLiteral("导入对帐单"), {536, 16, 90, 25});
+    matchButton = List->makeButton(List, QStringLiteral("银行对帐"), {632, 16, 88, 25});
+    for (QPushButton* b : {importButton, matchButton}) {
+        b->setAutoDefault(false);
+        b->setVisible(bool(BankStatementCommand));
+    }
+    balanceBox = new QLabel(List);
+    balanceBox->setAccessibleName(QStringLiteral("调节后的存款余额"));
+    itemGrid->setGeometry(16, 48, kClient.width() - 32, kClient.height() - 64 - kBalanceRow);
+    balanceBox->setGeometry(16, kClient.height() - 16 - kBalanceRow + 6, kClient.width() - 32, kBalanceRow - 8);
+    Dataset* items = DataModule1->ZhangCeTiaoJieBiao;
+    connect(items, &Dataset::reset, this, [this] { showBalances(); });
+    connect(items, &Dataset::rowChanged, this, [this] { showBalances(); });
+    connect(items, &Dataset::rowInserted, this, [this] { showBalances(); });
+    connect(items, &Dataset::rowRemoved, this, [this] { showBalances(); });
     itemGrid->setColumnAlignment(2, Qt::AlignRight);  // 企业金额
     itemGrid->setColumnAlignment(4, Qt::AlignRight);  // 银行金额
     setFirstField(itemGrid);
@@ -88,7 +107,36 @@ void ReconciliationStatement::buttonClicked(const QString& caption)
             return;
         m_printout->Show();
         items.first();
+    } else if (caption == QStringLiteral("导入对帐单") || caption == QStringLiteral("银行对帐")) {
+        bankStatementCommand(caption);
     }
+}
+
+void ReconciliationStatement::bankStatementCommand(const QString& command)
+{
+    if (BankStatementCommand && BankStatementCommand(this, command, m_account))
+        Guarded([this] { FormShow(); });
+}
+
+void ReconciliationStatement::showBalances()
+{
+    const Dataset& items = *DataModule1->ZhangCeTiaoJieBiao;
+    if (!items.active() || items.isEmpty()) {
+        balanceBox->clear();
+        return;
+    }
+    const int book = items.fieldIndex(QStringLiteral("企业合计")), bank = items.fieldIndex(QStringLiteral("银行合计"));
+    qint64 bookCents = 0, bankCents = 0;
+    for (int row = 0; row < items.recordCount(); ++row) {
+        bookCents += ToCents(items.valueAt(row, book));
+        bankCents += ToCents(items.valueAt(row, bank));
+    }
+    const QString pattern = QStringLiteral("#,###,###,##0.00");
+    const QString sums = QStringLiteral("调节后的存款余额：企业 %1，银行 %2，")
+                             .arg(FormatCents(pattern, bookCents), FormatCents(pattern, bankCents));
+    balanceBox->setStyleSheet(bookCents == bankCents ? QString() : QStringLiteral("color: red"));
+    balanceBox->setText(sums + (bookCents == bankCents ? QStringLiteral("平衡")
+                                                       : QStringLiteral("相差 %1").arg(FormatCents(pattern, bookCents - bankCents))));
 }
 
 void ReconciliationStatement::closed() { Guarded([this] { List->SaveColumnWidths(); }); }
@@ -96,5 +144,6 @@ void ReconciliationStatement::closed() { Guarded([this] { List->SaveColumnWidths
 void ReconciliationStatement::resizeEvent(QResizeEvent* event)
 {
     FormDialog::resizeEvent(event);
-    itemGrid->setGeometry(16, 48, qMax(0, width() - 32), qMax(0, height() - 64));
+    itemGrid->setGeometry(16, 48, qMax(0, width() - 32), qMax(0, height() - 64 - kBalanceRow));
+    balanceBox->setGeometry(16, height() - 16 - kBalanceRow + 6, qMax(0, width() - 32), kBalanceRow - 8);
 }

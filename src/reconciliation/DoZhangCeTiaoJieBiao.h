@@ -5,6 +5,8 @@
 
 #include "platform/Dialogs.h"
 
+#include <functional>
+
 class DbGrid;
 class DialogList;
 class QLabel;
@@ -21,6 +23,15 @@ public:
     DbGrid* itemGrid;         // the items (ZhangCeTiaoJieBiao)
     QLabel* CountBox;         // "总条数：" box
     QPushButton* Buttons[4];  // 新增, 更改, 删除, 打印
+    QPushButton* importButton;  // 导入对帐单
+    QPushButton* matchButton;   // 银行对帐
+    QLabel* balanceBox;         // the two adjusted balances: 平衡, or their difference in red
+
+    // The bank statement commands ("导入对帐单", "银行对帐") for an account,
+    // which the shell hands in (the bank statements are a module above this
+    // one); true when they changed the month's items. Without it the two
+    // buttons stay hidden.
+    static std::function<bool(QWidget* owner, const QString& command, const QString& account)> BankStatementCommand;
 
     // Shows the statement of `account` for the operation month, captioned
     // with the account's name and "余额调节表".
@@ -29,6 +40,10 @@ public:
     void FormShow();
     // The one handler of the four buttons, told apart by caption.
     void buttonClicked(const QString& caption);
+    // 导入对帐单 or 银行对帐, through BankStatementCommand; the items are read again after.
+    void bankStatementCommand(const QString& command);
+    // Shows the sums of the items' two sides.
+    void showBalances();
 
     ItemEditor* editor() const { return m_editor; }
     QString account() const { return m_account; }

@@ -10,6 +10,7 @@
 #include "cheques/DoZhiPiaoChaZhao.h"
 #include "cheques/DoZhiPiaoDo.h"
 #include "cheques/DoZhiPiaoRuZhang.h"
+#include "bank_statements/BankStatementCommands.h"
 #include "reconciliation/DoZhangCeTiaoJieBiao.h"
 #include "reconciliation/DoZhangCeTiaoJieBiaoDo.h"
 #include "reconciliation/PrintZhangCeTiaoJieBiao.h"
@@ -105,6 +106,13 @@ void CreateDialogs(QWidget* owner)
     auto* search = new JournalSearchDialog(owner);
     auto* cover = new CoverDialog(owner);
     UnitList::PrintCover = [cover] { cover->Show(); };
+    // The reconciliation statement's bank statement buttons: importing opens
+    // the matching window on the operation month when it is done.
+    ReconciliationStatement::BankStatementCommand = [](QWidget* on, const QString& command, const QString& account) {
+        if (command == QStringLiteral("导入对帐单") && !ImportBankStatement(on, account))
+            return false;
+        return MatchBankStatement(on, account);
+    };
     JournalWindow::OpenCommand = [search, owner](const QString& command, const QString& account) {
         if (command == QStringLiteral("调节表")) {
             ReconciliationStatement statement(owner);

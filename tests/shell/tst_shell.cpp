@@ -123,9 +123,10 @@ void TestShell::schemaTablesAndPositions()
     ds.setTable(table);
     ds.open();
     QCOMPARE(ds.fieldNames(), columns);
-    // The eleven tables of the books, and the month totals that the journal
-    // keeps beside them with the two tables of their bulk load.
-    QCOMPARE(books.scalar("select count(*) from sqlite_master where type = 'table'").toInt(), 14);
+    // The eleven tables of the books, the month totals that the journal
+    // keeps beside them with the two tables of their bulk load, and the bank
+    // statements' lines and remembered columns.
+    QCOMPARE(books.scalar("select count(*) from sqlite_master where type = 'table'").toInt(), 16);
     QCOMPARE(books.scalar("select group_concat(name, ',') from (select name from sqlite_master where type = 'table'"
                           " and name like '日记帐月计%' order by name)")
                  .toString(),

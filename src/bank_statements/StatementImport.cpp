@@ -1,0 +1,471 @@
+#include "StatementImport.h"
+
+#include "core/Data_base.h"
+#include "platform/Dataset.h"
+#include "platform/Format.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <algorithm>
+
+namespace {
+
+// The usual headings of each field, best first; a heading counts when it
+// is one of these once spaces, units and marks are taken off.
+const QStringList& usualHeadings(StatementField f)
+{
+    static const QStringList lists[kStatementFieldCount] = {
+        {QStringLiteral("交易日期"), QStringLiteral("日期"), QStringLiteral("记帐日期"), QStringLiteral("记账日期"),
+         QStringLiteral("入帐日期"), QStringLiteral("入账日期"), QStringLiteral("交易时间")},
+        {QStringLiteral("摘要"), QStringLiteral("用途"), QStringLiteral("交易摘要"), QStringLiteral("交易用途"),
+         QStringLiteral("备注"), QStringLiteral("附言")},
+        {QStringLiteral("借方发生额"), QStringLiteral("支出金额"), QStringLiteral("支出"), QStringLiteral("借方金额"),
+         QStringLiteral("付款金额"), QStringLiteral("借方")},
+        {QStringLiteral("贷方发生额"), QStringLiteral("收入金额"), QStringLiteral("收入"), QStringLiteral("贷方金额"),
+         QStringLiteral("收款金额"), QStringLiteral("贷方")},
+        {QStringLiteral("余额"), QStringLiteral("帐户余额"), QStringLiteral("账户余额"), QStringLiteral("当前余额"),
+         QStringLiteral("交易后余额")},
+        {QStringLiteral("对方户名"), QStringLiteral("对方帐户名称"), QStringLiteral("对方账户名称"),
+         QStringLiteral("对方名称"), QStringLiteral("对方单位")},
+        {QStringLiteral("对方帐号"), QStringLiteral("对方账号"), QStringLiteral("对方帐户"), QStringLiteral("对方账户")},
+        {QStringLiteral("流水号"), QStringLiteral("交易流水号"), QStringLiteral("交易参考号"), QStringLiteral("银行流水号")},
+    };
+    return lists[int(f)];
+}
+
+// "支出金额(元)" -> "支出金额"; "* 交易日期" -> "交易日期".
+QString bareHeading(const QString& text)
+{
+    static const QRegularExpression unit(QStringLiteral("[（(](元|人民币|RMB|CNY)[)）]"));
+    static const QRegularExpression marks(QStringLiteral("[\\s*＊:：]"));
+    QString t = text;
+    t.remove(unit);
+    t.remove(marks);
+    return t;
+}
+
+bool isTotalRow(const StatementRow& row)
+{
+    static const QStringList marks = {QStringLiteral("合计"), QStringLiteral("总计"), QStringLiteral("本页合计"),
+                                      QStringLiteral("本期合计"), QStringLiteral("本月合计"), QStringLiteral("本页小计"),
+                                      QStringLiteral("小计"), QStringLiteral("累计"), QStringLiteral("本期发生额合计")};
+    for (const StatementCell& cell : row) {
+        if (cell.isNumber || cell.text.isEmpty() || cell.text.at(0).isDigit())
+            continue;  // dates and amounts, nearly every cell of a line
+        const QString t = bareHeading(cell.text);
+        for (const QString& m : marks)
+            if (t.startsWith(m))
+                return true;
+    }
+    return false;
+}
+
+QString cellText(const StatementRow& row, int column)
+{
+    return column >= 0 && column < row.size() ? row.at(column).text : QString();
+}
+
+const StatementCell* cellAt(const StatementRow& row, int column)
+{
+    static const StatementCell empty;
+    return column >= 0 && column < row.size() ? &row.at(column) : &empty;
+}
+
+// The mapping a heading row gives, and how many fields it names.
+ColumnMapping mappingOfRow(const StatementRow& row, int rowIndex, const RememberedHeadings& remembered, int* named)
+{
+    ColumnMapping m;
+    m.headerRow = rowIndex;
+    QSet<int> taken;
+    *named = 0;
+    QStringList bare;
+    for (const StatementCell& c : row)
+        bare << bareHeading(c.text);
+    // The remembered headings first, then the usual ones exactly, then the usual ones within a longer heading.
+    for (int f = 0; f < kStatementFieldCount; ++f) {
+        const auto it = remembered.find(StatementFieldKey(StatementField(f)));
+        if (it == remembered.end() || it->isEmpty())
+            continue;
+        const int column = bare.indexOf(bareHeading(*it));
+        if (column >= 0 && !taken.contains(column)) {
+            m.columns[f] = column;
+            taken.insert(column);
+        }
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int f = 0; f < kStatementFieldCount; ++f) {
+            const auto left = remembered.find(StatementFieldKey(StatementField(f)));
+            if (m.columns[f] >= 0 || (left != remembered.end() && left->isEmpty()))
+                continue;  // placed, or left out on purpose
+            for (const QString& usual : usualHeadings(StatementField(f))) {
+                int found = -1;
+                for (int c = 0; c < bare.size() && found < 0; ++c)
+                    if (!taken.contains(c) && !bare.at(c).isEmpty()
+                        && (pass == 0 ? bare.at(c) == usual : bare.at(c).contains(usual)))
+                        found = c;
+                if (found >= 0) {
+                    m.columns[f] = found;
+                    taken.insert(found);
+                    break;
+                }
+            }
+        }
+    }
+    for (int f = 0; f < kStatementFieldCount; ++f)
+        if (m.columns[f] >= 0)
+            ++*named;
+    return m;
+}
+
+QSqlDatabase books() { return QSqlDatabase::database(DataModule1->ADOC, false); }
+
+QSqlQuery prepared(const QString& sql)
+{
+    QSqlQuery q(books());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        ThrowQueryError(q);
+    return q;
+}
+
+void run(QSqlQuery& q)
+{
+    if (!q.exec())
+        ThrowQueryError(q);
+}
+
+QVariant storedOrNull(const std::optional<qint64>& cents)
+{
+    return cents ? QVariant(StoredAmount(FromCents(*cents))) : QVariant();
+}
+
+// The identity of a line for finding it again: date, amounts and balance.
+QString lineKey(const QString& date, qint64 received, qint64 paid, const std::optional<qint64>& balance)
+{
+    return QStringLiteral("%1|%2|%3|%4").arg(date).arg(received).arg(paid).arg(balance ? QString::number(*balance)
+                                                                                        : QStringLiteral("-"));
+}
+
+}  // namespace
+
+QString StatementFieldCaption(StatementField field)
+{
+    static const char* const captions[kStatementFieldCount] = {
+        "交易日期", "摘要", "支出金额（借方）", "收入金额（贷方）", "余额", "对方户名", "对方帐号", "流水号"};
+    return QString::fromUtf8(captions[int(field)]);
+}
+
+QString StatementFieldKey(StatementField field)
+{
+    static const char* const keys[kStatementFieldCount] = {"交易日期", "摘要", "支出", "收入",
+                                                           "余额",     "对方户名", "对方帐号", "流水号"};
+    return QString::fromUtf8(keys[int(field)]);
+}
+
+bool ColumnMapping::usable() const
+{
+    return headerRow >= 0 && (*this)[StatementField::Date] >= 0
+           && ((*this)[StatementField::Paid] >= 0 || (*this)[StatementField::Received] >= 0);
+}
+
+ColumnMapping GuessMapping(const StatementTable& table, const RememberedHeadings& remembered)
+{
+    ColumnMapping best;
+    int bestNamed = 0;
+    for (int r = 0; r < table.rows.size() && r < 30; ++r) {
+        int named = 0;
+        const ColumnMapping m = mappingOfRow(table.rows.at(r), r, remembered, &named);
+        // A usable row beats one that is not; then the one naming more fields.
+        if ((m.usable() && !best.usable()) || (m.usable() == best.usable() && named > bestNamed)) {
+            best = m;
+            bestNamed = named;
+        }
+    }
+    return best;
+}
+
+QStringList HeadingTexts(const StatementTable& table, int headerRow)
+{
+    qsizetype width = 0;
+    for (const StatementRow& r : table.rows)
+        width = std::max(width, r.size());
+    QStringList texts;
+    for (int c = 0; c < width; ++c)
+        texts << (headerRow >= 0 && headerRow < table.rows.size() ? cellText(table.rows.at(headerRow), c) : QString());
+    return texts;
+}
+
+std::optional<qint64> ParseAmountCents(const QString& text)
+{
+    static const QRegularExpression signs(QStringLiteral("[\\s,，¥￥元]|RMB|CNY"));
+    QString t = text;
+    t.remove(signs);
+    if (t.isEmpty() || t == QLatin1String("-") || t == QLatin1String("--"))
+        return qint64(0);
+    bool negative = false;
+    if (t.startsWith(QLatin1Char('(')) && t.endsWith(QLatin1Char(')'))) {
+        negative = true;
+        t = t.mid(1, t.size() - 2);
+    }
+    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
+        negative = negative != (t.at(0) == QLatin1Char('-'));
+        t.remove(0, 1);
+    }
+    static const QRegularExpression number(QStringLiteral("^([0-9]{0,13})(?:\\.([0-9]*))?$"));
+    const QRegularExpressionMatch m = number.match(t);
+    if (!m.hasMatch() || (m.captured(1).isEmpty() && m.captured(2).isEmpty()))
+        return std::nullopt;
+    QString fraction = m.captured(2);
+    // Cents and no further: a third decimal that is not 0 is no amount of money.
+    for (int i = 2; i < fraction.size(); ++i)
+        if (fraction.at(i) != QLatin1Char('0'))
+            return std::nullopt;
+    fraction = (fraction + QStringLiteral("00")).left(2);
+    const qint64 cents = m.captured(1).toLongLong() * 100 + fraction.toLongLong();
+    return negative ? -cents : cents;
+}
+
+QDate ParseStatementDate(const StatementCell& cell)
+{
+    QString t = cell.text.trimmed();
+    static const QRegularExpression serialText(QStringLiteral("^[0-9]{5}(\\.[0-9]+)?$"));
+    double serial = -1;
+    if (cell.isNumber) {
+        if (cell.number >= 19000101 && cell.number <= 29991231)
+            t = QString::number(qint64(cell.number));
+        else
+            serial = cell.number;
+    } else if (serialText.match(t).hasMatch()) {
+        serial = t.toDouble();
+    }
+    if (serial >= 1 && serial < 2958466)  // Excel's days from 1900 to 9999; serials past 60 count a day too many
+        return QDate(1899, 12, 30).addDays(qint64(serial));
+    static const QRegularExpression date(
+        QStringLiteral("^([0-9]{4})(?:[-/.年]([0-9]{1,2})[-/.月]([0-9]{1,2})日?|([0-9]{2})([0-9]{2}))(?:[\\sT].*)?$"));
+    const QRegularExpressionMatch m = date.match(t);
+    if (!m.hasMatch())
+        return {};
+    const int year = m.captured(1).toInt();
+    const int month = (m.captured(2).isEmpty() ? m.captured(4) : m.captured(2)).toInt();
+    const int day = (m.captured(3).isEmpty() ? m.captured(5) : m.captured(3)).toInt();
+    return QDate(year, month, day);
+}
+
+StatementLines ReadStatementLines(const StatementTable& table, const ColumnMapping& mapping)
+{
+    StatementLines result;
+    if (!mapping.usable()) {
+        result.error = mapping[StatementField::Date] < 0 && mapping.headerRow >= 0
+                           ? QStringLiteral("没有指定交易日期所在的列，不能导入。")
+                           : QStringLiteral("找不到金额（支出、收入或借方、贷方发生额）所在的列，这个文件不像是银行对帐单。");
+        return result;
+    }
+    const QStringList headings = HeadingTexts(table, mapping.headerRow);
+    auto failed = [&](int row, StatementField f, const QString& text) {
+        result.lines.clear();
+        result.error = QStringLiteral("对帐单第 %1 行的%2“%3”不是%4，不能导入。")
+                           .arg(row + 1)
+                           .arg(StatementFieldCaption(f), text,
+                                f == StatementField::Date ? QStringLiteral("日期") : QStringLiteral("金额"));
+        return result;
+    };
+    for (int r = mapping.headerRow + 1; r < table.rows.size(); ++r) {
+        const StatementRow& row = table.rows.at(r);
+        if (isTotalRow(row)) {
+            ++result.totalRows;
+            continue;
+        }
+        const QString dateText = cellText(row, mapping[StatementField::Date]);
+        if (!dateText.isEmpty() && dateText == headings.value(mapping[StatementField::Date]))
+            continue;  // the heading repeated on a later page
+        // The amounts, exact from text, rounded to cents from a spreadsheet's number.
+        qint64 amounts[2] = {0, 0};
+        bool anyAmount = false;
+        const StatementField amountFields[2] = {StatementField::Received, StatementField::Paid};
+        for (int i = 0; i < 2; ++i) {
+            const StatementCell* cell = cellAt(row, mapping[amountFields[i]]);
+            if (cell->isNumber) {
+                amounts[i] = ToCents(cell->number);
+            } else {
+                const std::optional<qint64> cents = ParseAmountCents(cell->text);
+                if (!cents)
+                    return failed(r, amountFields[i], cell->text);
+                amounts[i] = *cents;
+            }
+            anyAmount = anyAmount || amounts[i] != 0;
+        }
+        const QDate date = ParseStatementDate(*cellAt(row, mapping[StatementField::Date]));
+        if (!date.isValid()) {
+            if (!anyAmount)
+                continue;  // a note under the lines
+            return failed(r, StatementField::Date, dateText);
+        }
+        if (!anyAmount)
+            continue;  // an opening balance line, or a line of no money
+        StatementLine line;
+        line.sourceRow = r + 1;
+        line.date = date;
+        // A negative receipt (a reversal) takes money out, and a negative payment puts it in.
+        const qint64 net = amounts[0] - amounts[1];
+        line.receivedCents = net > 0 ? net : 0;
+        line.paidCents = net < 0 ? -net : 0;
+        if (net == 0) {
+            line.receivedCents = std::llabs(amounts[0]);
+            line.paidCents = std::llabs(amounts[1]);
+        }
+        const StatementCell* balance = cellAt(row, mapping[StatementField::Balance]);
+        if (mapping[StatementField::Balance] >= 0 && !balance->text.isEmpty()) {
+            if (balance->isNumber) {
+                line.balanceCents = ToCents(balance->number);
+            } else {
+                const std::optional<qint64> cents = ParseAmountCents(balance->text);
+                if (!cents)
+                    return failed(r, StatementField::Balance, balance->text);
+                line.balanceCents = *cents;
+            }
+        }
+        line.summary = cellText(row, mapping[StatementField::Summary]).left(125);
+        line.counterName = cellText(row, mapping[StatementField::CounterName]).left(125);
+        line.counterAccount = cellText(row, mapping[StatementField::CounterAccount]).left(125);
+        line.serial = cellText(row, mapping[StatementField::Serial]).left(125);
+        result.lines << line;
+    }
+    if (result.lines.size() > 1 && result.lines.constFirst().date > result.lines.constLast().date)
+        std::reverse(result.lines.begin(), result.lines.end());
+    if (result.lines.isEmpty())
+        result.error = QStringLiteral("对帐单里没有一笔交易（有日期和金额的行），没有可以导入的。");
+    return result;
+}
+
+std::optional<BalanceBreak> FindBalanceBreak(const QVector<StatementLine>& lines)
+{
+    bool known = false;  // whether the line before carried a balance
+    qint64 before = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        const StatementLine& line = lines.at(i);
+        if (!line.balanceCents) {
+            known = false;
+            continue;
+        }
+        if (known) {
+            const qint64 expected = before + line.receivedCents - line.paidCents;
+            if (expected != *line.balanceCents)
+                return BalanceBreak{i, expected, *line.balanceCents};
+        }
+        known = true;
+        before = *line.balanceCents;
+    }
+    return std::nullopt;
+}
+
+ImportCount ImportStatementLines(const QString& unit, const QString& account, const QVector<StatementLine>& lines)
+{
+    ImportCount count;
+    if (lines.isEmpty())
+        return count;
+    QDate first = lines.constFirst().date, last = first;
+    for (const StatementLine& l : lines) {
+        first = std::min(first, l.date);
+        last = std::max(last, l.date);
+    }
+    Transaction t(DataModule1->ADOC);
+
+    // What the account's statement already holds over the file's days.
+    QSet<QString> keys, serials;
+    {
+        QSqlQuery q = prepared(QStringLiteral("select 日期, 收入, 支出, 余额, 流水号 from 银行对帐单 where 单位名称 = :unit"
+                                              " and 科目名称 = :account and 日期 between :first and :last"));
+        q.bindValue(QStringLiteral(":unit"), unit);
+        q.bindValue(QStringLiteral(":account"), account);
+        q.bindValue(QStringLiteral(":first"), first.toString(Qt::ISODate));
+        q.bindValue(QStringLiteral(":last"), last.toString(Qt::ISODate));
+        run(q);
+        while (q.next()) {
+            std::optional<qint64> balance;
+            if (!q.value(3).isNull())
+                balance = ToCents(q.value(3));
+            keys.insert(lineKey(q.value(0).toString(), ToCents(q.value(1)), ToCents(q.value(2)), balance));
+            if (!q.value(4).toString().isEmpty())
+                serials.insert(q.value(4).toString());
+        }
+    }
+    QMap<QPair<int, int>, int> nextLine;  // (year, month) -> 行号 of the next line
+    QSqlQuery maxLine = prepared(QStringLiteral("select max(行号) from 银行对帐单 where 单位名称 = :unit"
+                                                " and 科目名称 = :account and 年 = :year and 月 = :month"));
+    QSqlQuery insert = prepared(QStringLiteral(
+        "insert into 银行对帐单 (单位名称, 科目名称, 年, 月, 行号, 日期, 摘要, 收入, 支出, 余额, 对方户名, 对方帐号, 流水号)"
+        " values (:unit, :account, :year, :month, :line, :date, :summary, :received, :paid, :balance, :name,"
+        " :counter, :serial)"));
+    for (const StatementLine& l : lines) {
+        const QString date = l.date.toString(Qt::ISODate);
+        const QString key = lineKey(date, l.receivedCents, l.paidCents, l.balanceCents);
+        if (keys.contains(key) || (!l.serial.isEmpty() && serials.contains(l.serial))) {
+            ++count.skipped;
+            continue;
+        }
+        const QPair<int, int> month(l.date.year(), l.date.month());
+        auto it = nextLine.find(month);
+        if (it == nextLine.end()) {
+            maxLine.bindValue(QStringLiteral(":unit"), unit);
+            maxLine.bindValue(QStringLiteral(":account"), account);
+            maxLine.bindValue(QStringLiteral(":year"), month.first);
+            maxLine.bindValue(QStringLiteral(":month"), month.second);
+            run(maxLine);
+            it = nextLine.insert(month, maxLine.next() ? maxLine.value(0).toInt() + 1 : 1);
+            maxLine.finish();
+            count.months << month;
+        }
+        insert.bindValue(QStringLiteral(":unit"), unit);
+        insert.bindValue(QStringLiteral(":account"), account);
+        insert.bindValue(QStringLiteral(":year"), month.first);
+        insert.bindValue(QStringLiteral(":month"), month.second);
+        insert.bindValue(QStringLiteral(":line"), (*it)++);
+        insert.bindValue(QStringLiteral(":date"), date);
+        insert.bindValue(QStringLiteral(":summary"), l.summary);
+        insert.bindValue(QStringLiteral(":received"), StoredAmount(FromCents(l.receivedCents)));
+        insert.bindValue(QStringLiteral(":paid"), StoredAmount(FromCents(l.paidCents)));
+        insert.bindValue(QStringLiteral(":balance"), storedOrNull(l.balanceCents));
+        insert.bindValue(QStringLiteral(":name"), l.counterName);
+        insert.bindValue(QStringLiteral(":counter"), l.counterAccount);
+        insert.bindValue(QStringLiteral(":serial"), l.serial);
+        run(insert);
+        keys.insert(key);
+        if (!l.serial.isEmpty())
+            serials.insert(l.serial);
+        ++count.imported;
+    }
+    t.commit();
+    return count;
+}
+
+RememberedHeadings RememberedHeadingsOf(const QString& unit, const QString& account)
+{
+    QSqlQuery q = prepared(QStringLiteral("select 字段, 表头 from 对帐单格式 where 单位名称 = :unit and 科目名称 = :account"));
+    q.bindValue(QStringLiteral(":unit"), unit);
+    q.bindValue(QStringLiteral(":account"), account);
+    run(q);
+    RememberedHeadings headings;
+    while (q.next())
+        headings.insert(q.value(0).toString(), q.value(1).toString());
+    return headings;
+}
+
+void RememberHeadings(const QString& unit, const QString& account, const StatementTable& table,
+                      const ColumnMapping& mapping)
+{
+    const QStringList headings = HeadingTexts(table, mapping.headerRow);
+    Transaction t(DataModule1->ADOC);
+    QSqlQuery q = prepared(QStringLiteral("insert or replace into 对帐单格式 (单位名称, 科目名称, 字段, 表头)"
+                                          " values (:unit, :account, :field, :heading)"));
+    for (int f = 0; f < kStatementFieldCount; ++f) {
+        q.bindValue(QStringLiteral(":unit"), unit);
+        q.bindValue(QStringLiteral(":account"), account);
+        q.bindValue(QStringLiteral(":field"), StatementFieldKey(StatementField(f)));
+        q.bindValue(QStringLiteral(":heading"), mapping.columns[f] >= 0 ? headings.value(mapping.columns[f]).left(125)
+                                                                        : QString(QStringLiteral("")));
+        run(q);
+    }
+    t.commit();
+}

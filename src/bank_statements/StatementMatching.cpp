@@ -1,0 +1,341 @@
+#include "StatementMatching.h"
+
+#include "core/Balances.h"
+#include "core/Data_base.h"
+#include "platform/Dataset.h"
+#include "platform/Desktop.h"
+#include "platform/Format.h"
+#include "reconciliation/ReconciliationItems.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <algorithm>
+#include <tuple>
+
+namespace {
+
+QSqlQuery prepared(const QString& sql)
+{
+    QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC, false));
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        ThrowQueryError(q);
+    return q;
+}
+
+void run(QSqlQuery& q)
+{
+    if (!q.exec())
+        ThrowQueryError(q);
+}
+
+void bindMonth(QSqlQuery& q, const QString& unit, const QString& account, int year, int month)
+{
+    q.bindValue(QStringLiteral(":unit"), unit);
+    q.bindValue(QStringLiteral(":account"), account);
+    q.bindValue(QStringLiteral(":year"), year);
+    q.bindValue(QStringLiteral(":month"), month);
+}
+
+// Money in is positive, money out negative: the key that pairs a line with its entries.
+qint64 signedOfLine(const StatementEntry& l) { return l.receivedCents != 0 ? l.receivedCents : -l.paidCents; }
+qint64 signedOfEntry(const JournalEntry& e) { return e.debitCents != 0 ? e.debitCents : -e.creditCents; }
+
+}  // namespace
+
+MonthMatching LoadMonth(const QString& unit, const QString& account, int year, int month)
+{
+    MonthMatching m;
+    const int current = year * 100 + month;
+    const QDate monthStart(year, month, 1);
+
+    // Entries before the account's first statement line were settled before the statements began.
+    QSqlQuery f = prepared(QStringLiteral("select min(日期) from 银行对帐单 where 单位名称 = :unit and 科目名称 = :account"));
+    f.bindValue(QStringLiteral(":unit"), unit);
+    f.bindValue(QStringLiteral(":account"), account);
+    run(f);
+    const QString first = f.next() && !f.value(0).isNull() ? f.value(0).toString() : monthStart.toString(Qt::ISODate);
+    f.finish();
+
+    // The month's entries, then the earlier ones not settled before it (unmatched, or matched with
+    // a line of this month or a later one); for each, the month of that line (0: none).
+    const QString columns = QStringLiteral(
+        "select rowid, 凭证编号, 日期, 日, 摘要, 借方, 贷方, 年, 月, (select s.年 * 100 + s.月 from 银行对帐单 s"
+        " where s.日记帐行 = 日记帐.rowid and s.单位名称 = :unit and s.科目名称 = :account limit 1) from 日记帐"
+        " where 单位名称 = :unit and 科目名称 = :account");
+    QSqlQuery own = prepared(columns + QStringLiteral(" and 年 = :year and 月 = :month order by 凭证编号, rowid"));
+    bindMonth(own, unit, account, year, month);
+    QSqlQuery earlier = prepared(columns + QStringLiteral(" and 日期 >= :first and 日期 < :start order by 日期, 年, 月, 凭证编号"));
+    earlier.bindValue(QStringLiteral(":unit"), unit);
+    earlier.bindValue(QStringLiteral(":account"), account);
+    earlier.bindValue(QStringLiteral(":first"), first);
+    earlier.bindValue(QStringLiteral(":start"), monthStart.toString(Qt::ISODate));
+    QHash<qint64, int> journalIndex;
+    qint64 net = 0;
+    for (QSqlQuery* j : {&earlier, &own}) {
+        run(*j);
+        while (j->next()) {
+            const int entryMonth = j->value(7).toInt() * 100 + j->value(8).toInt();
+            const int matchedIn = j->value(9).toInt();
+            if (entryMonth != current && matchedIn && matchedIn < current)
+                continue;  // settled before the month
+            JournalEntry e;
+            e.rowid = j->value(0).toLongLong();
+            e.voucher = j->value(1).toInt();
+            e.date = QDate::fromString(j->value(2).toString(), Qt::ISODate);
+            if (!e.date.isValid())
+                e.date = QDate(year, month, qBound(1, j->value(3).toInt(), QDate(year, month, 1).daysInMonth()));
+            e.summary = j->value(4).toString();
+            e.debitCents = ToCents(j->value(5));
+            e.creditCents = ToCents(j->value(6));
+            e.carried = entryMonth != current;
+            e.matchedLater = matchedIn > current;
+            if (!e.carried)
+                net += e.debitCents - e.creditCents;
+            journalIndex.insert(e.rowid, int(m.journal.size()));
+            m.journal << e;
+        }
+    }
+    m.journalClosingCents = BalanceBeforeMonthCents(unit, account, year, month) + net;
+
+    // The month's lines, then the earlier ones not settled before it (unmatched, or matched with
+    // an entry of this month or a later one); for each, the month of that entry (none when gone).
+    QSqlQuery s = prepared(QStringLiteral(
+        "select s.rowid, s.行号, s.日期, s.摘要, s.收入, s.支出, s.余额, s.对方户名, s.日记帐行, s.年, s.月,"
+        " j.年 * 100 + j.月 from 银行对帐单 s left join 日记帐 j on j.rowid = s.日记帐行"
+        " where s.单位名称 = :unit and s.科目名称 = :account and (s.年 < :year or (s.年 = :year and s.月 <= :month))"
+        " and (s.年 = :year and s.月 = :month or j.rowid is null or j.年 * 100 + j.月 >= :current)"
+        " order by s.年, s.月, s.行号"));
+    bindMonth(s, unit, account, year, month);
+    s.bindValue(QStringLiteral(":current"), current);
+    run(s);
+    QVector<bool> taken(m.journal.size(), false);
+    while (s.next()) {
+        StatementEntry l;
+        l.rowid = s.value(0).toLongLong();
+        l.line = s.value(1).toInt();
+        l.date = QDate::fromString(s.value(2).toString(), Qt::ISODate);
+        l.summary = s.value(3).toString();
+        l.receivedCents = ToCents(s.value(4));
+        l.paidCents = ToCents(s.value(5));
+        if (!s.value(6).isNull())
+            l.balanceCents = ToCents(s.value(6));
+        l.counterName = s.value(7).toString();
+        l.storedJournalRow = s.value(8).toLongLong();
+        l.carried = s.value(9).toInt() * 100 + s.value(10).toInt() != current;
+        l.matchedLater = s.value(11).toInt() > current;
+        const int index = journalIndex.value(l.storedJournalRow, -1);
+        if (!l.matchedLater && index >= 0 && !taken[index] && SameMoney(l, m.journal.at(index))) {
+            l.journalRow = m.journal.at(index).rowid;
+            taken[index] = true;
+        }
+        m.statement << l;
+    }
+
+    QSqlQuery c = prepared(QStringLiteral("select 余额 from 银行对帐单 where 单位名称 = :unit and 科目名称 = :account"
+                                          " and (年 < :year or (年 = :year and 月 <= :month)) and 余额 is not null"
+                                          " order by 年 desc, 月 desc, 行号 desc limit 1"));
+    bindMonth(c, unit, account, year, month);
+    run(c);
+    if (c.next())
+        m.statementClosingCents = ToCents(c.value(0));
+    return m;
+}
+
+bool SameMoney(const StatementEntry& line, const JournalEntry& entry)
+{
+    return signedOfLine(line) == signedOfEntry(entry) && signedOfLine(line) != 0;
+}
+
+double SummarySimilarity(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return 0;
+    QHash<QChar, int> counts;
+    for (const QChar ch : a)
+        if (!ch.isSpace())
+            ++counts[ch];
+    int shared = 0;
+    for (const QChar ch : b) {
+        auto it = counts.find(ch);
+        if (it != counts.end() && *it > 0) {
+            --*it;
+            ++shared;
+        }
+    }
+    return double(shared) / double(std::max(a.size(), b.size()));
+}
+
+QVector<QPair<int, int>> ProposeMatches(const MonthMatching& month, int windowDays)
+{
+    QVector<bool> journalTaken(month.journal.size(), false);
+    QHash<qint64, QVector<int>> bySum;  // unmatched journal entries by signed amount
+    QHash<qint64, int> journalOf;
+    for (int j = 0; j < month.journal.size(); ++j)
+        journalOf.insert(month.journal.at(j).rowid, j);
+    for (const StatementEntry& l : month.statement)
+        if (l.journalRow)
+            journalTaken[journalOf.value(l.journalRow)] = true;
+    for (int j = 0; j < month.journal.size(); ++j)
+        if (!journalTaken[j] && !month.journal.at(j).matchedLater && signedOfEntry(month.journal.at(j)) != 0)
+            bySum[signedOfEntry(month.journal.at(j))] << j;
+
+    struct Candidate {
+        qint64 days;
+        double similarity;
+        int line, entry;
+    };
+    QVector<Candidate> candidates;
+    for (int i = 0; i < month.statement.size(); ++i) {
+        const StatementEntry& l = month.statement.at(i);
+        if (l.journalRow || l.matchedLater)
+            continue;
+        const auto it = bySum.constFind(signedOfLine(l));
+        if (it == bySum.constEnd())
+            continue;
+        for (const int j : *it) {
+            const qint64 days = std::abs(l.date.daysTo(month.journal.at(j).date));
+            if (days <= windowDays)
+                candidates.push_back({days, SummarySimilarity(l.summary, month.journal.at(j).summary), i, j});
+        }
+    }
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        return std::tie(a.days, b.similarity, a.line, a.entry) < std::tie(b.days, a.similarity, b.line, b.entry);
+    });
+    QVector<bool> lineTaken(month.statement.size(), false);
+    QVector<QPair<int, int>> pairs;
+    for (const Candidate& c : std::as_const(candidates)) {
+        if (lineTaken[c.line] || journalTaken[c.entry])
+            continue;
+        lineTaken[c.line] = journalTaken[c.entry] = true;
+        pairs << qMakePair(c.line, c.entry);
+    }
+    return pairs;
+}
+
+int MatchWindowDays() { return qBound(0, Setting(QStringLiteral("BankStatement/MatchDays"), 5).toInt(), 366); }
+
+int MatchMonth(const QString& unit, const QString& account, int year, int month, int windowDays)
+{
+    const MonthMatching m = LoadMonth(unit, account, year, month);
+    const QVector<QPair<int, int>> pairs = ProposeMatches(m, windowDays);
+    Transaction t(DataModule1->ADOC);
+    // Matches that no longer hold are cleared, so that what is stored is what counts.
+    QSqlQuery clear = prepared(QStringLiteral("update 银行对帐单 set 日记帐行 = null where rowid = :row"));
+    for (const StatementEntry& l : m.statement) {
+        if (l.storedJournalRow && !l.journalRow && !l.matchedLater) {
+            clear.bindValue(QStringLiteral(":row"), l.rowid);
+            run(clear);
+        }
+    }
+    QSqlQuery store = prepared(QStringLiteral("update 银行对帐单 set 日记帐行 = :journal where rowid = :row"));
+    for (const auto& [line, entry] : pairs) {
+        store.bindValue(QStringLiteral(":journal"), m.journal.at(entry).rowid);
+        store.bindValue(QStringLiteral(":row"), m.statement.at(line).rowid);
+        run(store);
+    }
+    t.commit();
+    return int(pairs.size());
+}
+
+void StoreMatch(qint64 statementRow, qint64 journalRow)
+{
+    QSqlQuery q = prepared(QStringLiteral("update 银行对帐单 set 日记帐行 = :journal where rowid = :row"));
+    q.bindValue(QStringLiteral(":journal"), journalRow ? QVariant(journalRow) : QVariant());
+    q.bindValue(QStringLiteral(":row"), statementRow);
+    run(q);
+}
+
+qint64 ReconciliationFigures::adjustedBookCents() const
+{
+    qint64 sum = journalClosingCents;
+    for (const qint64 c : bankReceived)
+        sum += c;
+    for (const qint64 c : bankPaid)
+        sum -= c;
+    return sum;
+}
+
+qint64 ReconciliationFigures::adjustedBankCents() const
+{
+    qint64 sum = statementClosingCents.value_or(0);
+    for (const qint64 c : bookReceived)
+        sum += c;
+    for (const qint64 c : bookPaid)
+        sum -= c;
+    return sum;
+}
+
+ReconciliationFigures FiguresOf(const MonthMatching& month)
+{
+    ReconciliationFigures f;
+    f.journalClosingCents = month.journalClosingCents;
+    f.statementClosingCents = month.statementClosingCents;
+    QSet<qint64> matched;
+    for (const StatementEntry& l : month.statement) {
+        if (l.journalRow) {
+            matched.insert(l.journalRow);
+            continue;
+        }
+        if (l.receivedCents)
+            f.bankReceived << l.receivedCents;
+        if (l.paidCents)
+            f.bankPaid << l.paidCents;
+    }
+    for (const JournalEntry& e : month.journal) {
+        if (matched.contains(e.rowid))
+            continue;
+        if (e.debitCents)
+            f.bookReceived << e.debitCents;
+        if (e.creditCents)
+            f.bookPaid << e.creditCents;
+    }
+    return f;
+}
+
+bool WriteReconciliationItems(const QString& unit, const QString& account, int year, int month,
+                              const ReconciliationFigures& figures)
+{
+    if (!figures.statementClosingCents)
+        return false;
+    // The book side lists what only the bank has, the bank side what only the journal has.
+    QVector<ItemSide> book, bank;
+    const QStringList bookCaptions = BookItemCaptions(), bankCaptions = BankItemCaptions();
+    book << MakeItemSide(bookCaptions, BalanceItem, FromCents(figures.journalClosingCents));
+    bank << MakeItemSide(bankCaptions, BalanceItem, FromCents(*figures.statementClosingCents));
+    for (const qint64 c : figures.bankReceived)
+        book << MakeItemSide(bookCaptions, AddItem, FromCents(c));
+    for (const qint64 c : figures.bankPaid)
+        book << MakeItemSide(bookCaptions, LessItem, FromCents(c));
+    for (const qint64 c : figures.bookReceived)
+        bank << MakeItemSide(bankCaptions, AddItem, FromCents(c));
+    for (const qint64 c : figures.bookPaid)
+        bank << MakeItemSide(bankCaptions, LessItem, FromCents(c));
+
+    Transaction t(DataModule1->ADOC);
+    QSqlQuery remove = prepared(QStringLiteral("delete from 银行余额调节表 where 单位名称 = :unit and 科目名称 = :account"
+                                               " and 年 = :year and 月 = :month"));
+    bindMonth(remove, unit, account, year, month);
+    run(remove);
+    Dataset items(QStringLiteral("GeneratedItems"));
+    items.setConnectionName(DataModule1->ADOC);
+    items.setSql(QStringLiteral("select * from 银行余额调节表 where 单位名称 = :unit and 科目名称 = :account"
+                                " and 年 = :year and 月 = :month order by 项目编号"));
+    items.setParam(QStringLiteral("unit"), unit);
+    items.setParam(QStringLiteral("account"), account);
+    items.setParam(QStringLiteral("year"), year);
+    items.setParam(QStringLiteral("month"), month);
+    items.open();
+    const ItemSide none = MakeItemSide(bookCaptions, EmptyItem, 0);
+    for (int i = 0; i < std::max(book.size(), bank.size()); ++i) {
+        ItemRow row;
+        row.number = i + 1;
+        row.book = i < book.size() ? book.at(i) : none;
+        row.bank = i < bank.size() ? bank.at(i) : none;
+        WriteItem(items, -1, row, unit, account, year, month);
+    }
+    t.commit();
+    return true;
+}

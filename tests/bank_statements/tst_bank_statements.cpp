@@ -1,0 +1,777 @@
+// Bank statements: files of several banks' layouts read into lines (CSV in
+// UTF-8 and GBK, XLSX, XLS), bad files refused, lines imported per month
+// with duplicates skipped and the running balance checked, matched with the
+// journal, and the reconciliation statement's items made from what stayed
+// unmatched.
+
+#include "JournalFixture.h"
+#include "Person.h"
+#include "bank_statements/BankStatementCommands.h"
+#include "bank_statements/ColumnMappingDialog.h"
+#include "bank_statements/StatementFile.h"
+#include "bank_statements/StatementImport.h"
+#include "bank_statements/StatementMatching.h"
+#include "bank_statements/StatementMatchingWindow.h"
+#include "core/BookVersion.h"
+#include "core/Data_base.h"
+#include "core/Global.h"
+#include "CreateDatabase.h"
+#include "journal/Accounts.h"
+#include "masterdata/Units.h"
+#include "platform/Format.h"
+#include "platform/MsgBox.h"
+#include "reconciliation/DoZhangCeTiaoJieBiao.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringEncoder>
+#include <QTableWidget>
+#include <QTest>
+#include <QUuid>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+
+namespace {
+
+const QString kAccount = QStringLiteral("工行");
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray gbk(const QString& text)
+{
+    QStringEncoder encoder("GB18030");
+    return encoder(text);
+}
+
+// The first bank's layout: two title rows (an empty line between), 借方/贷方发生额,
+// a total row; amounts with separators.
+const char* const kBankA =
+    "中国工商银行 对帐单\n"
+    "\n"
+    "帐号：1202000000,户名：青石工作组,币种：人民币\n"
+    "交易日期,摘要,借方发生额,贷方发生额,余额,对方户名,对方帐号,流水号\n"
+    "2004-03-02,货款,,\"1,200.50\",\"2,200.50\",青石公司,6222000011,ICBC001\n"
+    "2004-03-05,电费,300.25,,\"1,900.25\",供电局,6222000022,ICBC002\n"
+    "2004-03-09,利息,,0.07,\"1,900.32\",,,ICBC003\n"
+    "合计,,300.25,\"1,200.57\",,,,\n";
+
+// The second bank's: 收入/支出金额 in the other order, newest first, a date
+// with its time, numbers kept as text the way Excel wants them, a page total.
+const char* const kBankB =
+    "交易时间,交易流水号,收入金额,支出金额,账户余额,对方账户名称,对方账号,用途\n"
+    "20040309 09:00:00,=\"B003\",,50.00,950.00,某某,=\"6217000033\",手续费\n"
+    "20040302 10:20:33,=\"B002\",1000,,1000.00,青石公司,=\"6217000011\",货款\n"
+    "本页合计,,1000.00,50.00,,,,\n";
+
+// A month of 工行's statement against its journal (see MatchingBooks).
+const char* const kMarch =
+    "交易日期,摘要,支出金额,收入金额,余额,对方户名,交易流水号\n"
+    "2004-03-02,货款,,1200.50,2200.50,青石公司,M01\n"
+    "2004-03-05,电费,300.25,,1900.25,供电局,M02\n"
+    "2004-03-05,租金,,500.00,2400.25,甲,M03\n"
+    "2004-03-12,利息,,0.07,2400.32,,M04\n"
+    "2004-03-15,手续费,20.00,,2380.32,,M05\n"
+    "2004-03-20,押金,,500.00,2880.32,乙,M06\n"
+    "2004-03-22,退款 青石,,88.00,2968.32,青石公司,M07\n"
+    "2004-03-25,转账,60.00,,2908.32,丙,M08\n"
+    "合计,,380.25,2288.57,,,\n";
+
+StatementLines linesOf(const StatementTable& table)
+{
+    return ReadStatementLines(table, GuessMapping(table));
+}
+
+QString summaries(const QVector<StatementLine>& lines)
+{
+    QStringList s;
+    for (const StatementLine& l : lines)
+        s << QStringLiteral("%1 %2 +%3 -%4 =%5")
+                 .arg(l.date.toString(Qt::ISODate), l.summary)
+                 .arg(l.receivedCents)
+                 .arg(l.paidCents)
+                 .arg(l.balanceCents ? QString::number(*l.balanceCents) : QStringLiteral("none"));
+    return s.join(QLatin1Char('|'));
+}
+
+// An XLSX archive made here, member by member.
+bool writeXlsx(const QString& path, const QMap<QString, QByteArray>& members)
+{
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdCreate))
+        return false;
+    for (auto it = members.begin(); it != members.end(); ++it) {
+        QuaZipFile file(&zip);
+        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(it.key())))
+            return false;
+        file.write(it.value());
+        file.close();
+    }
+    zip.close();
+    return zip.getZipError() == 0;
+}
+
+QMap<QString, QByteArray> xlsxMembers()
+{
+    QMap<QString, QByteArray> m;
+    m["[Content_Types].xml"] =
+        "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>";
+    m["xl/workbook.xml"] =
+        "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+        "<sheet name=\"明细\" sheetId=\"1\" r:id=\"rId7\"/></sheets></workbook>";
+    m["xl/_rels/workbook.xml.rels"] =
+        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId7\" Type=\"worksheet\" Target=\"worksheets/明细.xml\"/></Relationships>";
+    m["xl/sharedStrings.xml"] = QStringLiteral(
+        "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<si><t>建设银行账户明细</t></si><si><t>交易日期</t></si><si><r><t>摘</t></r><r><t>要</t></r>"
+        "<rPh><t>ちゃく</t></rPh></si><si><t>借方发生额</t></si><si><t>贷方发生额</t></si><si><t>余额</t></si>"
+        "<si><t>货款</t></si><si><t>总计</t></si></sst>").toUtf8();
+    // Dates as Excel serials (38048 is 2004-03-02), amounts as the doubles Excel writes.
+    m["xl/worksheets/明细.xml"] = QStringLiteral(
+        "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+        "<row r=\"3\"><c r=\"A3\" t=\"s\"><v>1</v></c><c r=\"B3\" t=\"s\"><v>2</v></c><c r=\"C3\" t=\"s\"><v>3</v></c>"
+        "<c r=\"D3\" t=\"s\"><v>4</v></c><c r=\"E3\" t=\"s\"><v>5</v></c></row>"
+        "<row r=\"4\"><c r=\"A4\" s=\"1\"><v>38048</v></c><c r=\"B4\" t=\"s\"><v>6</v></c>"
+        "<c r=\"D4\"><v>300.30000000000001</v></c><c r=\"E4\"><v>1300.3</v></c></row>"
+        "<row r=\"5\"><c r=\"A5\"><v>38050.5</v></c><c r=\"B5\" t=\"inlineStr\"><is><t>电费</t></is></c>"
+        "<c r=\"C5\"><v>0.1</v></c><c r=\"E5\"><v>1300.2</v></c></row>"
+        "<row r=\"6\"><c r=\"A6\" t=\"s\"><v>7</v></c><c r=\"C6\"><v>0.1</v></c><c r=\"D6\"><v>300.3</v></c></row>"
+        "</sheetData></worksheet>").toUtf8();
+    return m;
+}
+
+// 工行 with its journal: 1000.00 brought forward from February, and March's
+// entries against kMarch: an exact match, a date shift, two equal amounts on
+// different days, 摘要 telling two equal candidates apart, one line and one
+// entry too far apart, and an unmatched item of each kind.
+class MatchingBooks : public JournalBooks {
+public:
+    MatchingBooks()
+    {
+        addAccount(kAccount, "银行");
+        addEntry(kAccount, 2004, 2, 20, 1, 1000, 0);
+        entry(1, 2, 1200.50, 0, "收青石公司货款");   // = bank 03-02 货款
+        entry(2, 8, 0, 300.25, "付电费");            // = bank 03-05 电费, three days later
+        entry(3, 6, 500, 0, "收租金");               // = bank 03-05 租金
+        entry(4, 19, 500, 0, "收押金");              // = bank 03-20 押金
+        entry(5, 28, 800, 0, "存入现金");            // the bank has not received it yet
+        entry(6, 29, 0, 150, "开出支票");            // the bank has not paid it yet
+        entry(7, 10, 0, 60, "转账");                 // 15 days from the bank's 转账
+        entry(8, 21, 88, 0, "青石退款");             // = bank 03-22 退款 青石
+        entry(9, 23, 88, 0, "杂项");                 // as near, less alike: stays
+    }
+    qint64 entry(int voucher, int day, double debit, double credit, const QString& summary)
+    {
+        const qint64 row = addEntry(kAccount, 2004, 3, day, voucher, debit, credit);
+        exec("update 日记帐 set 摘要 = ? where rowid = ?", {summary, row});
+        rows[voucher] = row;
+        return row;
+    }
+    QMap<int, qint64> rows;  // voucher -> rowid
+};
+
+// Which voucher each statement line of the month went with ("货款=1"), in line order.
+QString pairs(const MonthMatching& m)
+{
+    QMap<qint64, int> voucherOf;
+    for (const JournalEntry& e : m.journal)
+        voucherOf[e.rowid] = e.voucher;
+    QStringList s;
+    for (const StatementEntry& l : m.statement)
+        s << l.summary + QLatin1Char('=') + (l.journalRow ? QString::number(voucherOf.value(l.journalRow)) : QStringLiteral("-"));
+    return s.join(QLatin1Char(' '));
+}
+
+QString centsList(const QVector<qint64>& list)
+{
+    QStringList s;
+    for (const qint64 c : list)
+        s << QString::number(c);
+    return s.join(QLatin1Char(','));
+}
+
+}  // namespace
+
+class TestBankStatements : public QObject {
+    Q_OBJECT
+private slots:
+    void decodesUtf8AndGbk_data();
+    void decodesUtf8AndGbk();
+    void readsAmountsExactly_data();
+    void readsAmountsExactly();
+    void readsDates_data();
+    void readsDates();
+    void readsTwoBanksLayouts();
+    void readsXlsx();
+    void readsXls();
+    void refusesBadFiles_data();
+    void refusesBadFiles();
+    void remembersTheColumnsPerAccount();
+    void importSkipsWhatIsThere();
+    void findsTheBalanceBreak();
+    void matchesByAmountDateAndSummary();
+    void generatedItemsBalance();
+    void carriesOutstandingItemsIntoTheNextMonth();
+    void matchesAndUnmatchesByHand();
+    void importsFromTheReconciliationWindow();
+    void statementGoesWithItsAccountAndUnit();
+    void bookOfVersion4GainsTheStatementTables();
+};
+
+void TestBankStatements::decodesUtf8AndGbk_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("readable");
+    const QString text = QString::fromUtf8(kBankA);
+    QTest::newRow("UTF-8") << text.toUtf8() << true;
+    QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << true;
+    QTest::newRow("GBK") << gbk(text) << true;
+    // Neither: bytes no text encoding of Chinese gives.
+    QTest::newRow("binary") << QByteArray("\x80\xFF\xFE\x00\x81\x30", 6) << false;
+}
+
+void TestBankStatements::decodesUtf8AndGbk()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, readable);
+    QString error;
+    const QString text = DecodeStatementText(bytes, &error);
+    QCOMPARE(error.isEmpty(), readable);
+    if (readable) {
+        const StatementLines lines = linesOf(ParseCsv(text));
+        QVERIFY2(lines.error.isEmpty(), qPrintable(lines.error));
+        QCOMPARE(lines.lines.size(), 3);
+        QCOMPARE(lines.lines.at(0).counterName, QStringLiteral("青石公司"));
+    } else {
+        QVERIFY(error.contains(QStringLiteral("GBK")));
+    }
+}
+
+void TestBankStatements::readsAmountsExactly_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("cents");  // -1: no amount
+    QTest::newRow("separators") << "1,234.50" << qint64(123450);
+    QTest::newRow("yuan sign") << "￥12" << qint64(1200);
+    QTest::newRow("minus") << "-3.1" << qint64(-310);
+    QTest::newRow("brackets") << "(3.10)" << qint64(-310);
+    QTest::newRow("empty") << "" << qint64(0);
+    QTest::newRow("dash") << "--" << qint64(0);
+    QTest::newRow("trailing zeros") << "12.300" << qint64(1230);
+    QTest::newRow("not through a double") << "0.29" << qint64(29);
+    QTest::newRow("13 digits") << "9999999999999.99" << qint64(999999999999999);
+    QTest::newRow("14 digits") << "12345678901234" << qint64(-1);
+    QTest::newRow("a third decimal") << "2.675" << qint64(-1);
+    QTest::newRow("words") << "壹佰元" << qint64(-1);
+    QTest::newRow("two points") << "1.2.3" << qint64(-1);
+}
+
+void TestBankStatements::readsAmountsExactly()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, cents);
+    const std::optional<qint64> read = ParseAmountCents(text);
+    QCOMPARE(read.has_value(), cents != -1);
+    if (read)
+        QCOMPARE(*read, cents);
+}
+
+void TestBankStatements::readsDates_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("number");
+    QTest::addColumn<QDate>("date");
+    const QDate d(2004, 3, 2);
+    QTest::newRow("iso") << "2004-03-02" << false << d;
+    QTest::newRow("slashes") << "2004/3/2" << false << d;
+    QTest::newRow("compact") << "20040302" << false << d;
+    QTest::newRow("chinese") << "2004年3月2日" << false << d;
+    QTest::newRow("with time") << "2004-03-02 10:11:12" << false << d;
+    QTest::newRow("serial") << "38048" << true << d;
+    QTest::newRow("serial with time") << "38048.75" << true << d;
+    QTest::newRow("compact number") << "20040302" << true << d;
+    QTest::newRow("no date") << "合计" << false << QDate();
+    QTest::newRow("no such day") << "2004-02-30" << false << QDate();
+}
+
+void TestBankStatements::readsDates()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, number);
+    QFETCH(QDate, date);
+    StatementCell cell;
+    cell.text = text;
+    cell.isNumber = number;
+    cell.number = text.toDouble();
+    QCOMPARE(ParseStatementDate(cell), date);
+}
+
+void TestBankStatements::readsTwoBanksLayouts()
+{
+    // 工商银行 in GBK: the heading row under two title rows; the total row left out.
+    StatementTable a = ParseCsv(DecodeStatementText(gbk(QString::fromUtf8(kBankA)), nullptr));
+    ColumnMapping ma = GuessMapping(a);
+    QCOMPARE(ma.headerRow, 3);
+    const int expectedA[kStatementFieldCount] = {0, 1, 2, 3, 4, 5, 6, 7};
+    for (int f = 0; f < kStatementFieldCount; ++f)
+        QCOMPARE(ma.columns[f], expectedA[f]);
+    StatementLines la = ReadStatementLines(a, ma);
+    QVERIFY2(la.error.isEmpty(), qPrintable(la.error));
+    QCOMPARE(la.totalRows, 1);
+    QCOMPARE(summaries(la.lines), QStringLiteral("2004-03-02 货款 +120050 -0 =220050|2004-03-05 电费 +0 -30025 =190025|"
+                                                 "2004-03-09 利息 +7 -0 =190032"));
+    QCOMPARE(la.lines.at(1).serial, QStringLiteral("ICBC002"));
+    QCOMPARE(la.lines.at(0).sourceRow, 5);  // the file's line, the empty one counted
+
+    // 建设银行 in UTF-8 with a BOM, newest first: turned round, ="…" unwrapped.
+    StatementTable b = ParseCsv(DecodeStatementText(QByteArray("\xEF\xBB\xBF") + kBankB, nullptr));
+    ColumnMapping mb = GuessMapping(b);
+    QCOMPARE(mb.headerRow, 0);
+    QCOMPARE(mb[StatementField::Date], 0);
+    QCOMPARE(mb[StatementField::Serial], 1);
+    QCOMPARE(mb[StatementField::Received], 2);
+    QCOMPARE(mb[StatementField::Paid], 3);
+    QCOMPARE(mb[StatementField::Balance], 4);
+    QCOMPARE(mb[StatementField::CounterName], 5);
+    QCOMPARE(mb[StatementField::CounterAccount], 6);
+    QCOMPARE(mb[StatementField::Summary], 7);
+    StatementLines lb = ReadStatementLines(b, mb);
+    QVERIFY2(lb.error.isEmpty(), qPrintable(lb.error));
+    QCOMPARE(lb.totalRows, 1);
+    QCOMPARE(summaries(lb.lines), QStringLiteral("2004-03-02 货款 +100000 -0 =100000|2004-03-09 手续费 +0 -5000 =95000"));
+    QCOMPARE(lb.lines.at(0).serial, QStringLiteral("B002"));
+    QCOMPARE(lb.lines.at(1).counterAccount, QStringLiteral("6217000033"));
+    QVERIFY(!FindBalanceBreak(lb.lines));
+}
+
+void TestBankStatements::readsXlsx()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("建行.xlsx");
+    QVERIFY(writeXlsx(path, xlsxMembers()));
+    const StatementTable table = ReadStatementFile(path);
+    QVERIFY2(table.error.isEmpty(), qPrintable(table.error));
+    // The phonetic run is no part of the heading; rich text runs are joined.
+    // Rows keep their numbers: the heading is row 3, after an empty row 2.
+    QCOMPARE(GuessMapping(table).headerRow, 2);
+    QCOMPARE(HeadingTexts(table, 2).mid(0, 2), QStringList({"交易日期", "摘要"}));
+    const StatementLines lines = linesOf(table);
+    QVERIFY2(lines.error.isEmpty(), qPrintable(lines.error));
+    QCOMPARE(lines.totalRows, 1);
+    // Serials as dates (a time of day dropped), Excel's doubles rounded to cents.
+    QCOMPARE(summaries(lines.lines), QStringLiteral("2004-03-02 货款 +30030 -0 =130030|2004-03-04 电费 +0 -10 =130020"));
+
+    // Whole archives that are no whole workbook: the sheet missing, a text
+    // that is not in the shared strings, a sheet cut short.
+    QMap<QString, QByteArray> noSheet = xlsxMembers();
+    noSheet.remove("xl/worksheets/明细.xml");
+    QMap<QString, QByteArray> noText = xlsxMembers();
+    noText["xl/worksheets/明细.xml"].replace("<v>6</v>", "<v>99</v>");
+    QMap<QString, QByteArray> cut = xlsxMembers();
+    cut["xl/worksheets/明细.xml"].chop(40);
+    for (const auto& members : {noSheet, noText, cut}) {
+        const QString broken = dir.filePath("坏.xlsx");
+        QFile::remove(broken);
+        QVERIFY(writeXlsx(broken, members));
+        const StatementTable bad = ReadStatementFile(broken);
+        QCOMPARE(bad.error, QStringLiteral("文件“坏.xlsx”不是完好的 Excel（XLSX）文件，读不出来。"));
+        QVERIFY(bad.rows.isEmpty());
+    }
+}
+
+void TestBankStatements::readsXls()
+{
+    // Made by fixtures/make_xls.pl (Debian's libspreadsheet-writeexcel-perl).
+    const StatementTable table = ReadStatementFile(QStringLiteral(SGB_SOURCE_DIR "/tests/bank_statements/fixtures/abc.xls"));
+    QVERIFY2(table.error.isEmpty(), qPrintable(table.error));
+    const ColumnMapping mapping = GuessMapping(table);
+    QCOMPARE(mapping.headerRow, 1);
+    const StatementLines lines = ReadStatementLines(table, mapping);
+    QVERIFY2(lines.error.isEmpty(), qPrintable(lines.error));
+    QCOMPARE(lines.totalRows, 1);
+    QCOMPARE(summaries(lines.lines), QStringLiteral("2004-03-02 货款 +120050 -0 =320050|2004-03-04 电费 +0 -30025 =290025|"
+                                                    "2004-03-07 利息 +7 -0 =290032"));
+    QCOMPARE(lines.lines.at(0).serial, QStringLiteral("A001"));
+    QVERIFY(!FindBalanceBreak(lines.lines));
+}
+
+void TestBankStatements::refusesBadFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("not a statement") << "名单.csv" << QByteArray("姓名,年龄\n张三,30\n") << "不像是银行对帐单";
+    QTest::newRow("wrong encoding") << "a.csv" << QByteArray("\x80\xFF\xFE\x81\x30,1\n", 7) << "GBK/GB18030";
+    QTest::newRow("no amounts") << "b.csv" << QString::fromUtf8("交易日期,摘要,余额\n2004-03-02,货款,100\n").toUtf8()
+                                << "找不到金额";
+    QTest::newRow("no money in the amounts")
+        << "c.csv" << QString::fromUtf8("交易日期,摘要,支出,收入\n2004-03-02,货款,,12.345\n").toUtf8() << "第 2 行的收入金额（贷方）“12.345”不是金额";
+    QTest::newRow("no lines") << "d.csv" << QString::fromUtf8("交易日期,摘要,支出,收入\n合计,,0,0\n").toUtf8()
+                              << "没有一笔交易";
+    QTest::newRow("broken xlsx") << "e.xlsx" << QByteArray("PK\x03\x04 broken") << "不是完好的 Excel（XLSX）文件";
+    QTest::newRow("broken xls") << "f.xls" << QByteArray(600, 'x') << "不是完好的 Excel（XLS）文件";
+    QTest::newRow("other kind") << "g.pdf" << QByteArray("%PDF") << "只能导入 CSV、XLSX 或 XLS";
+}
+
+void TestBankStatements::refusesBadFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    MatchingBooks books;
+    QTemporaryDir dir;
+    writeFile(dir.filePath(name), bytes);
+    SetOpenFileHandler([&](const QString&, const QString&) { return dir.filePath(name); });
+    Person person;
+    person.steps << [](QDialog* d) { static_cast<ColumnMappingDialog*>(d)->okButton->click(); };
+    QVERIFY(!ImportBankStatement(nullptr, kAccount));
+    SetOpenFileHandler({});
+    QCOMPARE(person.messages.size(), 1);
+    QVERIFY2(person.messages.at(0).text.contains(message), qPrintable(person.messages.at(0).text));
+    QCOMPARE(person.messages.at(0).flags, int(MB_ICONERROR));
+    QCOMPARE(person.beeps, 1);
+    QCOMPARE(books.scalar("select count(*) from 银行对帐单").toInt(), 0);
+    QCOMPARE(books.scalar("select count(*) from 对帐单格式").toInt(), 0);
+}
+
+void TestBankStatements::remembersTheColumnsPerAccount()
+{
+    MatchingBooks books;
+    books.addAccount("农行", "银行");
+    // Both a 摘要 and a 备注: the guess takes 摘要; the cashier takes 备注 and 备注 it stays, for this account only.
+    const StatementTable table = ParseCsv(QStringLiteral("交易日期,摘要,备注,收入,支出\n2004-03-02,转入,房租,100,\n"));
+    ColumnMapping mapping = GuessMapping(table, RememberedHeadingsOf(St.UnitName, kAccount));
+    QCOMPARE(mapping[StatementField::Summary], 1);
+    mapping[StatementField::Summary] = 2;
+    RememberHeadings(St.UnitName, kAccount, table, mapping);
+    // Another file of the bank, the columns moved.
+    const StatementTable later = ParseCsv(QStringLiteral("交易日期,收入,支出,备注,摘要\n2004-04-02,100,,水费,转出\n"));
+    const ColumnMapping again = GuessMapping(later, RememberedHeadingsOf(St.UnitName, kAccount));
+    QCOMPARE(again[StatementField::Summary], 3);
+    QCOMPARE(ReadStatementLines(later, again).lines.at(0).summary, QStringLiteral("水费"));
+    QCOMPARE(GuessMapping(later, RememberedHeadingsOf(St.UnitName, "农行"))[StatementField::Summary], 4);
+
+    // The dialog shows the guess and hands back what the cashier picks.
+    ColumnMappingDialog dialog;
+    Person person;
+    person.steps << [](QDialog* d) {
+        auto* md = static_cast<ColumnMappingDialog*>(d);
+        // Index 0 is （不导入）, index n the n-th column.
+        QCOMPARE(md->fieldBoxes[int(StatementField::Summary)]->currentIndex(), 2);
+        QCOMPARE(md->rowsView->rowCount(), 2);
+        QCOMPARE(md->rowsView->item(1, 2)->text(), QStringLiteral("房租"));
+        // Two fields on one column are refused, and the dialog stays.
+        md->fieldBoxes[int(StatementField::Summary)]->setCurrentIndex(1);
+        md->okButton->click();
+        QCOMPARE(md->result(), int(QDialog::Rejected));
+        md->fieldBoxes[int(StatementField::Summary)]->setCurrentIndex(3);
+        md->okButton->click();
+    };
+    ColumnMapping chosen = GuessMapping(table);
+    QVERIFY(dialog.choose(table, &chosen));
+    QCOMPARE(person.messages.size(), 1);
+    QCOMPARE(person.messages.at(0).text, QStringLiteral("第 1 列指定给了两项，请改正！"));
+    QCOMPARE(person.messages.at(0).flags, int(MB_ICONEXCLAMATION));
+    QCOMPARE(chosen[StatementField::Summary], 2);
+}
+
+void TestBankStatements::importSkipsWhatIsThere()
+{
+    MatchingBooks books;
+    const StatementLines march = linesOf(ParseCsv(QString::fromUtf8(kMarch)));
+    QVERIFY(march.error.isEmpty());
+    ImportCount first = ImportStatementLines(St.UnitName, kAccount, march.lines);
+    QCOMPARE(first.imported, 8);
+    QCOMPARE(first.skipped, 0);
+    QCOMPARE(first.months, (QVector<QPair<int, int>>{{2004, 3}}));
+    // The same file again: nothing new.
+    ImportCount again = ImportStatementLines(St.UnitName, kAccount, march.lines);
+    QCOMPARE(again.imported, 0);
+    QCOMPARE(again.skipped, 8);
+    // A later export overlapping it: a known 流水号 under a new balance, a known
+    // line without its 流水号, and two new lines, one in April.
+    QVector<StatementLine> later = {march.lines.at(6), march.lines.at(7), march.lines.at(7), march.lines.at(7)};
+    later[0].balanceCents = 1;
+    later[1].serial.clear();
+    later[2].serial = "M09";
+    later[2].date = QDate(2004, 3, 31);
+    later[3].serial = "A01";
+    later[3].date = QDate(2004, 4, 1);
+    ImportCount overlap = ImportStatementLines(St.UnitName, kAccount, later);
+    QCOMPARE(overlap.imported, 2);
+    QCOMPARE(overlap.skipped, 2);
+    QCOMPARE(books.scalar("select group_concat(行号 || ':' || 流水号, ' ') from (select * from 银行对帐单"
+                          " where 月 = 3 order by 行号)").toString(),
+             QStringLiteral("1:M01 2:M02 3:M03 4:M04 5:M05 6:M06 7:M07 8:M08 9:M09"));
+    QCOMPARE(books.scalar("select 行号 || ':' || 收入 || ':' || 支出 || ':' || 余额 from 银行对帐单 where 月 = 4").toString(),
+             QStringLiteral("1:0.0:60.0:2908.32"));
+    // A statement of another account is another statement.
+    books.addAccount("农行", "银行");
+    QCOMPARE(ImportStatementLines(St.UnitName, "农行", march.lines).imported, 8);
+}
+
+void TestBankStatements::findsTheBalanceBreak()
+{
+    QString text = QString::fromUtf8(kMarch);
+    text.remove(QStringLiteral("2004-03-12,利息,,0.07,2400.32,,M04\n"));
+    const StatementLines lines = linesOf(ParseCsv(text));
+    const std::optional<BalanceBreak> gap = FindBalanceBreak(lines.lines);
+    QVERIFY(gap);
+    QCOMPARE(gap->index, 3);
+    QCOMPARE(lines.lines.at(gap->index).sourceRow, 5);
+    QCOMPARE(gap->expectedCents, qint64(238025));
+    QCOMPARE(gap->foundCents, qint64(238032));
+
+    // Importing it asks; 否 leaves the books as they were, 是 imports.
+    MatchingBooks books;
+    QTemporaryDir dir;
+    writeFile(dir.filePath("gap.csv"), gbk(text));
+    SetOpenFileHandler([&](const QString&, const QString&) { return dir.filePath("gap.csv"); });
+    for (const int answer : {int(IDNO), int(IDYES)}) {
+        Person person;
+        person.answers << answer;
+        person.steps << [](QDialog* d) { static_cast<ColumnMappingDialog*>(d)->okButton->click(); };
+        QCOMPARE(ImportBankStatement(nullptr, kAccount), answer == IDYES);
+        QCOMPARE(person.messages.at(0).flags, int(MB_YESNO | MB_ICONQUESTION));
+        QVERIFY2(person.messages.at(0).text.startsWith(
+                     QStringLiteral("对帐单第 5 行（2004-03-15）的余额是 2,380.32，按上一行的余额和本行的收支应是 2,380.25，相差 0.07。")),
+                 qPrintable(person.messages.at(0).text));
+        QCOMPARE(books.scalar("select count(*) from 银行对帐单").toInt(), answer == IDYES ? 7 : 0);
+    }
+    SetOpenFileHandler({});
+}
+
+void TestBankStatements::matchesByAmountDateAndSummary()
+{
+    MatchingBooks books;
+    ImportStatementLines(St.UnitName, kAccount, linesOf(ParseCsv(QString::fromUtf8(kMarch))).lines);
+    // A wider window reaches the 转账 fifteen days away; the setting's default does not.
+    MonthMatching month = LoadMonth(St.UnitName, kAccount, 2004, 3);
+    QCOMPARE(ProposeMatches(month, 15).size(), 6);
+    QCOMPARE(MatchWindowDays(), 5);
+    QCOMPARE(MatchMonth(St.UnitName, kAccount, 2004, 3, MatchWindowDays()), 5);
+    month = LoadMonth(St.UnitName, kAccount, 2004, 3);
+    QCOMPARE(pairs(month), QStringLiteral("货款=1 电费=2 租金=3 利息=- 手续费=- 押金=4 退款 青石=8 转账=-"));
+    // Matching again keeps what is matched and finds nothing new.
+    QCOMPARE(MatchMonth(St.UnitName, kAccount, 2004, 3, 5), 0);
+    // A match whose entry changed its amount no longer holds, and is cleared.
+    books.exec("update 日记帐 set 借方 = 499 where rowid = ?", {books.rows[3]});
+    QCOMPARE(MatchMonth(St.UnitName, kAccount, 2004, 3, 5), 0);
+    QVERIFY(books.scalar("select 日记帐行 from 银行对帐单 where 流水号 = 'M03'").isNull());
+    QCOMPARE(pairs(LoadMonth(St.UnitName, kAccount, 2004, 3)).section(' ', 2, 2), QStringLiteral("租金=-"));
+}
+
+void TestBankStatements::generatedItemsBalance()
+{
+    MatchingBooks books;
+    ImportStatementLines(St.UnitName, kAccount, linesOf(ParseCsv(QString::fromUtf8(kMarch))).lines);
+    MatchMonth(St.UnitName, kAccount, 2004, 3, 5);
+    const ReconciliationFigures f = FiguresOf(LoadMonth(St.UnitName, kAccount, 2004, 3));
+    QCOMPARE(f.journalClosingCents, qint64(366625));
+    QCOMPARE(f.statementClosingCents.value_or(-1), qint64(290832));
+    QCOMPARE(centsList(f.bankReceived), QStringLiteral("7"));
+    QCOMPARE(centsList(f.bankPaid), QStringLiteral("2000,6000"));
+    QCOMPARE(centsList(f.bookReceived), QStringLiteral("80000,8800"));
+    QCOMPARE(centsList(f.bookPaid), QStringLiteral("15000,6000"));
+    QCOMPARE(f.adjustedBookCents(), qint64(358632));
+    QCOMPARE(f.adjustedBankCents(), qint64(358632));
+
+    // An item typed by hand before is replaced.
+    books.exec("insert into 银行余额调节表 (项目编号, 单位名称, 科目名称, 年, 月, 企业合计) values (1, ?, ?, 2004, 3, 5)",
+               {St.UnitName, kAccount});
+    QVERIFY(WriteReconciliationItems(St.UnitName, kAccount, 2004, 3, f));
+    QCOMPARE(books.scalar("select group_concat(r, '|') from (select 项目编号 || ' ' || coalesce(企业项目, '') || ' '"
+                          " || coalesce(企业金额, '') || ' / ' || coalesce(银行项目, '') || ' ' || coalesce(银行金额, '') as r"
+                          " from 银行余额调节表 where 科目名称 = '工行' order by 项目编号)").toString(),
+             QStringLiteral("1 企业银行存款日记账余额 3,666.25 / 银行对账单余额 2,908.32|"
+                            "2 加：银行已收、企业未收款 0.07 / 加：企业已收、银行未收款 800.00|"
+                            "3 减：银行已付，企业未付款 20.00 / 加：企业已收、银行未收款 88.00|"
+                            "4 减：银行已付，企业未付款 60.00 / 减：企业已付、银行未付款 150.00|"
+                            "5   / 减：企业已付、银行未付款 60.00"));
+    // The two adjusted balances of the items, as the statement's report sums them.
+    QCOMPARE(ToCents(books.scalar("select sum(企业合计) from 银行余额调节表 where 科目名称 = '工行'")), qint64(358632));
+    QCOMPARE(ToCents(books.scalar("select sum(银行合计) from 银行余额调节表 where 科目名称 = '工行'")), qint64(358632));
+
+    // Without a balance on the statement there is nothing to start from.
+    ReconciliationFigures none = f;
+    none.statementClosingCents.reset();
+    QVERIFY(!WriteReconciliationItems(St.UnitName, kAccount, 2004, 3, none));
+    QCOMPARE(books.scalar("select count(*) from 银行余额调节表").toInt(), 5);
+}
+
+void TestBankStatements::carriesOutstandingItemsIntoTheNextMonth()
+{
+    MatchingBooks books;
+    ImportStatementLines(St.UnitName, kAccount, linesOf(ParseCsv(QString::fromUtf8(kMarch))).lines);
+    MatchMonth(St.UnitName, kAccount, 2004, 3, 5);
+    // April's statement: the cash paid in on 3/28 and the cheque of 3/29 reach the bank.
+    const StatementLines april = linesOf(ParseCsv(QStringLiteral("交易日期,摘要,支出,收入,余额\n"
+                                                                 "2004-04-01,现金存入,,800.00,3708.32\n"
+                                                                 "2004-04-02,支票,150.00,,3558.32\n")));
+    QCOMPARE(ImportStatementLines(St.UnitName, kAccount, april.lines).imported, 2);
+    QCOMPARE(MatchMonth(St.UnitName, kAccount, 2004, 4, 5), 2);
+    const MonthMatching m = LoadMonth(St.UnitName, kAccount, 2004, 4);
+    QCOMPARE(pairs(m), QStringLiteral("利息=- 手续费=- 转账=- 现金存入=5 支票=6"));
+    const ReconciliationFigures f = FiguresOf(m);
+    QCOMPARE(f.journalClosingCents, qint64(366625));
+    QCOMPARE(f.statementClosingCents.value_or(-1), qint64(355832));
+    QCOMPARE(centsList(f.bankReceived), QStringLiteral("7"));
+    QCOMPARE(centsList(f.bankPaid), QStringLiteral("2000,6000"));
+    QCOMPARE(centsList(f.bookReceived), QStringLiteral("8800"));
+    QCOMPARE(centsList(f.bookPaid), QStringLiteral("6000"));
+    QCOMPARE(f.adjustedBookCents(), qint64(358632));
+    QCOMPARE(f.adjustedBankCents(), qint64(358632));
+    // March, as it stood at its end, is as it was: what cleared in April was outstanding then.
+    const ReconciliationFigures march = FiguresOf(LoadMonth(St.UnitName, kAccount, 2004, 3));
+    QCOMPARE(centsList(march.bookReceived), QStringLiteral("80000,8800"));
+    QCOMPARE(centsList(march.bookPaid), QStringLiteral("15000,6000"));
+    QCOMPARE(march.adjustedBookCents(), march.adjustedBankCents());
+    // Matching March again does not take the entries April's lines hold.
+    QCOMPARE(MatchMonth(St.UnitName, kAccount, 2004, 3, 30), 1);  // only the 转账, now within reach
+    QCOMPARE(books.scalar("select count(*) from 银行对帐单 where 日记帐行 = ?", {books.rows[5]}).toInt(), 1);
+}
+
+void TestBankStatements::matchesAndUnmatchesByHand()
+{
+    MatchingBooks books;
+    ImportStatementLines(St.UnitName, kAccount, linesOf(ParseCsv(QString::fromUtf8(kMarch))).lines);
+    MatchMonth(St.UnitName, kAccount, 2004, 3, 5);
+    StatementMatchingWindow window;
+    Person person;
+    QString shownBefore, shownAfter;
+    person.steps << [&](QDialog*) {
+        QCOMPARE(window.pairsView->rowCount(), 5);
+        QCOMPARE(window.statementView->rowCount(), 3);
+        QCOMPARE(window.journalView->rowCount(), 4);
+        shownBefore = window.balanceBox->text();
+        // The 转账 lines, 15 days apart: matched by hand.
+        window.statementView->selectRow(2);
+        window.journalView->selectRow(2);
+        QCOMPARE(window.statementView->item(2, 2)->text(), QStringLiteral("转账"));
+        QCOMPARE(window.journalView->item(2, 2)->text(), QStringLiteral("转账"));
+        window.matchButton->click();
+        QCOMPARE(window.pairsView->rowCount(), 6);
+        // Lines of different money are refused.
+        window.statementView->selectRow(0);  // 利息 0.07
+        window.journalView->selectRow(0);    // 存入现金 800
+        window.matchButton->click();
+        QCOMPARE(window.pairsView->rowCount(), 6);
+        // 货款 taken apart.
+        window.pairsView->selectRow(0);
+        window.unmatchButton->click();
+        QCOMPARE(window.pairsView->rowCount(), 5);
+        shownAfter = window.balanceBox->text();
+        window.closeButton->click();
+    };
+    QVERIFY(!window.OpenFor(kAccount));
+    QCOMPARE(person.messages.size(), 1);
+    QCOMPARE(person.messages.at(0).text, QStringLiteral("两边的金额或收支方向不同，不能对上！"));
+    QCOMPARE(person.messages.at(0).flags, int(MB_ICONEXCLAMATION));
+    QCOMPARE(person.beeps, 1);
+    QCOMPARE(books.scalar("select 日记帐行 from 银行对帐单 where 流水号 = 'M08'").toLongLong(), books.rows[7]);
+    QVERIFY(books.scalar("select 日记帐行 from 银行对帐单 where 流水号 = 'M01'").isNull());
+    QVERIFY2(shownBefore.endsWith(QStringLiteral("平衡")), qPrintable(shownBefore));
+    // Taking a pair apart leaves it on both sides: still balanced.
+    QVERIFY2(shownAfter.endsWith(QStringLiteral("平衡")), qPrintable(shownAfter));
+}
+
+void TestBankStatements::importsFromTheReconciliationWindow()
+{
+    MatchingBooks books;
+    QTemporaryDir dir;
+    writeFile(dir.filePath("三月.csv"), gbk(QString::fromUtf8(kMarch)));
+    SetOpenFileHandler([&](const QString&, const QString&) { return dir.filePath("三月.csv"); });
+    ReconciliationStatement statement;
+    QVERIFY(statement.importButton->isVisibleTo(&statement));
+    Person person;
+    QString balance;
+    // At the statement: 导入对帐单, then the same file again (every line skipped).
+    person.steps << [&] {
+        statement.importButton->click();
+        balance = statement.balanceBox->text();
+        statement.importButton->click();
+    } << [](QDialog* d) { static_cast<ColumnMappingDialog*>(d)->okButton->click(); }
+                 << [](QDialog* d) {
+                        auto* w = static_cast<StatementMatchingWindow*>(d);
+                        QCOMPARE(w->pairsView->rowCount(), 5);
+                        w->generateButton->click();
+                        w->closeButton->click();
+                    }
+                 << [](QDialog* d) { static_cast<ColumnMappingDialog*>(d)->okButton->click(); }
+                 << [](QDialog* d) { static_cast<StatementMatchingWindow*>(d)->closeButton->click(); };
+    statement.OpenFor(kAccount);
+    SetOpenFileHandler({});
+    QCOMPARE(person.texts(), QStringList({"导入了 8 行，其中 5 行与日记帐自动对上；已经导入过的 0 行没有再导入。",
+                                          "生成调节表将替换本月调节表里原有的全部项目，是否继续？",
+                                          "导入了 0 行，其中 0 行与日记帐自动对上；已经导入过的 8 行没有再导入。"}));
+    QCOMPARE(books.scalar("select count(*) from 银行余额调节表").toInt(), 5);
+    QCOMPARE(balance, QStringLiteral("调节后的存款余额：企业 3,586.32，银行 3,586.32，平衡"));
+    QCOMPARE(books.scalar("select count(*) from 对帐单格式 where 科目名称 = '工行'").toInt(), kStatementFieldCount);
+    // A difference shows in red.
+    books.exec("update 银行余额调节表 set 企业合计 = 企业合计 + 1 where 项目编号 = 1");
+    statement.FormShow();
+    QCOMPARE(statement.balanceBox->text(), QStringLiteral("调节后的存款余额：企业 3,587.32，银行 3,586.32，相差 1.00"));
+    QVERIFY(statement.balanceBox->styleSheet().contains("red"));
+}
+
+void TestBankStatements::statementGoesWithItsAccountAndUnit()
+{
+    MatchingBooks books;
+    const StatementTable table = ParseCsv(QString::fromUtf8(kMarch));
+    ImportStatementLines(St.UnitName, kAccount, linesOf(table).lines);
+    RememberHeadings(St.UnitName, kAccount, table, GuessMapping(table));
+    auto counts = [&] {
+        return books.scalar("select (select group_concat(distinct 单位名称 || '/' || 科目名称) from 银行对帐单) || ' '"
+                            " || (select group_concat(distinct 单位名称 || '/' || 科目名称) from 对帐单格式)").toString();
+    };
+    const qint64 row = books.scalar("select rowid from 日记帐菜单 where 科目名称 = ?", {kAccount}).toLongLong();
+    ChangeAccount(St.UnitName, row, Account{"建行", "人民币", "", "银行"});
+    QCOMPARE(counts(), QStringLiteral("青石工作组/建行 青石工作组/建行"));
+    QVERIFY(UnitHasBooks(St.UnitName));
+    RenameUnitBooks(St.UnitName, "青石二组");
+    QCOMPARE(counts(), QStringLiteral("青石二组/建行 青石二组/建行"));
+    DeleteAccount("青石二组", "建行");
+    QCOMPARE(books.scalar("select count(*) from 银行对帐单").toInt() + books.scalar("select count(*) from 对帐单格式").toInt(), 0);
+}
+
+void TestBankStatements::bookOfVersion4GainsTheStatementTables()
+{
+    TestBooks b;
+    QFile::remove(b.dbPath());
+    const QString conn = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", conn);
+        db.setDatabaseName(b.dbPath());
+        QVERIFY(db.open());
+        QString error;
+        for (const QString& file : QStringList{SGB_SCHEMA} + UpgradeScripts(SGB_SCHEMA).mid(0, 4)) {
+            QFile script(file);
+            QVERIFY(script.open(QIODevice::ReadOnly));
+            QVERIFY2(RunSqlScript(db, QString::fromUtf8(script.readAll()), &error), qPrintable(error));
+        }
+        QSqlQuery q(db);
+        QVERIFY(q.exec("pragma user_version") && q.next());
+        QCOMPARE(q.value(0).toInt(), 4);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(conn);
+    b.openDataModule();
+    QCOMPARE(b.scalar("pragma user_version").toInt(), kBookVersion);
+    QVERIFY(QFile::exists(b.dbPath() + ".v4.bak"));
+    QCOMPARE(b.scalar("select count(*) from sqlite_master where name in ('银行对帐单', '对帐单格式')").toInt(), 2);
+}
+
+QTEST_MAIN(TestBankStatements)
+#include "tst_bank_statements.moc"
