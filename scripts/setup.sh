@@ -10,6 +10,8 @@ packages=(
   qt6-translations-l10n              # Qt's own texts (menus, file and print dialogs) in Chinese
   libsodium-dev                      # password hashing
   libsqlite3-dev                     # SQLite's own calls where Qt's driver has none (the same library the driver uses)
+  libxlsxwriter-dev                  # 导出Excel writes Excel workbooks
+  xlsx2csv unzip                     # the tests read the exported workbooks back
   fonts-arphic-uming fonts-noto-cjk  # 宋体 and its fallback, on screen and on paper
   fontconfig                         # fc-cache, so that no first start has to index the fonts
   xvfb xdotool                       # the tests start the program on a virtual display

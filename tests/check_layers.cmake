@@ -6,7 +6,7 @@
 #   reconciliation, masterdata,
 #   operators, daily_funds         core, platform
 #   cheques                        journal, core, platform
-#   backup                         core, platform
+#   backup, export                 core, platform
 #   shell                          every module
 # CpuPeek includes nothing of the bookkeeping program. Modules of one rank do
 # not use each other unless listed: the journal opens search and the
@@ -21,9 +21,10 @@ foreach(module journal journal_print reconciliation masterdata operators daily_f
 endforeach()
 set(uses_cheques journal core platform)
 set(uses_backup core platform)
-set(uses_shell journal journal_print reconciliation masterdata operators cheques daily_funds backup core platform)
+set(uses_export core platform)
+set(uses_shell journal journal_print reconciliation masterdata operators cheques daily_funds backup export core platform)
 set(uses_cpupeek "")
-set(layers platform core journal journal_print reconciliation masterdata operators cheques daily_funds backup shell
+set(layers platform core journal journal_print reconciliation masterdata operators cheques daily_funds backup export shell
     cpupeek)
 
 file(GLOB_RECURSE files RELATIVE ${SRC} ${SRC}/*.h ${SRC}/*.cpp)

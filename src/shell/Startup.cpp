@@ -27,6 +27,7 @@
 #include "masterdata/PrintFenLei.h"
 #include "masterdata/PrintJieShuan.h"
 #include "masterdata/SetDanWeiDo.h"
+#include "export/SheetFile.h"
 #include "masterdata/SetDanWeiPrint.h"
 #include "masterdata/SetFenLeiDo.h"
 #include "masterdata/SetJieShuanDo.h"
@@ -105,6 +106,8 @@ void CreateDialogs(QWidget* owner)
     auto* search = new JournalSearchDialog(owner);
     auto* cover = new CoverDialog(owner);
     UnitList::PrintCover = [cover] { cover->Show(); };
+    // Every 导出Excel button (the journal's, the previews') writes through the export.
+    InstallSheetExport();
     JournalWindow::OpenCommand = [search, owner](const QString& command, const QString& account) {
         if (command == QStringLiteral("调节表")) {
             ReconciliationStatement statement(owner);
