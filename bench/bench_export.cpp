@@ -4,7 +4,9 @@
 // book written as an Excel workbook, as a CSV file, or as a PDF (保存为PDF),
 // one format a process, with the peak memory (VmHWM) of the process:
 //
-//   bench_export <folder> --format xlsx|csv|pdf|none
+//   bench_export <folder> --format xlsx|csv|pdf|none [--to FILE]
+//
+// --to keeps the file written (otherwise written to a scratch folder).
 //
 // none shows the book and writes nothing: the peak memory of the program
 // with the book shown, which the exports are to stay near.
@@ -34,9 +36,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     Application app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.size() != 3 || args[1] != QLatin1String("--format")
-        || !QStringList{"xlsx", "csv", "pdf", "none"}.contains(args[2])) {
-        std::fprintf(stderr, "usage: bench_export <folder> --format xlsx|csv|pdf|none\n");
+    if ((args.size() != 3 && !(args.size() == 5 && args[3] == QLatin1String("--to")))
+        || args[1] != QLatin1String("--format") || !QStringList{"xlsx", "csv", "pdf", "none"}.contains(args[2])) {
+        std::fprintf(stderr, "usage: bench_export <folder> --format xlsx|csv|pdf|none [--to FILE]\n");
         return 2;
     }
     const QString folder = args[0];
@@ -73,7 +75,7 @@ int main(int argc, char** argv)
     const QDate last = QDate::fromString(
         scalar(QStringLiteral("select max(日期) from 日记帐 where 单位名称 = ? and 科目名称 = ?"), key).toString(), Qt::ISODate);
 
-    const QString file = scratch.filePath(QStringLiteral("book.") + format);
+    const QString file = args.size() == 5 ? args[4] : scratch.filePath(QStringLiteral("book.") + format);
     SetSaveFileHandler([file](const QString&, const QString&) { return file; });
     double ms = -1;
     int pages = 0, lines = 0;

@@ -174,10 +174,10 @@ void ReportSheet::emitBand(const ReportPrintedBand& band, bool pageBreak,
 
 void ReportSheet::lines(const std::function<void(const SheetLine&)>& sink)
 {
-    const int pages = m_report.layout();
     int lastPage = 0;
     m_report.visitPrinted([&](const ReportPrintedBand& band) {
         const bool first = band.page == 1;
+        const int pages = m_report.pageCount();  // laid out before the first band
         switch (band.kind) {
         case ReportPrintedBand::PageHeader:
         case ReportPrintedBand::ColumnHeader:

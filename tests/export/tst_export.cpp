@@ -228,7 +228,7 @@ private slots:
     void journalMonthAsWorkbook();
     void journalMonthAsCsv();
     void bookKeepsItsLinesAndPages();
-    void everyPreviewExports();
+    void previewExportsItsReport();
     void unwritableFiles_data();
     void unwritableFiles();
 };
@@ -430,9 +430,9 @@ void TestExport::bookKeepsItsLinesAndPages()
     QVERIFY2(dated, qPrintable(b.rows.value(footer).value(8).value));
 }
 
-// Each report's preview has the button; its sheet has the report's name, its
+// A preview has the button; the sheet has the report's name, its
 // column titles and its lines, a sum an exact amount.
-void TestExport::everyPreviewExports()
+void TestExport::previewExportsItsReport()
 {
     Report r;
     r.setName(QStringLiteral("查找日记帐"));
