@@ -446,16 +446,20 @@ void TestExport::previewExportsItsReport()
     row.field(2, 1, 20, QStringLiteral("日期"));
     row.field(30, 1, 100, QStringLiteral("摘要")).clip();
     row.field(140, 1, 30, QStringLiteral("借方")).format("#,###,##0.00").align(Qt::AlignRight);
+    // A figure printed as it is stored, right-aligned: an amount too.
+    row.field(180, 1, 30, QStringLiteral("金额")).align(Qt::AlignRight);
     r.summary(9).text(30, 1, 0, QStringLiteral("合计"));
     r.summary(9).runningSum(140, 1, 30, QStringLiteral("借方")).align(Qt::AlignRight);
 
     class Rows : public ReportRows {
     public:
         int count() const override { return 3; }
-        int column(const QString& n) const override { return QStringList{"日期", "摘要", "借方"}.indexOf(n); }
+        int column(const QString& n) const override { return QStringList{"日期", "摘要", "借方", "金额"}.indexOf(n); }
         QVariant value(int row, int col) const override
         {
-            const QVariantList rows[3] = {{"2004-03-01", "一", 0.1}, {"2004-03-02", "二", 0.2}, {"2004-03-03", "三", 1e12}};
+            const QVariantList rows[3] = {{"2004-03-01", "一", 0.1, 1234.5},
+                                          {"2004-03-02", "二", 0.2, 0.07},
+                                          {"2004-03-03", "三", 1e12, -2.675}};
             return rows[row][col];
         }
     } rows;
@@ -482,6 +486,9 @@ void TestExport::previewExportsItsReport()
     QCOMPARE(b.text(3, 1), QStringLiteral("二"));
     QVERIFY(b.isAmount(2, 2, 10));
     QVERIFY(b.isAmount(4, 2, 100000000000000LL));
+    QVERIFY(b.isAmount(2, 3, 123450));
+    QVERIFY(b.isAmount(3, 3, 7));
+    QVERIFY(b.isAmount(4, 3, -268));
     QCOMPARE(b.text(5, 1), QStringLiteral("合计"));
     QVERIFY(b.isAmount(5, 2, 100000000000030LL));
 
@@ -499,6 +506,7 @@ void TestExport::unwritableFiles_data()
     QTest::newRow("a folder that does not exist") << "missing" << "里写入文件（文件夹不存在、是只读的或者没有权限）";
     QTest::newRow("a file to replace that is locked") << "locked" << "是只读的或者正被别的程序使用，不能覆盖";
     QTest::newRow("a full disk") << "full" << "磁盘空间不足";
+    QTest::newRow("a full disk, CSV") << "full csv" << "磁盘空间不足";
 }
 
 // Each is told in Chinese in an error box; nothing is left in the folder,
@@ -510,8 +518,10 @@ void TestExport::unwritableFiles()
     JournalBooks books;
     books.addAccount(kCash, kCash);
     // Enough lines that a workbook outgrows a small disk.
+    books.exec("begin");
     for (int k = 1; k <= 3000; ++k)
         entry(books, kCash, QDate(2004, 3, 1 + k % 28), k, k * 1.01, 0, QStringLiteral("较长的摘要%1").arg(k) + QString(60, QChar(0x6c34)));
+    books.exec("commit");
     QTemporaryDir place;
     const QString folder = place.path() + "/";
     QString target = folder + "月.xlsx";
@@ -536,7 +546,9 @@ void TestExport::unwritableFiles()
         readOnly = std::make_unique<ReadOnlyPath>(target);
         if (!readOnly->ok())
             QSKIP(qPrintable(readOnly->why()));
-    } else if (kind == "full") {
+    } else if (kind.startsWith("full")) {
+        if (kind.endsWith("csv"))
+            target = folder + "月.csv";
         if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", folder}) != 0)
             QSKIP("cannot mount a small file system here to fill");
         mounted = true;
