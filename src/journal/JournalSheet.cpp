@@ -5,6 +5,7 @@
 #include "platform/Format.h"
 
 #include <QAbstractItemModel>
+#include <algorithm>
 
 JournalMonthSheet::JournalMonthSheet(const DbGrid& grid, const QString& title, const QString& account, int year,
                                      int month)
@@ -31,7 +32,7 @@ void JournalMonthSheet::lines(const std::function<void(const SheetLine&)>& sink)
     about.role = SheetLine::Note;
     about.cells.push_back(SheetCell::textCell(0, QStringLiteral("科目：") + m_account));
     about.cells.push_back(SheetCell::textCell(
-        std::min(3, columnCount() - 1), QStringLiteral("月份：%1年%2月").arg(m_year).arg(m_month)));
+        std::clamp(3, 0, std::max(0, columnCount() - 1)), QStringLiteral("月份：%1年%2月").arg(m_year).arg(m_month)));
     sink(about);
 
     SheetLine heads;
