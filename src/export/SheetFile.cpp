@@ -99,7 +99,10 @@ public:
     {
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
-        options.use_zip64 = LXW_TRUE;  // a large book may pass 4 GB unpacked
+        // The rows wait in an unnamed temporary file in the workbook's own
+        // folder, not in /tmp, which may be memory.
+        m_tmpdir = QFile::encodeName(QFileInfo(file).absolutePath());
+        options.tmpdir = m_tmpdir.data();
         m_book = workbook_new_opt(QFile::encodeName(file).constData(), &options);
     }
     ~Workbook()
@@ -116,6 +119,7 @@ public:
     }
 
 private:
+    QByteArray m_tmpdir;
     lxw_workbook* m_book = nullptr;
 };
 
