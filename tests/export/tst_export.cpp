@@ -302,7 +302,7 @@ void TestExport::journalMonthAsWorkbook()
     QVERIFY2(sheet.contains("<col min=\"4\" max=\"4\" width=\"20."), sheet.left(1500).constData());
 }
 
-// The same month as CSV: the byte-order mark, CRLF lines, the summary with a
+// The same month, closed, as CSV: the byte-order mark, CRLF lines, the summary with a
 // comma, quotes and a line break quoted, amounts as plain numbers.
 void TestExport::journalMonthAsCsv()
 {
@@ -311,6 +311,8 @@ void TestExport::journalMonthAsCsv()
     const QString tricky = QStringLiteral("购办公用品，\"加急\",\n第二行");
     entry(books, kCash, QDate(2004, 3, 2), 1, 12345.6, 0, tricky);
     entry(books, kCash, QDate(2004, 3, 5), 2, 0, 0.05, QStringLiteral("手续费"));
+    // A closed month, which refuses every change, exports all the same.
+    books.exec("update 日记帐 set 结帐 = 1");
     QTemporaryDir dir;
     const QString file = dir.path() + "/月.csv";
     MessageRecorder person;
