@@ -10,7 +10,9 @@ packages=(
   qt6-translations-l10n              # Qt's own texts (menus, file and print dialogs) in Chinese
   libsodium-dev                      # password hashing
   libsqlite3-dev                     # SQLite's own calls where Qt's driver has none (the same library the driver uses)
-  libquazip1-qt6-dev libfreexl-dev   # bank statements: the XLSX archive, and old Excel (.xls) files
+  zlib1g-dev libfreexl-dev           # bank statements: the XLSX archive, and old Excel (.xls) files
+  libxlsxwriter-dev                  # 导出Excel writes Excel workbooks
+  unzip                              # the tests read the exported workbooks back
   fonts-arphic-uming fonts-noto-cjk  # 宋体 and its fallback, on screen and on paper
   fontconfig                         # fc-cache, so that no first start has to index the fonts
   xvfb xdotool                       # the tests start the program on a virtual display

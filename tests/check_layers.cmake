@@ -6,7 +6,7 @@
 #   reconciliation, masterdata,
 #   operators, daily_funds         core, platform
 #   cheques                        journal, core, platform
-#   backup                         core, platform
+#   backup, export                 core, platform
 #   bank_statements                reconciliation, core, platform
 #   shell                          every module
 # CpuPeek includes nothing of the bookkeeping program. Modules of one rank do
@@ -23,11 +23,12 @@ foreach(module journal journal_print reconciliation masterdata operators daily_f
 endforeach()
 set(uses_cheques journal core platform)
 set(uses_backup core platform)
+set(uses_export core platform)
 set(uses_bank_statements reconciliation core platform)
-set(uses_shell journal journal_print reconciliation masterdata operators cheques daily_funds backup bank_statements
-    core platform)
+set(uses_shell journal journal_print reconciliation masterdata operators cheques daily_funds backup export
+    bank_statements core platform)
 set(uses_cpupeek "")
-set(layers platform core journal journal_print reconciliation masterdata operators cheques daily_funds backup
+set(layers platform core journal journal_print reconciliation masterdata operators cheques daily_funds backup export
     bank_statements shell cpupeek)
 
 file(GLOB_RECURSE files RELATIVE ${SRC} ${SRC}/*.h ${SRC}/*.cpp)

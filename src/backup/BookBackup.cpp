@@ -3,6 +3,7 @@
 #include "core/BookFile.h"
 #include "core/BookVersion.h"
 #include "platform/Desktop.h"
+#include "platform/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,20 +36,6 @@ namespace {
 constexpr int kStepPages = 1024;
 // How often a step that finds the books busy is tried again, 50 ms apart.
 constexpr int kBusyTries = 100;
-
-// A rename is on disk once the folder that holds the name is.
-void syncFolder(const QString& folder)
-{
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#else
-    Q_UNUSED(folder);
-#endif
-}
 
 void removeWithJournal(const QString& file)
 {
@@ -169,7 +156,7 @@ CopyResult copyToNewFile(sqlite3* source, const QString& target, const CopyProgr
         result.error = QStringLiteral("不能读取帐簿：\n") + reading.error();
         return result;
     }
-    const QString partial = target + QStringLiteral(".tmp");
+    const QString partial = PartialFileName(target);
     removeWithJournal(partial);
     QString why;
     const int rc = copyPages(source, partial, progress, &why);
@@ -186,7 +173,7 @@ CopyResult copyToNewFile(sqlite3* source, const QString& target, const CopyProgr
                            : cannotWrite(folder);
         return result;
     }
-    syncFolder(folder);
+    SyncFolder(folder);
     result.ok = true;
     result.size = QFileInfo(target).size();
     return result;
@@ -396,7 +383,7 @@ bool PutRestoredBookInPlace(const QString& bookPath, QString* error)
     if (ec)
         return failed(QStringLiteral("不能用恢复的帐簿替换“%1”：%2")
                           .arg(QFileInfo(bookPath).fileName(), QString::fromLocal8Bit(ec.message().c_str())));
-    syncFolder(QFileInfo(bookPath).absolutePath());
+    SyncFolder(QFileInfo(bookPath).absolutePath());
     // The old books' index of their log, which nobody holds any more.
     QFile::remove(bookPath + QStringLiteral("-shm"));
     return true;

@@ -5,9 +5,9 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
+#include "ZipMembers.h"
+
 #include <freexl.h>
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
 
 namespace {
 
@@ -77,19 +77,6 @@ QString cleanField(QString field)
     return field.trimmed();
 }
 
-// Reads one member of the archive; false when it is missing or damaged.
-bool readMember(QuaZip& zip, const QString& name, QByteArray* bytes)
-{
-    if (!zip.setCurrentFile(name, QuaZip::csInsensitive))
-        return false;
-    QuaZipFile file(&zip);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    *bytes = file.readAll();
-    file.close();
-    return file.getZipError() == UNZ_OK;
-}
-
 // "AB12" -> 27 (0-based column); -1 when it has no letters.
 int columnOfReference(QStringView ref)
 {
@@ -134,17 +121,17 @@ QString attribute(const QXmlStreamReader& xml, QLatin1String name)
 }
 
 // The archive path of the workbook's first sheet.
-QString firstSheetPath(QuaZip& zip)
+QString firstSheetPath(const ZipMembers& zip)
 {
     QByteArray bytes;
     QString relation;
-    if (readMember(zip, QStringLiteral("xl/workbook.xml"), &bytes)) {
+    if (zip.read(QStringLiteral("xl/workbook.xml"), &bytes)) {
         QXmlStreamReader xml(bytes);
         while (!xml.atEnd() && relation.isEmpty())
             if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("sheet"))
                 relation = attribute(xml, QLatin1String("id"));
     }
-    if (!relation.isEmpty() && readMember(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), &bytes)) {
+    if (!relation.isEmpty() && zip.read(QStringLiteral("xl/_rels/workbook.xml.rels"), &bytes)) {
         QXmlStreamReader xml(bytes);
         while (!xml.atEnd()) {
             if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("Relationship")
@@ -262,13 +249,14 @@ StatementTable ReadXlsxFile(const QString& path)
     const QString broken = QStringLiteral("文件“%1”不是完好的 Excel（XLSX）文件，读不出来。").arg(QFileInfo(path).fileName());
     if (QFileInfo(path).size() > kLargestFile)
         return failed(broken);
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdUnzip))
+    QFile file(path);
+    ZipMembers zip;
+    if (!file.open(QIODevice::ReadOnly) || !zip.open(file.readAll()))
         return failed(broken);
 
     QStringList shared;
     QByteArray bytes;
-    if (readMember(zip, QStringLiteral("xl/sharedStrings.xml"), &bytes)) {
+    if (zip.read(QStringLiteral("xl/sharedStrings.xml"), &bytes)) {
         QXmlStreamReader xml(bytes);
         while (!xml.atEnd())
             if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
@@ -276,7 +264,7 @@ StatementTable ReadXlsxFile(const QString& path)
         if (xml.hasError())
             return failed(broken);
     }
-    if (!readMember(zip, firstSheetPath(zip), &bytes))
+    if (!zip.read(firstSheetPath(zip), &bytes))
         return failed(broken);
 
     StatementTable table;

@@ -5,6 +5,7 @@
 #include "DoZhangCeCha.h"
 #include "DoZhangCeDo.h"
 #include "JournalRules.h"
+#include "JournalSheet.h"
 #include "core/Announcements.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
@@ -16,6 +17,7 @@
 #include "platform/Forms.h"
 #include "platform/Guard.h"
 #include "platform/MsgBox.h"
+#include "platform/SheetExport.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -84,7 +86,10 @@ JournalWindow::JournalWindow(QWidget* parent)
         Buttons[i] = makeButton(TabFrame, QString::fromUtf8(kCaptions[i]), {kButtonX[i], 32, kButtonW[i], 25});
         Buttons[i]->setObjectName(QStringLiteral("Button%1").arg(i + 1));
     }
-    CountBox = makeCountBox(TabFrame, {464, 34}, {536, 32, 113, 25});
+    // 导出Excel after them; the count box moves right to make room for it.
+    exportButton = makeButton(TabFrame, QStringLiteral("导出Excel"), {440, 32, 73, 25});
+    exportButton->setObjectName(QStringLiteral("exportButton"));
+    CountBox = makeCountBox(TabFrame, {520, 34}, {576, 32, 73, 25});
 
     monthGrid = makeGrid(TabFrame, DataModule1->ZhangCe, QStringLiteral("日记帐"), kJournalColumnWidths);
     monthGrid->setGeometry(8, 64, 641, 345);
@@ -193,12 +198,25 @@ void JournalWindow::buttonClicked(const QString& caption)
         MessageBox(QStringLiteral("没不科目不能操作！"), windowTitle(), MB_ICONEXCLAMATION);
         return;
     }
+    // Exporting reads only: a closed month exports as well.
+    if (caption == QStringLiteral("导出Excel")) {
+        exportMonth();
+        return;
+    }
     if (!journal.isEmpty() && journal.value(QStringLiteral("结帐")).toBool()) {
         Beep();
         MessageBox(QStringLiteral("本月已结帐不能操作！"), windowTitle(), MB_ICONEXCLAMATION);
         return;
     }
     ListWindow::buttonClicked(caption);
+}
+
+bool JournalWindow::exportMonth()
+{
+    const QString title = SelectedClass() == QStringLiteral("现金") ? QStringLiteral("现金日记帐")
+                                                                    : QStringLiteral("银行日记帐");
+    JournalMonthSheet sheet(*monthGrid, title, SelectedTab(), St.Year, St.Month);
+    return ExportSheet(sheet, this);
 }
 
 void JournalWindow::editWith(const std::function<void()>& open)

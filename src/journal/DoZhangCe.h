@@ -23,6 +23,7 @@ public:
     DbGrid* monthGrid;     // the month view (ZhangCe)
     QLabel* CountBox;      // "总条数：" box
     QPushButton* Buttons[7];
+    QPushButton* exportButton;  // 导出Excel: the month shown as a spreadsheet
     QAction* addAccountAction;     // context menu of the accounts: 新增
     QAction* changeAccountAction;  // 更改
     QAction* deleteAccountAction;  // 删除
@@ -32,6 +33,8 @@ public:
     // The 分类 of the selected account ("现金", "银行", "基本户"), from ZhangCeC.
     QString SelectedClass() const;
 
+    // 导出Excel: the month shown, with its 余额, as an Excel workbook or CSV file.
+    bool exportMonth();
     // The month reload.
     void accountChosen();
     // The recovery after a failed command: the accounts and the month as the books hold them.

@@ -851,6 +851,69 @@ void Report::paintPage(QPainter& painter, int pageNo) const
     painter.restore();
 }
 
+void Report::visitPrinted(const std::function<void(const ReportPrintedBand&)>& visit, int from, int to)
+{
+    layout();
+    const int pages = pageCount();
+    from = std::clamp(from < 1 ? 1 : from, 1, pages);
+    to = (to < 1 || to > pages) ? pages : std::max(to, from);
+    using Kind = ReportText::Kind;
+    auto show = [&](Bands which, int index, const ReportContext& context) {
+        const ReportBand* band = m_bands[which].get();
+        if (!band)
+            return;
+        static const ReportPrintedBand::Kind kinds[BandCount] = {
+            ReportPrintedBand::Title,  ReportPrintedBand::PageHeader, ReportPrintedBand::ColumnHeader,
+            ReportPrintedBand::Detail, ReportPrintedBand::PageFooter, ReportPrintedBand::Summary};
+        ReportPrintedBand printed{kinds[which], index + 1, {}};
+        printed.texts.reserve(band->m_texts.size());
+        for (const auto& t : band->m_texts) {
+            ReportPrinted p;
+            p.left = t->m_left;
+            p.top = t->m_top;
+            p.width = t->m_width;
+            p.bold = t->m_bold;
+            p.align = t->m_align;
+            p.numberPattern = !t->m_pattern.isEmpty();
+            p.text = textOf(*t, context);
+            switch (t->m_kind) {
+            case Kind::Label: p.kind = ReportPrinted::Label; break;
+            case Kind::Field:
+                p.kind = ReportPrinted::Field;
+                p.value = context.value(t->m_text);
+                break;
+            case Kind::PageSum:
+            case Kind::RunningSum:
+                p.kind = ReportPrinted::Sum;
+                p.cents = t->m_kind == Kind::PageSum ? context.pageSum(t->m_text) : context.runningSum(t->m_text);
+                break;
+            case Kind::PageNumber:
+            case Kind::PageCount: p.kind = ReportPrinted::Page; break;
+            case Kind::Computed: p.kind = ReportPrinted::Computed; break;
+            }
+            printed.texts.push_back(std::move(p));
+        }
+        visit(printed);
+    };
+    // The order of paintPage.
+    for (int pageNo = from; pageNo <= to; ++pageNo) {
+        const int index = pageNo - 1;
+        const Page& page = m_pages[index];
+        const ReportContext head = contextFor(index, dataRow(page.first), page.first);
+        show(PageHeader, index, head);
+        if (index == 0)
+            show(Title, index, contextFor(0, dataRow(0), 0));
+        show(ColumnHeader, index, head);
+        for (int row = page.first; row < page.end; ++row)
+            show(Detail, index, contextFor(index, dataRow(row), row + 1));
+        if (page.summary) {
+            const int rows = m_pages.back().end;
+            show(Summary, index, contextFor(index, dataRow(rows - 1), rows));
+        }
+        show(PageFooter, index, contextFor(index, dataRow(page.end - 1), page.end));
+    }
+}
+
 bool Report::render(QPagedPaintDevice* device, int from, int to)
 {
     layout();

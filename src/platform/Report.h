@@ -157,6 +157,28 @@ private:
     std::function<QString(const ReportContext&)> m_compute;
 };
 
+// One text as a page prints it, for readers of the report's contents (the
+// sheet export): where it stands, what it prints, and what it stands for.
+struct ReportPrinted {
+    enum Kind { Label, Field, Sum, Page, Computed };
+    Kind kind = Label;
+    double left = 0, top = 0, width = 0;  // mm in its band
+    QString text;    // as printed, line breaks of the data kept
+    QVariant value;  // a data cell's value
+    qint64 cents = 0;  // a sum's cents
+    bool bold = false;
+    bool numberPattern = false;  // printed with a number pattern
+    Qt::Alignment align = Qt::AlignLeft;
+};
+
+// The texts of one band as one page prints it.
+struct ReportPrintedBand {
+    enum Kind { Title, PageHeader, ColumnHeader, Detail, PageFooter, Summary };
+    Kind kind = Detail;
+    int page = 1;  // 1-based
+    std::vector<ReportPrinted> texts;
+};
+
 class ReportBand {
 public:
     double height() const { return m_height; }
@@ -269,6 +291,10 @@ public:
     // Draws one laid-out page (1-based) with the painter's origin at the
     // paper's top-left corner, at the resolution of the painter's device.
     void paintPage(QPainter& painter, int page) const;
+    // Lays the report out and hands every band that pages from..to (1-based,
+    // 0: the last) print to `visit`, in the order they are drawn; a page reads
+    // only its own rows, as drawing it does.
+    void visitPrinted(const std::function<void(const ReportPrintedBand&)>& visit, int from = 1, int to = 0);
 
 private:
     friend class ReportContext;

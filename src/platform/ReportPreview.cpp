@@ -3,6 +3,7 @@
 #include "Guard.h"
 #include "MsgBox.h"
 #include "Report.h"
+#include "ReportSheet.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -59,6 +60,12 @@ ReportPreview::ReportPreview(Report& report, QWidget* parent)
     bar->addSeparator();
     QAction* print = bar->addAction(QStringLiteral("打印"));
     QAction* save = bar->addAction(QStringLiteral("保存为PDF"));
+    // The same lines as a spreadsheet, where the program has the export.
+    if (CanExportSheets()) {
+        QAction* sheet = bar->addAction(QStringLiteral("导出Excel"));
+        sheet->setObjectName(QStringLiteral("exportSheet"));
+        connect(sheet, &QAction::triggered, this, Guard([this] { exportSheet(); }));
+    }
     bar->addSeparator();
     QAction* close = bar->addAction(QStringLiteral("关闭"));
 
@@ -202,6 +209,12 @@ bool ReportPreview::saveAsPdf()
         return false;
     }
     return true;
+}
+
+bool ReportPreview::exportSheet()
+{
+    ReportSheet sheet(m_report);
+    return ExportSheet(sheet, this);
 }
 
 void ReportPreview::resizeEvent(QResizeEvent* event)

@@ -30,6 +30,8 @@ public:
     bool printReport();
     // 保存为PDF: asks for a file name and writes every page to it.
     bool saveAsPdf();
+    // 导出Excel: the report's lines as an Excel workbook or a CSV file.
+    bool exportSheet();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

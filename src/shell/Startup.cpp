@@ -11,6 +11,7 @@
 #include "cheques/DoZhiPiaoDo.h"
 #include "cheques/DoZhiPiaoRuZhang.h"
 #include "bank_statements/BankStatementCommands.h"
+#include "export/SheetFile.h"
 #include "reconciliation/DoZhangCeTiaoJieBiao.h"
 #include "reconciliation/DoZhangCeTiaoJieBiaoDo.h"
 #include "reconciliation/PrintZhangCeTiaoJieBiao.h"
@@ -113,6 +114,8 @@ void CreateDialogs(QWidget* owner)
             return false;
         return MatchBankStatement(on, account);
     };
+    // Every 导出Excel button (the journal's, the previews') writes through the export.
+    InstallSheetExport();
     JournalWindow::OpenCommand = [search, owner](const QString& command, const QString& account) {
         if (command == QStringLiteral("调节表")) {
             ReconciliationStatement statement(owner);

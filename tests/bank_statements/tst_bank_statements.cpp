@@ -33,8 +33,8 @@
 #include <QTest>
 #include <QUuid>
 
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
+#include <xlsxwriter.h>
+#include <zlib.h>
 
 namespace {
 
@@ -103,21 +103,53 @@ QString summaries(const QVector<StatementLine>& lines)
     return s.join(QLatin1Char('|'));
 }
 
-// An XLSX archive made here, member by member.
+// An XLSX archive made here, member by member, each deflated as Excel does.
 bool writeXlsx(const QString& path, const QMap<QString, QByteArray>& members)
 {
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdCreate))
-        return false;
+    auto le = [](QByteArray& b, quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            b.append(char((v >> (8 * i)) & 0xFF));
+    };
+    QByteArray archive, directory;
     for (auto it = members.begin(); it != members.end(); ++it) {
-        QuaZipFile file(&zip);
-        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(it.key())))
+        const QByteArray name = it.key().toUtf8();
+        const QByteArray& data = it.value();
+        QByteArray packed(int(compressBound(uLong(data.size()))) + 16, '\0');
+        z_stream z{};
+        if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
             return false;
-        file.write(it.value());
-        file.close();
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+        z.avail_in = uInt(data.size());
+        z.next_out = reinterpret_cast<Bytef*>(packed.data());
+        z.avail_out = uInt(packed.size());
+        const bool done = deflate(&z, Z_FINISH) == Z_STREAM_END;
+        packed.resize(int(z.total_out));
+        deflateEnd(&z);
+        if (!done)
+            return false;
+        const quint32 crc = quint32(crc32(0L, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
+        const quint32 offset = quint32(archive.size());
+        auto common = [&](QByteArray& b) {  // version needed .. extra length
+            le(b, 20, 2), le(b, 0x800, 2), le(b, 8, 2), le(b, 0, 4);
+            le(b, crc, 4), le(b, quint32(packed.size()), 4), le(b, quint32(data.size()), 4);
+            le(b, quint32(name.size()), 2), le(b, 0, 2);
+        };
+        le(archive, 0x04034b50, 4);
+        common(archive);
+        archive += name + packed;
+        le(directory, 0x02014b50, 4);
+        le(directory, 20, 2);
+        common(directory);
+        le(directory, 0, 2), le(directory, 0, 2), le(directory, 0, 2), le(directory, 0, 4), le(directory, offset, 4);
+        directory += name;
     }
-    zip.close();
-    return zip.getZipError() == 0;
+    const quint32 at = quint32(archive.size());
+    archive += directory;
+    le(archive, 0x06054b50, 4), le(archive, 0, 2), le(archive, 0, 2);
+    le(archive, quint32(members.size()), 2), le(archive, quint32(members.size()), 2);
+    le(archive, quint32(directory.size()), 4), le(archive, at, 4), le(archive, 0, 2);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(archive) == archive.size();
 }
 
 QMap<QString, QByteArray> xlsxMembers()
@@ -215,6 +247,7 @@ private slots:
     void readsDates();
     void readsTwoBanksLayouts();
     void readsXlsx();
+    void readsXlsxOfTheExcelWriter();
     void readsXls();
     void refusesBadFiles_data();
     void refusesBadFiles();
@@ -389,6 +422,52 @@ void TestBankStatements::readsXlsx()
         QCOMPARE(bad.error, QStringLiteral("文件“坏.xlsx”不是完好的 Excel（XLSX）文件，读不出来。"));
         QVERIFY(bad.rows.isEmpty());
     }
+    // A member whose bytes were changed in the archive fails its check.
+    const QString flipped = dir.filePath("坏.xlsx");
+    QFile::remove(flipped);
+    QVERIFY(writeXlsx(flipped, xlsxMembers()));
+    QFile f(flipped);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    const qsizetype sheet = bytes.indexOf("xl/worksheets/明细.xml");
+    QVERIFY(sheet > 0);
+    bytes[sheet + qsizetype(strlen("xl/worksheets/明细.xml")) + 10] ^= 0x55;
+    QVERIFY(f.seek(0) && f.write(bytes) == bytes.size());
+    f.close();
+    QVERIFY(!ReadStatementFile(flipped).error.isEmpty());
+}
+
+// A workbook as a spreadsheet program writes it, with shared texts and
+// numbers, by the same Excel library the program exports with: both ZIP
+// readers and writers stand in one program.
+void TestBankStatements::readsXlsxOfTheExcelWriter()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("工行.xlsx");
+    lxw_workbook* book = workbook_new(path.toLocal8Bit().constData());
+    QVERIFY(book);
+    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+    const char* heads[] = {"交易日期", "摘要", "收入金额", "支出金额", "余额"};
+    for (int c = 0; c < 5; ++c)
+        worksheet_write_string(sheet, 1, lxw_col_t(c), heads[c], nullptr);
+    worksheet_write_string(sheet, 0, 0, "中国工商银行对帐单", nullptr);
+    worksheet_write_string(sheet, 2, 0, "2004-03-02", nullptr);
+    worksheet_write_string(sheet, 2, 1, "货款", nullptr);
+    worksheet_write_number(sheet, 2, 2, 1200.5, nullptr);
+    worksheet_write_number(sheet, 2, 4, 3200.5, nullptr);
+    worksheet_write_string(sheet, 3, 0, "2004-03-04", nullptr);
+    worksheet_write_string(sheet, 3, 1, "电费", nullptr);
+    worksheet_write_number(sheet, 3, 3, 300.25, nullptr);
+    worksheet_write_number(sheet, 3, 4, 2900.25, nullptr);
+    QCOMPARE(workbook_close(book), LXW_NO_ERROR);
+
+    const StatementTable table = ReadStatementFile(path);
+    QVERIFY2(table.error.isEmpty(), qPrintable(table.error));
+    const ColumnMapping mapping = GuessMapping(table);
+    QCOMPARE(mapping.headerRow, 1);
+    const StatementLines lines = ReadStatementLines(table, mapping);
+    QVERIFY2(lines.error.isEmpty(), qPrintable(lines.error));
+    QCOMPARE(summaries(lines.lines), QStringLiteral("2004-03-02 货款 +120050 -0 =320050|2004-03-04 电费 +0 -30025 =290025"));
 }
 
 void TestBankStatements::readsXls()
