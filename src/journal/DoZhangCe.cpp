@@ -87,9 +87,9 @@ JournalWindow::JournalWindow(QWidget* parent)
         Buttons[i]->setObjectName(QStringLiteral("Button%1").arg(i + 1));
     }
     // 导出Excel after them; the count box moves right to make room for it.
-    exportButton = makeButton(TabFrame, QStringLiteral("导出Excel"), {440, 32, 73, 25});
+    exportButton = makeButton(TabFrame, QStringLiteral("导出Excel"), {440, 32, 69, 25});
     exportButton->setObjectName(QStringLiteral("exportButton"));
-    CountBox = makeCountBox(TabFrame, {520, 34}, {576, 32, 73, 25});
+    CountBox = makeCountBox(TabFrame, {516, 34}, {572, 32, 64, 25});
 
     monthGrid = makeGrid(TabFrame, DataModule1->ZhangCe, QStringLiteral("日记帐"), kJournalColumnWidths);
     monthGrid->setGeometry(8, 64, 641, 345);
