@@ -72,6 +72,7 @@ StatementMatchingWindow::StatementMatchingWindow(QWidget* parent)
     journalView = makeList(this, journalTitles, QStringLiteral("日记帐未对上"));
     balanceBox = new QLabel(this);
     balanceBox->setAccessibleName(QStringLiteral("调节后余额"));
+    balanceBox->setWordWrap(true);  // the two balances, and under them 平衡 or the difference
     autoButton = addButton(QStringLiteral("自动对帐"), {16, 12, 90, 28});
     matchButton = addButton(QStringLiteral("对上"), {112, 12, 90, 28});
     unmatchButton = addButton(QStringLiteral("取消对上"), {208, 12, 90, 28});
@@ -91,7 +92,7 @@ StatementMatchingWindow::StatementMatchingWindow(QWidget* parent)
 void StatementMatchingWindow::layOut()
 {
     const int w = width(), h = height();
-    balanceBox->setGeometry(516, 12, std::max(100, w - 532), 28);
+    balanceBox->setGeometry(516, 6, std::max(100, w - 532), 40);
     const int listsTop = 48 + (h - 64) / 2 + 4;
     pairsView->setGeometry(16, 48, w - 32, (h - 64) / 2 - 4);
     statementView->setGeometry(16, listsTop, (w - 40) / 2, h - 16 - listsTop);
@@ -160,7 +161,7 @@ void StatementMatchingWindow::reload()
         return;
     }
     const qint64 book = f.adjustedBookCents(), bank = f.adjustedBankCents();
-    const QString sums = QStringLiteral("调节后：企业 %1，银行 %2，").arg(FormatCents(kMoney, book), FormatCents(kMoney, bank));
+    const QString sums = QStringLiteral("调节后：企业 %1，银行 %2，\n").arg(FormatCents(kMoney, book), FormatCents(kMoney, bank));
     if (book == bank) {
         balanceBox->setStyleSheet(QString());
         balanceBox->setText(sums + QStringLiteral("平衡"));
