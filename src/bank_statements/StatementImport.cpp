@@ -457,8 +457,9 @@ void RememberHeadings(const QString& unit, const QString& account, const Stateme
 {
     const QStringList headings = HeadingTexts(table, mapping.headerRow);
     Transaction t(DataModule1->ADOC);
-    QSqlQuery q = prepared(QStringLiteral("insert or replace into 对帐单格式 (单位名称, 科目名称, 字段, 表头)"
-                                          " values (:unit, :account, :field, :heading)"));
+    QSqlQuery q = prepared(QStringLiteral("insert into 对帐单格式 (单位名称, 科目名称, 字段, 表头)"
+                                          " values (:unit, :account, :field, :heading)"
+                                          " on conflict (单位名称, 科目名称, 字段) do update set 表头 = excluded.表头"));
     for (int f = 0; f < kStatementFieldCount; ++f) {
         q.bindValue(QStringLiteral(":unit"), unit);
         q.bindValue(QStringLiteral(":account"), account);

@@ -1,6 +1,7 @@
 #include "ChequePosting.h"
 
 #include "core/Data_base.h"
+#include "core/JournalLocks.h"
 #include "journal/DoZhangCe.h"
 #include "journal/JournalRows.h"
 #include "journal/JournalRules.h"
@@ -59,6 +60,7 @@ PostingResult PostCheque(const ChequePosting& p)
     PostingResult result;
     // Read and written in one transaction: a second posting cannot slip in between.
     Transaction transaction(DataModule1->ADOC);
+    LockJournalMonths(p.unit, p.account, year, month);
     if (ChequePosted(p.cheque)) {
         result.outcome = PostingOutcome::AlreadyPosted;
         return result;

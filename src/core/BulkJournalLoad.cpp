@@ -27,12 +27,13 @@ void exec(QSqlDatabase& db, const QString& sql)
 }
 
 // Whether a transaction is open on the connection: SQLite's own answer, so
-// that a savepoint counts as well as a BEGIN.
+// that a savepoint counts as well as a BEGIN; a server's from the program's
+// own transactions.
 bool inTransaction(QSqlDatabase& db)
 {
     sqlite3* connection = SqliteHandle(db);
     if (!connection)
-        throw DbError(QStringLiteral("批量写入日记帐只用于 SQLite 帐簿"));
+        return TransactionOpen(db.connectionName());
     return sqlite3_get_autocommit(connection) == 0;
 }
 
@@ -46,7 +47,7 @@ void SuspendMonthTotals(QSqlDatabase& db)
 {
     if (!inTransaction(db))
         throw DbError(QStringLiteral("批量写入日记帐须在事务之内"));
-    exec(db, QStringLiteral("insert or ignore into 日记帐月计_暂停 (暂停) values (1)"));
+    exec(db, QStringLiteral("insert into 日记帐月计_暂停 (暂停) values (1) on conflict do nothing"));
 }
 
 bool MonthTotalsSuspended(QSqlDatabase& db)

@@ -3,6 +3,7 @@
 #include "core/BookFile.h"
 #include "core/BookVersion.h"
 #include "core/DatabaseErrors.h"
+#include "core/ServerBook.h"
 #include "platform/Desktop.h"
 #include "platform/Guard.h"
 #include "platform/MsgBox.h"
@@ -173,8 +174,20 @@ void TDataModule1::connectAndOpen()
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, ADOC);
     if (!db.isValid())
         throw DbError(QStringLiteral("找不到数据库驱动程序“%1”，请检查 songguobu.ini 里的 Driver 设置。").arg(driver));
+    // Any driver but ODBC's and the server's opens a book file.
+    const bool sqlite = driver != QLatin1String("QODBC") && driver != QLatin1String(kServerDriver);
     if (driver == QLatin1String("QODBC")) {
         db.setDatabaseName(ConnectionString(folder, DatabasePassword()));
+    } else if (driver == QLatin1String(kServerDriver)) {
+        // The server keeps the books whole and shared; what a file needs
+        // (the look before opening, read-only media, the daily copy) is not asked.
+        QString why;
+        if (!OpenServer(db, ServerSettingsFromIni(), &why))
+            throw BookRefused(why);
+        if (!PrepareServerBook(db, &why))
+            throw UpgradeFailed(why);
+        if (!StartServerSession(db, &why))
+            throw DbError(why);
     } else {
         const QString path = folder + QStringLiteral("songguobu.db");
         BookPath = path;
@@ -199,14 +212,14 @@ void TDataModule1::connectAndOpen()
             options += QStringLiteral(";QSQLITE_OPEN_READONLY");
         db.setConnectOptions(options);
     }
-    if (!db.open())
+    if (!db.isOpen() && !db.open())
         throw DbError(db.lastError().text());
-    if (driver != QLatin1String("QODBC") && ReadOnly) {
+    if (sqlite && ReadOnly) {
         // The book is printed through a work table; a temporary one of this
         // connection stands in for it, so that a read-only book still prints.
         pragma(db, QStringLiteral("create temp table 日记帐打印 as select * from main.日记帐打印 where 0"));
     }
-    if (driver != QLatin1String("QODBC") && !ReadOnly) {
+    if (sqlite && !ReadOnly) {
         if (BeforeFirstWrite)
             BeforeFirstWrite(db, BookPath);
         QString why;

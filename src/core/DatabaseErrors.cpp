@@ -23,6 +23,12 @@ const struct {
      "帐簿文件已损坏，或者不是松果簿的帐簿。请用备份的帐簿文件替换它。"},
     {{"no such table", "no such column", "has no column named"},
      "帐簿文件缺少本程序需要的表或栏目：它来自其他版本的松果簿，或者已损坏。"},
+    // A server's words: two cashiers' writes that wait for each other, and a
+    // connection that broke.
+    {{"deadlock detected", "could not serialize access", "lock timeout"},
+     "另一位出纳同时在改动同一个帐户，这次没有保存。请再试一次。"},
+    {{"server closed the connection", "no connection to the server", "terminating connection", "connection to server"},
+     "与帐簿服务器的连接断开了，这次没有保存。请检查网络后重新启动程序。"},
     {{"disk i/o error"},
      "读写帐簿文件时磁盘出错。请检查磁盘或网络连接后再试。"},
 };

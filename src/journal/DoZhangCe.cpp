@@ -317,12 +317,13 @@ void JournalWindow::deleteRow()
     if (!ConfirmDeletion())
         return;
     const int voucher = journal.value(QStringLiteral("凭证编号")).toInt();
-    {
-        // A failure rolls both back; the button's guard then shows what the books hold.
-        Transaction t(DataModule1->ADOC);
-        journal.remove();
-        CloseVoucherGap(St.UnitName, account, St.Year, St.Month, voucher);
-        t.commit();
+    try {
+        // The deletion and its renumbering hold together, checked again under the account's lock.
+        DeleteJournalEntry(St.UnitName, account, St.Year, St.Month, journal.bookmark().rowid);
+    } catch (const std::exception& e) {
+        ReportError(e);
+        accountChosen();
+        return;
     }
     accountChosen();
     if (!journal.locate({QStringLiteral("凭证编号")}, {voucher}))

@@ -106,11 +106,7 @@ bool InsertionDialog::insert(int voucher, const QDate& date, qint64 finalBalance
     row.direction = DirectionFor(finalBalanceCents);
     qint64 rowid = -1;
     try {
-        // The gap and the new row hold together: a refused row leaves no gap.
-        Transaction t(DataModule1->ADOC);
-        OpenVoucherGap(St.UnitName, m_account, St.Year, St.Month, voucher);
-        rowid = AppendJournalRow(row);
-        t.commit();
+        rowid = InsertJournalEntry(row);
     } catch (const std::exception& e) {
         // Nothing is written; the dialog stays open with what the user typed.
         ReportError(e);

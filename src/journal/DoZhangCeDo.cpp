@@ -152,13 +152,11 @@ void EntryEditor::confirm()
     const qint64 net = fieldCents(debitEdit) - fieldCents(creditEdit);
     // In add mode the account's balance, in change mode the balance before the entry.
     const qint64 newBalance = m_balanceCents + net;
-    // Every running balance from the entry on must stay covered, later months included.
-    const bool holds = adding() ? AddKeepsBalances(St.UnitName, m_account, St.Year, St.Month, net)
-                                : ChangeKeepsBalances(St.UnitName, m_account, St.Year, St.Month, rowId(), net);
-    if (newBalance < 0 || !holds) {
-        Beep();
-        MessageBox(QStringLiteral("余额为负数，请重新输入！"), windowTitle(), MB_ICONERROR);
-        focusFirstField();
+    // Every running balance from the entry on must stay covered, later
+    // months included. A new entry is checked as it is written, under the
+    // account's lock, so that a second cashier's entry is counted too.
+    if (newBalance < 0 || (!adding() && !ChangeKeepsBalances(St.UnitName, m_account, St.Year, St.Month, rowId(), net))) {
+        refuseNegative();
         return;
     }
     if (adding())
@@ -182,9 +180,12 @@ void EntryEditor::addEntry(qint64 newBalanceCents)
 {
     const bool withdrawal = m_basicAccount && natureBox->currentText() != kGeneral;
     const std::optional<QString> cash = withdrawal ? CashAccountOf(St.UnitName) : std::nullopt;
-    qint64 entry = -1;
+    AddedEntry entry{};
     try {
-        entry = AppendEntry(typedRow(newBalanceCents), cash);
+        entry = AddJournalEntry(typedRow(newBalanceCents), cash);
+    } catch (const NegativeBalance&) {
+        refuseNegative();
+        return;
     } catch (const std::exception& e) {
         // Nothing is written: the proposed number and the balance stay, and
         // a second 确定 tries the same entry again.
@@ -193,9 +194,10 @@ void EntryEditor::addEntry(qint64 newBalanceCents)
         summaryEdit->setFocus();
         return;
     }
-    m_balanceCents = newBalanceCents;
-    VoucherBox->setText(QString::number(VoucherBox->text().toInt() + 1));
-    emit saved(entry);
+    // Another cashier's entry may have taken the proposed number.
+    m_balanceCents = entry.balanceCents;
+    VoucherBox->setText(QString::number(entry.voucher + 1));
+    emit saved(entry.rowid);
     if (cash) {
         accept();
         return;
@@ -204,10 +206,17 @@ void EntryEditor::addEntry(qint64 newBalanceCents)
     summaryEdit->setFocus();
 }
 
+void EntryEditor::refuseNegative()
+{
+    Beep();
+    MessageBox(QStringLiteral("余额为负数，请重新输入！"), windowTitle(), MB_ICONERROR);
+    focusFirstField();
+}
+
 void EntryEditor::changeEntry(qint64 newBalanceCents)
 {
     try {
-        ChangeJournalRow(rowId(), typedRow(newBalanceCents));
+        ChangeJournalEntry(rowId(), typedRow(newBalanceCents));
     } catch (const std::exception& e) {
         ReportError(e);
         emit saveFailed(rowId());

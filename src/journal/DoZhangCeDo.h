@@ -55,6 +55,7 @@ private:
     void clearFields();
     void addEntry(qint64 newBalanceCents);
     void changeEntry(qint64 newBalanceCents);
+    void refuseNegative();
     JournalRow typedRow(qint64 newBalanceCents) const;
     void natureChosen();
     QString m_account;

@@ -2,12 +2,17 @@
 
 #include "JournalRules.h"
 #include "core/Data_base.h"
+#include "core/JournalLocks.h"
 #include "core/Queries.h"
 #include "platform/Dataset.h"
 #include "platform/Format.h"
 
 
 namespace {
+// Why a write that its window had checked is refused under the lock: another
+// cashier wrote the account in between.
+const QString kChangedMeanwhile = QStringLiteral("另一位出纳刚刚改动了这个帐户，保存后余额会是负数，这次没有保存。请看过刷新后的帐再输入。");
+
 // An empty text is stored as empty text, whether or not it was ever typed.
 QString text(const QString& t) { return t.isNull() ? QStringLiteral("") : t; }
 
@@ -34,19 +39,17 @@ qint64 AppendJournalRow(const JournalRow& row)
     q.setSql(QStringLiteral(
         "insert into 日记帐 (月, 日, 凭证编号, 摘要, 借方, 贷方, 方向, 凭证分类, 结算方式, 操作员, 备注,"
         " 单位名称, 科目名称, 结帐, 年, 日期) values (:month, :day, :voucher, :summary, :debit, :credit,"
-        " :direction, :category, :method, :operator, :remark, :unit, :account, :closed, :year, :date)"));
+        " :direction, :category, :method, :operator, :remark, :unit, :account, :closed, :year, :date)"
+        " returning rowid"));
     bindChangeable(q, row);
     q.setParam(QStringLiteral("voucher"), row.voucher);
     q.setParam(QStringLiteral("unit"), text(row.unit));
     q.setParam(QStringLiteral("account"), text(row.account));
     q.setParam(QStringLiteral("closed"), row.closed);
     q.setParam(QStringLiteral("year"), row.year);
-    q.execSql();
-    Dataset& id = *DataModule1->Other2;
-    id.setSql(QStringLiteral("select last_insert_rowid()"));
-    id.open();
-    const qint64 rowid = id.value(0).toLongLong();
-    id.close();
+    q.open();
+    const qint64 rowid = q.value(0).toLongLong();
+    q.close();
     return rowid;
 }
 
@@ -73,6 +76,67 @@ qint64 AppendEntry(const JournalRow& entry, const std::optional<QString>& cashAc
     }
     t.commit();
     return rowid;
+}
+
+AddedEntry AddJournalEntry(JournalRow entry, const std::optional<QString>& cashAccount)
+{
+    Transaction t(DataModule1->ADOC);
+    LockJournalMonths(entry.unit, entry.account, entry.year, entry.month);
+    if (cashAccount)
+        LockJournalMonths(entry.unit, *cashAccount, entry.year, entry.month);
+    entry.voucher = std::max(entry.voucher, NextVoucherNumber(entry.unit, entry.account, entry.year, entry.month));
+    const qint64 net = ToCents(StoredAmount(entry.debit)) - ToCents(StoredAmount(entry.credit));
+    const qint64 balance = AccountBalanceCents(entry.unit, entry.account) + net;
+    if (balance < 0 || !AddKeepsBalances(entry.unit, entry.account, entry.year, entry.month, net))
+        throw NegativeBalance();
+    entry.direction = DirectionFor(balance);
+    const qint64 rowid = AppendEntry(entry, cashAccount);
+    t.commit();
+    return {rowid, entry.voucher, balance};
+}
+
+qint64 InsertJournalEntry(const JournalRow& row)
+{
+    Transaction t(DataModule1->ADOC);
+    LockJournalMonths(row.unit, row.account, row.year, row.month);
+    const qint64 net = ToCents(StoredAmount(row.debit)) - ToCents(StoredAmount(row.credit));
+    if (!InsertKeepsBalances(row.unit, row.account, row.year, row.month, row.voucher, net))
+        throw DbError(kChangedMeanwhile);
+    // The gap and the new row hold together: a refused row leaves no gap.
+    OpenVoucherGap(row.unit, row.account, row.year, row.month, row.voucher);
+    const qint64 rowid = AppendJournalRow(row);
+    t.commit();
+    return rowid;
+}
+
+void DeleteJournalEntry(const QString& unit, const QString& account, int year, int month, qint64 rowid)
+{
+    Transaction t(DataModule1->ADOC);
+    LockJournalMonths(unit, account, year, month);
+    // The number as it stands now: another cashier may have renumbered the month.
+    const QVariant voucher = ScalarOf(QStringLiteral("select 凭证编号 from 日记帐 where rowid = :rowid"),
+                                      {{QStringLiteral("rowid"), rowid}});
+    if (!voucher.isValid())
+        throw DbError(QStringLiteral("要删除的记录已不存在，可能已被另一位出纳删除。"));
+    if (!DeletionKeepsBalances(unit, account, rowid))
+        throw DbError(QStringLiteral("余额为负数，不能删除！"));
+    Dataset& q = *DataModule1->SqlUpdate;
+    q.setSql(QStringLiteral("delete from 日记帐 where rowid = :rowid"));
+    q.setParam(QStringLiteral("rowid"), rowid);
+    q.execSql();
+    CloseVoucherGap(unit, account, year, month, voucher.toInt());
+    t.commit();
+}
+
+void ChangeJournalEntry(qint64 rowid, const JournalRow& row)
+{
+    Transaction t(DataModule1->ADOC);
+    LockJournalMonths(row.unit, row.account, row.year, row.month);
+    const qint64 net = ToCents(StoredAmount(row.debit)) - ToCents(StoredAmount(row.credit));
+    if (!ChangeKeepsBalances(row.unit, row.account, row.year, row.month, rowid, net))
+        throw DbError(kChangedMeanwhile);
+    ChangeJournalRow(rowid, row);
+    t.commit();
 }
 
 void ChangeJournalRow(qint64 rowid, const JournalRow& row)

@@ -4,6 +4,8 @@
 // that every row is stored alike: names as typed ('' when empty, never
 // NULL), amounts rounded to whole cents by StoredAmount (an empty side is 0).
 
+#include "platform/Dataset.h"
+
 #include <QDate>
 #include <QString>
 #include <optional>
@@ -40,7 +42,35 @@ std::optional<QString> CashAccountOf(const QString& unit);
 // Both are written or neither. Returns the entry's rowid.
 qint64 AppendEntry(const JournalRow& entry, const std::optional<QString>& cashAccount);
 
+// A write refused because a running balance of the account would fall below 0.
+class NegativeBalance : public DbError {
+public:
+    NegativeBalance() : DbError(QStringLiteral("余额为负数，请重新输入！")) {}
+};
+
+// A cashier's entry after the month's last: as AppendEntry, deciding its
+// voucher number (the proposed one, or the next free one when another
+// cashier took it), the direction and the never-negative balance under the
+// account's lock. Throws NegativeBalance when a balance would fall below 0.
+struct AddedEntry {
+    qint64 rowid;
+    int voucher;
+    qint64 balanceCents;  // the account's balance after the entry
+};
+AddedEntry AddJournalEntry(JournalRow entry, const std::optional<QString>& cashAccount);
+
+// An entry inserted under voucher number row.voucher, the entries from it on
+// moving up by one, checked under the account's lock. Returns its rowid.
+qint64 InsertJournalEntry(const JournalRow& row);
+
+// Deletes entry rowid of the account's month and closes its voucher gap,
+// checked under the account's lock. Throws DbError with the reason when the
+// entry is gone or a balance would fall below 0.
+void DeleteJournalEntry(const QString& unit, const QString& account, int year, int month, qint64 rowid);
+
 // Rewrites what a change of an entry may change: month, day, summary,
 // amounts, direction, the two names, operator, date and remark. Year, voucher
 // number, unit, account and the closed mark keep their values.
 void ChangeJournalRow(qint64 rowid, const JournalRow& row);
+// The cashier's change: ChangeJournalRow, checked again under the account's lock.
+void ChangeJournalEntry(qint64 rowid, const JournalRow& row);

@@ -1,8 +1,9 @@
 #include "JournalRules.h"
 
 #include "core/Data_base.h"
-#include "core/Queries.h"
 #include "core/Global.h"
+#include "core/Queries.h"
+#include "core/SqlDialect.h"
 #include "platform/Dataset.h"
 
 namespace {
@@ -111,10 +112,10 @@ QString DirectionFor(qint64 balanceCents)
 QVector<MonthEntry> MonthEntries(const QString& unit, const QString& account, int year, int month)
 {
     Dataset& q = *DataModule1->Other2;
-    q.setSql(QStringLiteral("select rowid, 凭证编号, cast(round(coalesce(借方, 0) * 100) as integer)"
-                            " - cast(round(coalesce(贷方, 0) * 100) as integer) from 日记帐"
+    q.setSql(QStringLiteral("select rowid, 凭证编号, %1 - %2 from 日记帐"
                             " where 单位名称 = :unit and 科目名称 = :account and 年 = :year and 月 = :month"
-                            " order by 凭证编号, rowid"));
+                            " order by 凭证编号, rowid")
+                 .arg(CentsOf(QStringLiteral("借方")), CentsOf(QStringLiteral("贷方"))));
     bindMonth(q, unit, account, year, month);
     q.open();
     QVector<MonthEntry> entries;

@@ -1,5 +1,6 @@
 #include "JournalSearch.h"
 
+#include "core/SqlDialect.h"
 #include "platform/Dataset.h"
 #include "platform/Format.h"
 
@@ -35,8 +36,8 @@ SearchStatement SearchStatementFor(const SearchCriteria& c)
             return;
         const CentsRange range = AmountsOfCents(*cents);
         sql += QStringLiteral(" and coalesce(%1, 0) between :%2First and :%2Last"
-                              " and cast(round(coalesce(%1, 0) * 100) as integer) in (:%2Below, :%2Cents, :%2Above)")
-                   .arg(column, key);
+                              " and %3 in (:%2Below, :%2Cents, :%2Above)")
+                   .arg(column, key, CentsOf(column));
         s.params.insert(key + QStringLiteral("First"), range.first);
         s.params.insert(key + QStringLiteral("Last"), range.last);
         s.params.insert(key + QStringLiteral("Below"), *cents - 1);

@@ -1,6 +1,8 @@
 #include "Dataset.h"
 
+
 #include <QDate>
+#include <QHash>
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -11,6 +13,13 @@
 namespace {
 
 const char* kRowid = "__rowid__";
+
+// SQLite (and the drivers taken for it) keeps rows in the order they were
+// added and begins a transaction at its first savepoint; a server does neither.
+bool isSqlite(const QString& connection)
+{
+    return QSqlDatabase::database(connection, false).driverName() != QLatin1String("QPSQL");
+}
 
 QString errorText(const QSqlError& e)
 {
@@ -88,6 +97,11 @@ void Dataset::open()
     if (!m_baseTable.isEmpty()) {
         static const QRegularExpression star(R"(^\s*select\s+\*)", QRegularExpression::CaseInsensitiveOption);
         text.replace(star, QStringLiteral("select rowid as %1, *").arg(kRowid));
+        // A server keeps no order of its own; the rows come in the order
+        // in which they were added, as SQLite gives them.
+        static const QRegularExpression ordered(R"(\border\s+by\b)", QRegularExpression::CaseInsensitiveOption);
+        if (!isSqlite(m_connection) && !ordered.match(text).hasMatch())
+            text += QStringLiteral(" order by rowid");
     }
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.setForwardOnly(true);
@@ -113,12 +127,18 @@ void Dataset::open()
     QVector<qint64> rowids;
     const QSqlRecord rec = q.record();
     const int first = m_baseTable.isEmpty() ? 0 : 1;
-    for (int i = first; i < rec.count(); ++i)
+    // The server's key column is the row's identity, not one of its fields.
+    QList<int> columns;
+    for (int i = first; i < rec.count(); ++i) {
+        if (first && rec.fieldName(i) == QLatin1String("rowid"))
+            continue;
         fields << rec.fieldName(i);
+        columns << i;
+    }
     while (q.next()) {
         QVariantList row;
-        row.reserve(rec.count() - first);
-        for (int i = first; i < rec.count(); ++i)
+        row.reserve(columns.size());
+        for (int i : std::as_const(columns))
             row << q.value(i);
         rows << row;
         rowids << (first ? q.value(0).toLongLong() : -1);
@@ -344,6 +364,7 @@ void Dataset::post()
             text = QStringLiteral("insert into \"%1\" (%2) values (%3)")
                        .arg(m_baseTable, names.join(','), marks.join(','));
         }
+        text += QStringLiteral(" returning rowid");
     } else {
         if (cols.isEmpty()) {
             m_state = State::Browse;
@@ -362,7 +383,11 @@ void Dataset::post()
         q.addBindValue(m_rowids[m_cur]);
     if (!q.exec())
         fail(errorText(q.lastError()), true);
-    const qint64 rowid = m_state == State::Insert ? q.lastInsertId().toLongLong() : m_rowids[m_cur];
+    qint64 rowid = m_rowids[m_cur];
+    if (m_state == State::Insert)
+        rowid = q.next() ? q.value(0).toLongLong() : -1;
+    else if (q.numRowsAffected() == 0)
+        fail(QStringLiteral("这一行已被别人删除，没有保存。请刷新后再看。"), true);
     q.finish();
     m_state = State::Browse;
     m_modified.clear();
@@ -472,6 +497,9 @@ void Dataset::remove()
     q.addBindValue(m_rowids[m_cur]);
     if (!q.exec())
         fail(errorText(q.lastError()), false);
+    // Someone else removed it first: what follows the deletion must not run.
+    if (q.numRowsAffected() == 0)
+        fail(QStringLiteral("这一行已被别人删除。请刷新后再看。"), false);
     const int row = m_cur;
     emit rowAboutToBeRemoved(row);
     m_rows.removeAt(row);
@@ -551,29 +579,68 @@ bool Dataset::gotoBookmark(const Bookmark& bm)
 
 // --- Transaction -----------------------------------------------------------
 
+namespace {
+// Open transactions per connection: a server takes a savepoint only inside
+// a transaction, which the outermost one begins (SQLite's first savepoint
+// begins one itself).
+QHash<QString, int>& depths()
+{
+    static QHash<QString, int> open;
+    return open;
+}
+}  // namespace
+
+bool TransactionOpen(const QString& connection) { return depths().value(connection) > 0; }
+
 Transaction::Transaction(const QString& connection) : m_connection(connection)
 {
     static int counter = 0;
     m_name = QStringLiteral("sgb_%1").arg(++counter);
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    if (!q.exec(QStringLiteral("savepoint ") + m_name))
-        throw DbError(errorText(q.lastError()));
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    m_outer = !isSqlite(m_connection) && depths().value(m_connection) == 0;
+    if (m_outer) {
+        if (!db.transaction())
+            throw DbError(errorText(db.lastError()));
+    } else {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("savepoint ") + m_name))
+            throw DbError(errorText(q.lastError()));
+    }
+    ++depths()[m_connection];
 }
 
 Transaction::~Transaction()
 {
     if (m_done)
         return;
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    --depths()[m_connection];
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (m_outer) {
+        db.rollback();
+        return;
+    }
+    QSqlQuery q(db);
     q.exec(QStringLiteral("rollback to ") + m_name);
     q.exec(QStringLiteral("release ") + m_name);
 }
 
 void Transaction::commit()
 {
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    if (!q.exec(QStringLiteral("release ") + m_name))
-        throw DbError(errorText(q.lastError()));
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (m_outer) {
+        if (!db.commit()) {
+            const QString why = errorText(db.lastError());
+            db.rollback();
+            --depths()[m_connection];
+            m_done = true;
+            throw DbError(why);
+        }
+    } else {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("release ") + m_name))
+            throw DbError(errorText(q.lastError()));
+    }
+    --depths()[m_connection];
     m_done = true;
 }
 

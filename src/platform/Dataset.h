@@ -171,6 +171,9 @@ private:
 
 // A unit of writes that must hold together. Nested units use savepoints.
 // Destroyed without commit(), it rolls everything back.
+// Whether a Transaction is open on the connection.
+bool TransactionOpen(const QString& connection);
+
 class Transaction {
 public:
     explicit Transaction(const QString& connection);
@@ -182,5 +185,6 @@ public:
 private:
     QString m_connection;
     QString m_name;
+    bool m_outer = false;  // began the server's transaction
     bool m_done = false;
 };

@@ -7,7 +7,10 @@
 #include "platform/Dataset.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -54,12 +57,69 @@ Spoken SpokenOf(QObject* widget)
     return {a->text(QAccessible::Name), a->text(QAccessible::Value), a->text(QAccessible::Description)};
 }
 
+QString TestServer() { return qEnvironmentVariable("SGB_TEST_SERVER"); }
+
+QString TestServerDatabase()
+{
+    // One database per test program, so that programs run side by side.
+    return QStringLiteral("sgb_") + QFileInfo(QCoreApplication::applicationFilePath()).baseName().toLower();
+}
+
+namespace {
+
+// Runs statements on the test server through a connection of their own.
+void onServer(const QString& database, const QStringList& statements)
+{
+    const QString name = QStringLiteral("test_server_admin");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(TestServer());
+        db.setDatabaseName(database);
+        db.setUserName(QStringLiteral("sgb"));
+        if (!db.open())
+            qFatal("cannot reach the test server in %s: %s", qPrintable(TestServer()), qPrintable(db.lastError().text()));
+        QSqlQuery q(db);
+        for (const QString& s : statements)
+            if (!q.exec(s))
+                qFatal("%s: %s", qPrintable(s), qPrintable(q.lastError().text()));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+}  // namespace
+
+void ResetTestServerBooks()
+{
+    static bool made = false;
+    if (!made) {
+        onServer(QStringLiteral("postgres"), {QStringLiteral("drop database if exists %1 with (force)").arg(TestServerDatabase()),
+                                              QStringLiteral("create database %1").arg(TestServerDatabase())});
+        made = true;
+    }
+    onServer(TestServerDatabase(), {QStringLiteral("drop schema public cascade"), QStringLiteral("create schema public")});
+}
+
+void WriteServerSettings(const QString& folder)
+{
+    QSettings ini(folder + QStringLiteral("songguobu.ini"), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("Database/Driver"), QStringLiteral("QPSQL"));
+    ini.setValue(QStringLiteral("Database/Host"), TestServer());
+    ini.setValue(QStringLiteral("Database/Name"), TestServerDatabase());
+    ini.setValue(QStringLiteral("Database/User"), QStringLiteral("sgb"));
+}
+
 TestBooks::TestBooks()
 {
     QString error;
     if (!CreateDatabase(dbPath(), QStringLiteral(SGB_SCHEMA), &error))
         qFatal("cannot create test books: %s", qPrintable(error));
     SetProgramFolder(folder());
+    if (!TestServer().isEmpty()) {
+        // The same tests on a server: empty server books, made as the data module opens them.
+        ResetTestServerBooks();
+        WriteServerSettings(folder());
+    }
 }
 
 TestBooks::~TestBooks()

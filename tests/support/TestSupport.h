@@ -43,7 +43,19 @@ struct Spoken {
 };
 Spoken SpokenOf(QObject* widget);
 
-// A folder with a new songguobu.db made from the schema, set as the program's folder.
+// The folder of the private test server's socket (SGB_TEST_SERVER), or empty
+// when the tests run on SQLite books.
+QString TestServer();
+// This test program's database on that server.
+QString TestServerDatabase();
+// Empties this program's database on the test server (made at the first call).
+void ResetTestServerBooks();
+// Points the settings in folder at this program's server books.
+void WriteServerSettings(const QString& folder);
+
+// A folder with a new songguobu.db made from the schema, set as the program's
+// folder. With SGB_TEST_SERVER set, its settings point at empty server books
+// instead, which the data module creates as it opens them.
 class TestBooks {
 public:
     TestBooks();

@@ -1,0 +1,17 @@
+#include "core/SqlDialect.h"
+
+#include "core/Data_base.h"
+#include "core/ServerBook.h"
+
+#include <QSqlDatabase>
+
+bool BooksOnServer()
+{
+    return DataModule1 && IsServerBook(QSqlDatabase::database(DataModule1->ADOC, false));
+}
+
+QString CentsOf(const QString& column)
+{
+    return QStringLiteral("cast(round(coalesce(%1, 0) * 100) as %2)")
+        .arg(column, BooksOnServer() ? QStringLiteral("bigint") : QStringLiteral("integer"));
+}
