@@ -6,7 +6,7 @@
 #   reconciliation, masterdata,
 #   operators, daily_funds         core, platform
 #   cheques                        journal, core, platform
-#   backup, export                 core, platform
+#   backup, export, server_books   core, platform
 #   bank_statements                reconciliation, core, platform
 #   shell                          every module
 # CpuPeek includes nothing of the bookkeeping program. Modules of one rank do
@@ -24,12 +24,13 @@ endforeach()
 set(uses_cheques journal core platform)
 set(uses_backup core platform)
 set(uses_export core platform)
+set(uses_server_books core platform)
 set(uses_bank_statements reconciliation core platform)
 set(uses_shell journal journal_print reconciliation masterdata operators cheques daily_funds backup export
-    bank_statements core platform)
+    bank_statements server_books core platform)
 set(uses_cpupeek "")
 set(layers platform core journal journal_print reconciliation masterdata operators cheques daily_funds backup export
-    bank_statements shell cpupeek)
+    bank_statements server_books shell cpupeek)
 
 file(GLOB_RECURSE files RELATIVE ${SRC} ${SRC}/*.h ${SRC}/*.cpp)
 set(wrong 0)

@@ -208,7 +208,7 @@ select 单位名称, 科目名称, 年, 月,
        cast(round(coalesce(借方, 0) * 100) as bigint) as 借方分,
        cast(round(coalesce(贷方, 0) * 100) as bigint) as 贷方分,
        sum(cast(round(coalesce(借方, 0) * 100) as bigint) - cast(round(coalesce(贷方, 0) * 100) as bigint))
-         over (partition by 单位名称, 科目名称, 年, 月 order by 凭证编号, rowid rows unbounded preceding) as 余额分
+         over (partition by 单位名称, 科目名称, 年, 月 order by 凭证编号 nulls first, rowid rows unbounded preceding) as 余额分
   from 日记帐;
 
 -- One month counted again from its rows. Its row is updated in place (never

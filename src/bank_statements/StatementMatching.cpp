@@ -65,9 +65,9 @@ MonthMatching LoadMonth(const QString& unit, const QString& account, int year, i
         "select rowid, 凭证编号, 日期, 日, 摘要, 借方, 贷方, 年, 月, (select s.年 * 100 + s.月 from 银行对帐单 s"
         " where s.日记帐行 = 日记帐.rowid and s.单位名称 = :unit and s.科目名称 = :account limit 1) from 日记帐"
         " where 单位名称 = :unit and 科目名称 = :account");
-    QSqlQuery own = prepared(columns + QStringLiteral(" and 年 = :year and 月 = :month order by 凭证编号, rowid"));
+    QSqlQuery own = prepared(columns + QStringLiteral(" and 年 = :year and 月 = :month order by 凭证编号 nulls first, rowid"));
     bindMonth(own, unit, account, year, month);
-    QSqlQuery earlier = prepared(columns + QStringLiteral(" and 日期 >= :first and 日期 < :start order by 日期, 年, 月, 凭证编号"));
+    QSqlQuery earlier = prepared(columns + QStringLiteral(" and 日期 >= :first and 日期 < :start order by 日期, 年, 月, 凭证编号 nulls first"));
     earlier.bindValue(QStringLiteral(":unit"), unit);
     earlier.bindValue(QStringLiteral(":account"), account);
     earlier.bindValue(QStringLiteral(":first"), first);

@@ -93,27 +93,19 @@ void RefillMonthTotals(QSqlDatabase& db)
     exec(db, QStringLiteral("delete from 日记帐月计_暂停"));
 }
 
-BulkJournalLoad::BulkJournalLoad(const QString& connection) : m_connection(connection)
+BulkJournalLoad::BulkJournalLoad(const QString& connection)
+    : m_connection(connection), m_transaction(std::make_unique<Transaction>(connection))
 {
-    static int counter = 0;
-    m_savepoint = QStringLiteral("sgb_bulk_%1").arg(++counter);
+    // A refusal here leaves through the transaction's rollback.
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    exec(db, QStringLiteral("savepoint ") + m_savepoint);
-    try {
-        SuspendMonthTotals(db);
-    } catch (const DbError&) {
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("rollback to ") + m_savepoint);
-        q.exec(QStringLiteral("release ") + m_savepoint);
-        throw;
-    }
+    SuspendMonthTotals(db);
 }
 
 void BulkJournalLoad::finish()
 {
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     RefillMonthTotals(db);
-    exec(db, QStringLiteral("release ") + m_savepoint);
+    m_transaction->commit();
     m_done = true;
 }
 
@@ -122,9 +114,7 @@ BulkJournalLoad::~BulkJournalLoad()
     if (m_done)
         return;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    QSqlQuery q(db);
-    if (q.exec(QStringLiteral("rollback to ") + m_savepoint))
-        q.exec(QStringLiteral("release ") + m_savepoint);
+    m_transaction.reset();
     // A commit of the caller's made too early takes the savepoint, the rows
     // and the suspension with it: count their months now rather than leave
     // the book's totals aside.

@@ -16,7 +16,10 @@
 // or changed in (old and new place) while suspended, and nothing else; a
 // month left without rows loses its totals row.
 
+#include "platform/Dataset.h"
+
 #include <QString>
+#include <memory>
 
 class QSqlDatabase;
 
@@ -50,6 +53,6 @@ public:
 
 private:
     QString m_connection;
-    QString m_savepoint;
+    std::unique_ptr<Transaction> m_transaction;
     bool m_done = false;
 };

@@ -10,11 +10,11 @@ QVariant ScalarOf(const QString& query, const QVariantMap& values)
 {
     QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC, false));
     if (!q.prepare(query))
-        throw DbError(q.lastError().text());
+        ThrowQueryError(q);
     for (auto v = values.cbegin(); v != values.cend(); ++v)
         q.bindValue(u':' + v.key(), v.value());
     if (!q.exec())
-        throw DbError(q.lastError().text());
+        ThrowQueryError(q);
     return q.next() ? q.value(0) : QVariant();
 }
 

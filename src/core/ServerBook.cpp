@@ -1,6 +1,7 @@
 #include "core/ServerBook.h"
 
 #include "core/BookVersion.h"
+#include "platform/Dataset.h"
 #include "platform/Desktop.h"
 
 #include <QFile>
@@ -20,7 +21,7 @@ static void initServerScripts()
 
 namespace {
 
-QString errorOf(const QSqlError& e) { return e.databaseText().isEmpty() ? e.text() : e.databaseText(); }
+QString errorOf(const QSqlError& e) { return e.databaseText().isEmpty() ? e.text() : DatabaseWords(e.databaseText()); }
 
 // Any number that no other program takes as the lock of its upgrade.
 const qint64 kUpgradeLock = 0x5347420001LL;
@@ -94,8 +95,10 @@ bool OpenServer(QSqlDatabase& db, const ServerSettings& s, QString* why)
             return false;
         db.setPassword(password);
     }
+    // Amounts come back as numbers, as SQLite gives them, not as decimal text.
+    db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     // A server that does not answer is reported after a while, not waited for.
-    db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=SongGuoBu"));
+    db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=SongGuoBu;options=-cclient_min_messages=warning"));
     if (!db.open()) {
         if (why)
             *why = QStringLiteral("不能连接服务器 %1:%2 上的帐簿“%3”：%4")

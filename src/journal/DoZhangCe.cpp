@@ -166,7 +166,7 @@ void JournalWindow::accountChosen()
     Dataset& journal = *DataModule1->ZhangCe;
     const qint64 opening = BalanceBeforeMonthCents(St.UnitName, SelectedTab(), St.Year, St.Month);
     journal.setSql(QStringLiteral("select * from 日记帐 where 单位名称 = :unit and 科目名称 = :account"
-                                  " and 年 = :year and 月 = :month order by 凭证编号, rowid"));
+                                  " and 年 = :year and 月 = :month order by 凭证编号 nulls first, rowid"));
     journal.setParam(QStringLiteral("unit"), St.UnitName);
     journal.setParam(QStringLiteral("account"), SelectedTab());
     journal.setParam(QStringLiteral("year"), St.Year);

@@ -114,7 +114,7 @@ QVector<MonthEntry> MonthEntries(const QString& unit, const QString& account, in
     Dataset& q = *DataModule1->Other2;
     q.setSql(QStringLiteral("select rowid, 凭证编号, %1 - %2 from 日记帐"
                             " where 单位名称 = :unit and 科目名称 = :account and 年 = :year and 月 = :month"
-                            " order by 凭证编号, rowid")
+                            " order by 凭证编号 nulls first, rowid")
                  .arg(CentsOf(QStringLiteral("借方")), CentsOf(QStringLiteral("贷方"))));
     bindMonth(q, unit, account, year, month);
     q.open();

@@ -168,7 +168,7 @@ PreparedBook PrepareJournalBook(const QString& unit, const QString& account, con
         QSqlQuery entries(db);
         entries.setForwardOnly(true);
         if (!entries.prepare(QStringLiteral("select 月, 日, 凭证编号, 摘要, 备注, 借方, 贷方") + QString::fromUtf8(kSpan)
-                             + QStringLiteral(" order by 日期, 凭证编号, rowid")))
+                             + QStringLiteral(" order by 日期, 凭证编号 nulls first, rowid")))
             ThrowQueryError(entries);
         bindSpan(entries);
         if (!entries.exec())

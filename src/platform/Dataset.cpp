@@ -24,7 +24,7 @@ bool isSqlite(const QString& connection)
 QString errorText(const QSqlError& e)
 {
     const QString db = e.databaseText();
-    return db.isEmpty() ? e.text() : db;
+    return db.isEmpty() ? e.text() : DatabaseWords(db);
 }
 
 // Dates travel as "yyyy-mm-dd" text, which sorts and compares correctly.
@@ -646,6 +646,19 @@ void Transaction::commit()
 
 void ThrowQueryError(const QSqlQuery& query)
 {
-    const QSqlError e = query.lastError();
-    throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
+    throw DbError(errorText(query.lastError()));
+}
+
+QString DatabaseWords(const QString& text)
+{
+    // A server's report: "ERROR:  <message>", then where in its own code it
+    // arose (CONTEXT) and its error code, which tell the cashier nothing.
+    static const QRegularExpression severity(QStringLiteral(R"(^(ERROR|FATAL|错误|致命错误)[:：]\s+)"));
+    static const QRegularExpression tail(QStringLiteral(R"(\n(CONTEXT|上下文)[:：][\s\S]*$|\n\([0-9A-Z]{5}\)\s*$)"));
+    QString words = text;
+    if (!severity.match(words).hasMatch())
+        return text;
+    words.remove(severity);
+    words.remove(tail);
+    return words.trimmed();
 }

@@ -31,6 +31,10 @@ class QSqlQuery;
 // Throws the failure of a statement as a DbError with the database's own text.
 [[noreturn]] void ThrowQueryError(const QSqlQuery& query);
 
+// The database's own words from its report: a server's severity, context
+// and error code left out; SQLite's text as it is.
+QString DatabaseWords(const QString& text);
+
 class Dataset : public QObject {
     Q_OBJECT
 public:

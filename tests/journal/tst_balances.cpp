@@ -38,11 +38,7 @@ const QString kBank = QStringLiteral("工行");
 // Every row of the books as text, to see that a refused write changed nothing.
 QString snapshot(JournalBooks& books)
 {
-    return books
-        .scalar("select group_concat(r, '|') from (select rowid || ',' || coalesce(科目名称, '') || ',' || 年 || ','"
-                " || 月 || ',' || 凭证编号 || ',' || coalesce(借方, '') || ',' || coalesce(贷方, '') as r"
-                " from 日记帐 order by rowid)")
-        .toString();
+    return books.joined("select rowid, 科目名称, 年, 月, 凭证编号, 借方, 贷方 from 日记帐 order by rowid", {}, "|");
 }
 
 // The journal window on the bank account, the cursor on a voucher.
@@ -299,6 +295,7 @@ void TestBalances::totalsAlwaysAgreeWithTheRows()
 // NULL; amounts in whole cents, the empty side 0.
 void TestBalances::oneWriterStoresRowsAlike()
 {
+    SKIP_ON_SERVER();  // how SQLite stores each value
     JournalBooks books(QDate(2004, 3, 15));
     books.addAccount(kBank, "银行");
     write(books, "新增", 0, "+12.34");
@@ -349,7 +346,7 @@ void TestBalances::namesDifferingOnlyInCase()
     add(second);
     QCOMPARE(person.texts(), QStringList{"科目名称已存在！"});
     QCOMPARE(person.messages[0].flags, 48);
-    QCOMPARE(books.scalar("select group_concat(科目名称) from 日记帐菜单").toString(), first);
+    QCOMPARE(books.joined("select 科目名称 from 日记帐菜单 order by rowid"), first);
     QCOMPARE(journal->accountTabs->count(), 1);
 }
 
@@ -402,7 +399,7 @@ void TestBalances::bookHoldingBothCasesActsOnTheExactName()
     SetShowModalHandler({});
     QCOMPARE(shownName, QStringLiteral("abc"));
     QVERIFY(shownCash);
-    QCOMPARE(books.scalar("select group_concat(科目名称 || ':' || 分类, ',') from 日记帐菜单").toString(),
+    QCOMPARE(books.joined("select 科目名称 || ':' || 分类 from 日记帐菜单 order by rowid"),
              QStringLiteral("ABC:银行,零用:现金"));
     QCOMPARE(AccountBalanceCents(St.UnitName, "零用"), 700);
     QCOMPARE(AccountBalanceCents(St.UnitName, "ABC"), 10000);
@@ -414,8 +411,8 @@ void TestBalances::bookHoldingBothCasesActsOnTheExactName()
     journal->accountTabs->setTabText(1, "abc");
     journal->accountTabs->setCurrentIndex(1);
     journal->deleteAccount();
-    QCOMPARE(books.scalar("select group_concat(科目名称) from 日记帐菜单").toString(), QStringLiteral("ABC"));
-    QCOMPARE(books.scalar("select group_concat(科目名称) from 日记帐").toString(), QStringLiteral("ABC"));
+    QCOMPARE(books.joined("select 科目名称 from 日记帐菜单 order by rowid"), QStringLiteral("ABC"));
+    QCOMPARE(books.joined("select 科目名称 from 日记帐 order by rowid"), QStringLiteral("ABC"));
     QCOMPARE(AccountBalanceCents(St.UnitName, "ABC"), 10000);
 }
 
@@ -453,6 +450,7 @@ QByteArray fileBytes(const QString& path)
 
 void TestBalances::olderBookIsUpgradedOnOpening()
 {
+    SKIP_ON_SERVER();
     TestBooks books;
     makeBookOfVersion0(books.dbPath());
     const QByteArray original = fileBytes(books.dbPath());
@@ -487,6 +485,7 @@ void TestBalances::olderBookIsUpgradedOnOpening()
 
 void TestBalances::failedUpgradeLeavesTheBookAsItWas()
 {
+    SKIP_ON_SERVER();
     TestBooks books;
     // Something of that name already stands in the book: the upgrade cannot create its table.
     makeBookOfVersion0(books.dbPath(), {"create view 日记帐月计 as select 1"});
@@ -503,6 +502,7 @@ void TestBalances::failedUpgradeLeavesTheBookAsItWas()
 // ends, the book is a single file again that any copy of SQLite opens.
 void TestBalances::booksWriteThroughALogAndRestAsOneFile()
 {
+    SKIP_ON_SERVER();
     TestBooks books;
     books.openDataModule();
     QCOMPARE(books.scalar("pragma journal_mode").toString(), QStringLiteral("wal"));

@@ -60,7 +60,8 @@ QVariantMap journalRow(qint64 rowid)
     QVariantMap row;
     if (q.exec() && q.next())
         for (int i = 0; i < q.record().count(); ++i)
-            row.insert(q.record().fieldName(i), q.value(i));
+            if (q.record().fieldName(i) != "rowid")  // the server's key column
+                row.insert(q.record().fieldName(i), q.value(i));
     return row;
 }
 
@@ -526,8 +527,7 @@ void TestEntry::failedCashReceiptWritesNeitherRow()
 {
     JournalBooks books;
     basicAndCashBooks(books, true);
-    books.exec("create trigger 故障 before insert on 日记帐 when new.借方 = 500 and new.科目名称 = '备用金'"
-               " begin select raise(abort, '模拟故障'); end");
+    books.breakWrites("故障", "日记帐", "insert", "模拟故障", "new.借方 = 500 and new.科目名称 = '备用金'");
     TForm10* journal = books.openJournal();
     const int rowsBefore = rowCount(books);
     MessageRecorder recorder;
@@ -555,7 +555,7 @@ void TestEntry::failedCashReceiptWritesNeitherRow()
 
         // Once the fault is gone, the same 确定 writes the same two rows.
         recorder.clear();
-        books.exec("drop trigger 故障");
+        books.mendWrites("故障", "日记帐");
         The<TForm12>()->confirm();
         QVERIFY(recorder.messages.isEmpty());
     });

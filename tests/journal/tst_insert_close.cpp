@@ -74,10 +74,8 @@ bool insertEntry(JournalBooks& books, const Typed& typed, QDate* proposedDate = 
 QStringList summaries(JournalBooks& books, const QString& account, int year, int month)
 {
     return books
-        .scalar("select coalesce(group_concat(摘要, '|'), '') from (select 摘要 from 日记帐 where 单位名称 = ?"
-                " and 科目名称 = ? and 年 = ? and 月 = ? order by 凭证编号)",
-                {St.UnitName, account, year, month})
-        .toString()
+        .joined("select 摘要 from 日记帐 where 单位名称 = ? and 科目名称 = ? and 年 = ? and 月 = ? order by 凭证编号",
+                {St.UnitName, account, year, month}, "|")
         .split('|', Qt::SkipEmptyParts);
 }
 
@@ -171,11 +169,8 @@ void TestInsertClose::insertRenumbersOnlyItsMonth()
     QCOMPARE(books.vouchers(kCash, 2003, 3), untouched);
     QCOMPARE(books.vouchers(kCash, 2004, 3, otherUnit), untouched);
 
-    const QString row = books
-                            .scalar("select 日期 || '/' || 年 || '/' || 月 || '/' || 日 || '/' || 借方 || '/' || 贷方"
-                                    " || '/' || 方向 || '/' || 操作员 || '/' || 结帐 from 日记帐 where 摘要 = '补记'")
-                            .toString();
-    QCOMPARE(row, QStringLiteral("2004-03-15/2004/3/15/50.0/0.0/借/石头人/0"));
+    const QString row = books.joined("select 日期, 年, 月, 日, 借方, 贷方, 方向, 操作员, 结帐 from 日记帐 where 摘要 = '补记'");
+    QCOMPARE(row, QStringLiteral("2004-03-15,2004,3,15,50,0,借,石头人,0"));
 
     // The journal window shows the month with its cursor on the new entry.
     Dataset& shown = *DataModule1->ZhangCe;
@@ -277,8 +272,7 @@ void TestInsertClose::refusedRowLeavesNoGap()
     JournalBooks books;
     MessageRecorder person;
     fiveVouchers(books);
-    books.exec("create trigger t before insert on 日记帐 when new.摘要 = '故障'"
-               " begin select raise(abort, '模拟故障'); end;");
+    books.breakWrites("t", "日记帐", "insert", "模拟故障", "new.摘要 = '故障'");
 
     QVERIFY(!insertEntry(books, {"2", "故障", "10", "", {}}));
     QCOMPARE(person.messages.size(), 1);

@@ -203,6 +203,7 @@ void TestJournal::balanceAfterEachEntry()
 // 方向 on move with their columns, and 余额 starts at its designed width.
 void TestJournal::keptWidthsMoveWithTheBalanceColumn()
 {
+    SKIP_ON_SERVER();
     TestBooks books;
     {
         const QString conn = "version3";
@@ -429,7 +430,7 @@ void TestJournal::failedDeletionLeavesEverything()
     books.addAccount("工行", "银行");
     for (int v = 1; v <= 3; ++v)
         books.addEntry("工行", 2004, 3, v, v, 100, 0);
-    books.exec("create trigger broken before update on 日记帐 begin select raise(abort, '磁盘故障'); end");
+    books.breakWrites("broken", "日记帐", "update", "磁盘故障");
     TForm10* journal = books.openJournal();
     MessageRecorder person;
     selectVoucher(1);
@@ -445,7 +446,7 @@ void TestJournal::failedDeletionLeavesEverything()
     QCOMPARE(journal->CountBox->text(), QStringLiteral("3"));
 
     // The window stays usable: once the fault is gone, the same click deletes.
-    books.exec("drop trigger broken");
+    books.mendWrites("broken", "日记帐");
     person.clear();
     selectVoucher(1);
     journal->Buttons[2]->click();
@@ -572,7 +573,7 @@ void TestJournal::failedAddWritesNothing()
 {
     JournalBooks books;
     books.addAccount("基本户", "基本户");
-    books.exec("create trigger broken before insert on 日记帐菜单 begin select raise(abort, '磁盘故障'); end");
+    books.breakWrites("broken", "日记帐菜单", "insert", "磁盘故障");
     TForm10* journal = books.openJournal();
     MessageRecorder person;
     storeAccount(true, "新基本户", "人民币", "基本户");

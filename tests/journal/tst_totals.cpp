@@ -46,18 +46,13 @@ QList<qint64> totalsOf(int year, int month, const QString& account = kBank)
 // Every kept total, as text, to see that something left them as they were.
 QString allTotals(JournalBooks& b)
 {
-    return b.scalar("select coalesce(group_concat(r, '|'), '') from (select 单位名称 || ',' || 科目名称 || ',' || 年 || ','"
-                    " || 月 || ',' || 借方分 || ',' || 贷方分 || ',' || 最低分 as r from 日记帐月计"
-                    " order by 单位名称, 科目名称, 年, 月)")
-        .toString();
+    return b.joined("select 单位名称, 科目名称, 年, 月, 借方分, 贷方分, 最低分 from 日记帐月计"
+                    " order by 单位名称, 科目名称, 年, 月", {}, "|");
 }
 
 QString allRows(JournalBooks& b)
 {
-    return b.scalar("select coalesce(group_concat(r, '|'), '') from (select rowid || ',' || coalesce(科目名称, '') || ','"
-                    " || 月 || ',' || coalesce(凭证编号, '') || ',' || coalesce(借方, '') || ',' || coalesce(贷方, '') as r"
-                    " from 日记帐 order by rowid)")
-        .toString();
+    return b.joined("select rowid, 科目名称, 月, 凭证编号, 借方, 贷方 from 日记帐 order by rowid", {}, "|");
 }
 
 // An entry of 工行, March 2004, written as "voucher debit credit"; "-" for no voucher number.
@@ -155,6 +150,7 @@ void TestTotals::oneEntryMovesItsMonth()
 // there the bigger month costs more (which shows that the steps see it).
 void TestTotals::appendingDoesNotReadTheMonth()
 {
+    SKIP_ON_SERVER();
     JournalBooks b;
     b.addAccount(kBank, "银行");
     {
@@ -203,9 +199,7 @@ void TestTotals::bulkLoadFillsTheTotalsOnce()
     b.exec("update 日记帐 set 借方 = 45, 月 = 6, 年 = 2004 where rowid = ?", {marchReceipt});  // March to June
     b.exec("insert into 日记帐 (单位名称, 科目名称, 年, 月, 借方) values (?, null, 2004, 3, 5)", {St.UnitName});
     QCOMPARE(allTotals(b), totalsBefore);
-    QCOMPARE(b.scalar("select group_concat(科目名称 || 年 || '-' || 月, ' ') from (select * from 日记帐月计_待算"
-                      " order by 科目名称, 年, 月)")
-                 .toString(),
+    QCOMPARE(b.joined("select 科目名称 || 年 || '-' || 月 from 日记帐月计_待算 order by 科目名称, 年, 月", {}, " "),
              QStringLiteral("工行2004-2 工行2004-3 工行2004-5 工行2004-6"));
     load.finish();
 
@@ -231,6 +225,7 @@ void TestTotals::endedLoadLeavesTriggersAndTotalsRight_data()
 
 void TestTotals::endedLoadLeavesTriggersAndTotalsRight()
 {
+    SKIP_ON_SERVER();
     QFETCH(QString, ending);
     QFETCH(bool, rowsKept);
     JournalBooks b;
@@ -301,6 +296,7 @@ void TestTotals::endedLoadLeavesTriggersAndTotalsRight()
 
 void TestTotals::suspendingOutsideATransactionIsRefused()
 {
+    SKIP_ON_SERVER();
     JournalBooks b;
     QSqlDatabase db = books();
     QVERIFY_THROWS_EXCEPTION(DbError, SuspendMonthTotals(db));
@@ -346,6 +342,7 @@ void makeBookOfVersion2(const QString& path)
 
 void TestTotals::bookOfVersion2KeepsItsTotals()
 {
+    SKIP_ON_SERVER();
     TestBooks b;
     makeBookOfVersion2(b.dbPath());
     b.openDataModule();

@@ -50,10 +50,9 @@ qint64 JournalBooks::addEntry(const QString& account, int year, int month, int d
 
 QList<int> JournalBooks::vouchers(const QString& account, int year, int month, const QString& unit)
 {
-    const QString list = scalar("select coalesce(group_concat(凭证编号, ','), '') from (select 凭证编号 from 日记帐"
-                                " where 单位名称 = ? and 科目名称 = ? and 年 = ? and 月 = ? order by 凭证编号)",
-                                {unit.isEmpty() ? St.UnitName : unit, account, year, month})
-                             .toString();
+    const QString list = joined("select 凭证编号 from 日记帐"
+                                " where 单位名称 = ? and 科目名称 = ? and 年 = ? and 月 = ? order by 凭证编号",
+                                {unit.isEmpty() ? St.UnitName : unit, account, year, month});
     QList<int> numbers;
     for (const QString& n : list.split(',', Qt::SkipEmptyParts))
         numbers << n.toInt();
@@ -76,7 +75,7 @@ void CompareTotalsWithRows()
     QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC));
     // A row without its unit, account, year or month counts in no month.
     QVERIFY(q.exec("select 单位名称, 科目名称, 年, 月, 借方, 贷方 from 日记帐 where 单位名称 is not null and 科目名称 is not null"
-                   " and 年 is not null and 月 is not null order by 单位名称, 科目名称, 年, 月, 凭证编号, rowid"));
+                   " and 年 is not null and 月 is not null order by 单位名称, 科目名称, 年, 月, 凭证编号 nulls first, rowid"));
     QMap<QString, QList<qint64>> expected;  // key -> debit, credit, lowest
     QString key;
     qint64 running = 0;

@@ -14,6 +14,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 
 #include <cerrno>
@@ -76,6 +77,7 @@ void onServer(const QString& database, const QStringList& statements)
         db.setHostName(TestServer());
         db.setDatabaseName(database);
         db.setUserName(QStringLiteral("sgb"));
+        db.setConnectOptions(QStringLiteral("options=-cclient_min_messages=warning"));
         if (!db.open())
             qFatal("cannot reach the test server in %s: %s", qPrintable(TestServer()), qPrintable(db.lastError().text()));
         QSqlQuery q(db);
@@ -156,6 +158,53 @@ QVariant TestBooks::scalar(const QString& sql, const QVariantList& values)
     if (!q.exec() || !q.next())
         qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
     return q.value(0);
+}
+
+QString TestBooks::joined(const QString& sql, const QVariantList& values, const QString& separator)
+{
+    QSqlQuery q(QSqlDatabase::database(DataModule1 ? DataModule1->ADOC : QStringLiteral("ADOC")));
+    q.prepare(sql);
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    QStringList rows;
+    while (q.next()) {
+        QStringList columns;
+        for (int c = 0; c < q.record().count(); ++c)
+            columns << (q.isNull(c) ? QString() : q.value(c).toString());
+        rows << columns.join(',');
+    }
+    return rows.join(separator);
+}
+
+void TestBooks::breakWrites(const QString& name, const QString& table, const QString& event, const QString& message,
+                            const QString& condition)
+{
+    if (TestServer().isEmpty()) {
+        exec(QStringLiteral("create trigger \"%1\" before %2 on %3 when %4 begin select raise(abort, '%5'); end")
+                 .arg(name, event, table, QString(condition).replace(QStringLiteral("true"), QStringLiteral("1")), message));
+        return;
+    }
+    QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC));
+    for (const QString& sql :
+         {QStringLiteral("create function \"%1\"() returns trigger language plpgsql as $$ begin raise exception '%2'; end $$")
+              .arg(name, message),
+          QStringLiteral("create trigger \"%1\" before %2 on %3 for each row when (%4) execute function \"%1\"()")
+              .arg(name, event, table, condition)})
+        if (!q.exec(sql))
+            qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+}
+
+void TestBooks::mendWrites(const QString& name, const QString& table)
+{
+    if (TestServer().isEmpty()) {
+        exec(QStringLiteral("drop trigger \"%1\"").arg(name));
+        return;
+    }
+    QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC));
+    if (!q.exec(QStringLiteral("drop trigger \"%1\" on %2").arg(name, table)) || !q.exec(QStringLiteral("drop function \"%1\"()").arg(name)))
+        qFatal("%s", qPrintable(q.lastError().text()));
 }
 
 void TestBooks::addUnit(const QString& name)

@@ -67,6 +67,14 @@ public:
     // Runs one statement with bound values on the data module's connection.
     void exec(const QString& sql, const QVariantList& values = {});
     QVariant scalar(const QString& sql, const QVariantList& values = {});
+    // Every row the query selects, its columns joined by ',' and the rows by
+    // separator; a null column is empty. The same text on either engine.
+    QString joined(const QString& sql, const QVariantList& values = {}, const QString& separator = QStringLiteral(","));
+    // A fault: every `event` (insert, update, delete) of table for which
+    // condition holds (in terms of new.) fails with message, on either engine.
+    void breakWrites(const QString& name, const QString& table, const QString& event, const QString& message,
+                     const QString& condition = QStringLiteral("true"));
+    void mendWrites(const QString& name, const QString& table);
     // Adds a unit to 单位设置 and reads the data module's list of units again.
     void addUnit(const QString& name);
 
@@ -129,3 +137,11 @@ T* TheObject()
     return nullptr;
 }
 
+
+// For a test of what only a book file does (its upgrade, its journal mode,
+// SQLite's own interface): skipped when the tests run on server books.
+#define SKIP_ON_SERVER()                                                 \
+    do {                                                                 \
+        if (!TestServer().isEmpty())                                     \
+            QSKIP("what only a book file does: not on server books");    \
+    } while (false)

@@ -1,0 +1,154 @@
+// Several cashiers on one server book: processes writing the same account
+// and month at once through the journal's writers, and what the book holds
+// afterwards.
+#include "JournalFixture.h"
+#include "TestSupport.h"
+
+#include "core/Data_base.h"
+#include "journal/JournalRows.h"
+#include "journal/JournalRules.h"
+#include "platform/Desktop.h"
+#include "platform/Format.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const char* kUnit = "青石工作组";
+const char* kAccount = "工行";
+
+// What one cashier process does: `count` writes to 工行, March 2004 (and a
+// few in February, which every March balance rests on): receipts and
+// payments after the last entry, insertions under a number and deletions
+// with renumbering. A write refused for the balance, or for the other
+// cashier's lock, is counted and the next one follows.
+int writeAsCashier(int seed, int count)
+{
+    QTemporaryDir folder;
+    WriteServerSettings(folder.path() + '/');
+    SetProgramFolder(folder.path() + '/');
+    TDataModule1* dm = TDataModule1::Create();
+    if (!dm)
+        return 2;
+    QRandomGenerator random(seed);
+    int refused = 0;
+    for (int i = 0; i < count; ++i) {
+        const int month = random.bounded(10) == 0 ? 2 : 3;
+        JournalRow row;
+        row.unit = kUnit;
+        row.account = kAccount;
+        row.year = 2004;
+        row.month = month;
+        row.day = 1 + random.bounded(28);
+        row.date = QDate(2004, month, row.day);
+        row.summary = QStringLiteral("出纳%1 第%2笔").arg(seed).arg(i);
+        (random.bounded(5) < 3 ? row.debit : row.credit) = 1 + random.bounded(50000) / 100.0;
+        try {
+            const int kind = random.bounded(10);
+            if (kind < 6) {
+                row.voucher = NextVoucherNumber(kUnit, kAccount, 2004, month);
+                AddJournalEntry(row, std::nullopt);
+            } else {
+                const QVector<MonthEntry> entries = MonthEntries(kUnit, kAccount, 2004, month);
+                if (entries.isEmpty())
+                    continue;
+                const MonthEntry& at = entries[random.bounded(int(entries.size()))];
+                if (kind < 8) {
+                    row.voucher = at.voucher;
+                    InsertJournalEntry(row);
+                } else {
+                    DeleteJournalEntry(kUnit, kAccount, 2004, month, at.rowid);
+                }
+            }
+        } catch (const DbError&) {
+            ++refused;
+        }
+    }
+    delete dm;
+    fprintf(stderr, "cashier %d: %d of %d refused\n", seed, refused, count);
+    return 0;
+}
+
+}  // namespace
+
+class TestCashiers : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cashiersWritingAtOnceKeepTheBookWhole_data();
+    void cashiersWritingAtOnceKeepTheBookWhole();
+};
+
+void TestCashiers::initTestCase()
+{
+    if (TestServer().isEmpty())
+        QSKIP("needs the private test server (SGB_TEST_SERVER)");
+}
+
+void TestCashiers::cashiersWritingAtOnceKeepTheBookWhole_data()
+{
+    QTest::addColumn<int>("cashiers");
+    QTest::newRow("two cashiers") << 2;
+    QTest::newRow("four cashiers") << 4;
+}
+
+void TestCashiers::cashiersWritingAtOnceKeepTheBookWhole()
+{
+    QFETCH(int, cashiers);
+    JournalBooks books(QDate(2004, 3, 15));
+    books.addAccount(kAccount, QStringLiteral("银行"));
+    books.addEntry(kAccount, 2004, 2, 1, 1, 2000, 0);
+
+    QList<QProcess*> running;
+    for (int c = 0; c < cashiers; ++c) {
+        auto* p = new QProcess(this);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--cashier"), QString::number(c + 1), "300"});
+        running << p;
+    }
+    for (QProcess* p : running) {
+        QVERIFY(p->waitForFinished(240000));
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 0);
+        delete p;
+    }
+
+    for (int month : {2, 3}) {
+        // Every voucher number once, from 1 on, whoever wrote it.
+        const QList<int> numbers = books.vouchers(kAccount, 2004, month);
+        QVERIFY(numbers.size() > 1);
+        for (int i = 0; i < numbers.size(); ++i)
+            QCOMPARE(numbers[i], i + 1);
+    }
+    // No running balance below 0, in the journal's order.
+    QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC));
+    QVERIFY(q.exec("select 借方, 贷方, 月, 凭证编号 from 日记帐 order by 年, 月, 凭证编号, rowid"));
+    qint64 balance = 0;
+    int rows = 0;
+    while (q.next()) {
+        balance += ToCents(q.value(0)) - ToCents(q.value(1));
+        ++rows;
+        QVERIFY2(balance >= 0, qPrintable(QStringLiteral("%1月 第%2号之后余额 %3 分").arg(q.value(2).toInt())
+                                               .arg(q.value(3).toInt()).arg(balance)));
+    }
+    QVERIFY(rows > 2 * cashiers);
+    CompareTotalsWithRows();
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && qstrcmp(argv[1], "--cashier") == 0) {
+        QApplication app(argc, argv);
+        return writeAsCashier(atoi(argv[2]), atoi(argv[3]));
+    }
+    QApplication app(argc, argv);
+    TestCashiers test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_cashiers.moc"
