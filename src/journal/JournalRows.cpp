@@ -84,7 +84,8 @@ AddedEntry AddJournalEntry(JournalRow entry, const std::optional<QString>& cashA
     LockJournalMonths(entry.unit, entry.account, entry.year, entry.month);
     if (cashAccount)
         LockJournalMonths(entry.unit, *cashAccount, entry.year, entry.month);
-    entry.voucher = std::max(entry.voucher, NextVoucherNumber(entry.unit, entry.account, entry.year, entry.month));
+    // After the month's last as it stands now, whatever number was proposed.
+    entry.voucher = NextVoucherNumber(entry.unit, entry.account, entry.year, entry.month);
     const qint64 net = ToCents(StoredAmount(entry.debit)) - ToCents(StoredAmount(entry.credit));
     const qint64 balance = AccountBalanceCents(entry.unit, entry.account) + net;
     if (balance < 0 || !AddKeepsBalances(entry.unit, entry.account, entry.year, entry.month, net))
@@ -99,8 +100,12 @@ qint64 InsertJournalEntry(const JournalRow& row)
 {
     Transaction t(DataModule1->ADOC);
     LockJournalMonths(row.unit, row.account, row.year, row.month);
+    // The number and the balances as they stand now, another cashier's writes included.
+    if (row.voucher < 1 || row.voucher > NextVoucherNumber(row.unit, row.account, row.year, row.month))
+        throw DbError(QStringLiteral("凭证编号超出范围，请重新输入！"));
     const qint64 net = ToCents(StoredAmount(row.debit)) - ToCents(StoredAmount(row.credit));
-    if (!InsertKeepsBalances(row.unit, row.account, row.year, row.month, row.voucher, net))
+    if (AccountBalanceCents(row.unit, row.account) + net < 0
+        || !InsertKeepsBalances(row.unit, row.account, row.year, row.month, row.voucher, net))
         throw DbError(kChangedMeanwhile);
     // The gap and the new row hold together: a refused row leaves no gap.
     OpenVoucherGap(row.unit, row.account, row.year, row.month, row.voucher);

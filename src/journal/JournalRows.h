@@ -49,8 +49,8 @@ public:
 };
 
 // A cashier's entry after the month's last: as AppendEntry, deciding its
-// voucher number (the proposed one, or the next free one when another
-// cashier took it), the direction and the never-negative balance under the
+// voucher number (the next after the month's last, which another cashier's
+// writes may have moved from the one proposed), the direction and the never-negative balance under the
 // account's lock. Throws NegativeBalance when a balance would fall below 0.
 struct AddedEntry {
     qint64 rowid;
