@@ -123,8 +123,8 @@ public:
             openServer();
             QSqlDatabase d = db();
             for (const CopiedTable& t : copiedTables()) {
-                if (QLatin1String(t.name) != QLatin1String("网格")
-                    && number(d, QStringLiteral("select count(*) from \"%1\"").arg(QLatin1String(t.name))) > 0)
+                if (QString::fromUtf8(t.name) != QStringLiteral("网格")
+                    && number(d, QStringLiteral("select count(*) from \"%1\"").arg(QString::fromUtf8(t.name))) > 0)
                     throw CopyFailed(QStringLiteral("服务器上的帐簿“%1”已经有资料，不能复制到那里。").arg(m_place));
             }
             return;
@@ -211,20 +211,16 @@ QStringList columnsOf(QSqlDatabase& db, const QString& table)
     return columns;
 }
 
-QString quoted(const QStringList& names)
-{
-    QStringList q;
-    for (const QString& n : names)
-        q << QLatin1Char('"') + n + QLatin1Char('"');
-    return q.join(QStringLiteral(", "));
-}
+// Column names as the program writes them, unquoted: the server folds
+// 网格's Name, Numbers and Size as it folds the program's own statements.
+QString columnList(const QStringList& names) { return names.join(QStringLiteral(", ")); }
 
 // Row counts and amount totals in whole cents, one line per table.
 QStringList figures(QSqlDatabase& db)
 {
     QStringList lines;
     for (const CopiedTable& t : copiedTables()) {
-        const QString table = QLatin1String(t.name);
+        const QString table = QString::fromUtf8(t.name);
         QString line = QStringLiteral("%1 %2 行").arg(table).arg(number(db, QStringLiteral("select count(*) from \"%1\"").arg(table)));
         for (const QString& a : t.amounts)
             line += QStringLiteral("，%1合计 %2 分")
@@ -244,19 +240,19 @@ QStringList figures(QSqlDatabase& db)
 
 void copyTable(QSqlDatabase& from, QSqlDatabase& to, const CopiedTable& t)
 {
-    const QString table = QLatin1String(t.name);
+    const QString table = QString::fromUtf8(t.name);
     const QStringList columns = columnsOf(to, table);
     QStringList names = columns;
     if (t.keyed)
         names.prepend(QStringLiteral("rowid"));
     run(to, QStringLiteral("delete from \"%1\"").arg(table));
     QSqlQuery read = run(from, QStringLiteral("select %1 from \"%2\"%3")
-                                   .arg(quoted(names), table, t.keyed ? QStringLiteral(" order by rowid") : QString()));
+                                   .arg(columnList(names), table, t.keyed ? QStringLiteral(" order by rowid") : QString()));
     QStringList marks;
     for (int i = 0; i < names.size(); ++i)
         marks << QStringLiteral("?");
     QSqlQuery write(to);
-    if (!write.prepare(QStringLiteral("insert into \"%1\" (%2) values (%3)").arg(table, quoted(names), marks.join(','))))
+    if (!write.prepare(QStringLiteral("insert into \"%1\" (%2) values (%3)").arg(table, columnList(names), marks.join(','))))
         throw CopyFailed(errorOf(write));
     while (read.next()) {
         for (int i = 0; i < names.size(); ++i)
@@ -279,7 +275,7 @@ BookCopyResult CopyBook(const QString& from, const QString& to)
     Books source(from, QStringLiteral("copy_from"));
     Books target(to, QStringLiteral("copy_to"));
     try {
-        if (QFileInfo(from) == QFileInfo(to) || from == to)
+        if (from == to || (!isServerAddress(from) && QFileInfo(from).absoluteFilePath() == QFileInfo(to).absoluteFilePath()))
             throw CopyFailed(QStringLiteral("复制的来处和去处是同一本帐簿。"));
         source.openSource();
         target.openTarget();

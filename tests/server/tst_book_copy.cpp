@@ -1,0 +1,163 @@
+// SongGuoBu --copy-book: a book file to a server and back.
+#include "TestSupport.h"
+
+#include "CreateDatabase.h"
+#include "server_books/BookCopy.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Runs statements on a book file through a connection of their own.
+void onFile(const QString& path, const QStringList& statements)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const QString& s : statements)
+            QVERIFY2(q.exec(s), qPrintable(s + ": " + q.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+}
+
+// Every table of a book file, row by row with its rowid, as text.
+QMap<QString, QStringList> contentOf(const QString& path)
+{
+    QMap<QString, QStringList> content;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("read"));
+        db.setDatabaseName(path);
+        if (!db.open())
+            return content;
+        QSqlQuery tables(db);
+        tables.exec("select name from sqlite_master where type = 'table' order by name");
+        while (tables.next()) {
+            const QString table = tables.value(0).toString();
+            QSqlQuery rows(db);
+            const bool keyed = table != "对帐单格式" && table != "日记帐月计" && !table.startsWith("日记帐月计_");
+            rows.exec(QStringLiteral("select %1* from \"%2\" order by %3")
+                          .arg(keyed ? "rowid, " : "", table, keyed ? "rowid" : "1, 2, 3, 4"));
+            QStringList& lines = content[table];
+            while (rows.next()) {
+                QStringList cells;
+                for (int c = 0; c < rows.record().count(); ++c)
+                    cells << (rows.isNull(c) ? QStringLiteral("NULL") : rows.value(c).toString() + '/' + rows.value(c).typeName());
+                lines << cells.join('|');
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("read"));
+    return content;
+}
+
+}  // namespace
+
+class TestBookCopy : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void fileToServerAndBackKeepsEveryTable();
+    void copyRefusesBooksThatHoldRows();
+};
+
+void TestBookCopy::initTestCase()
+{
+    if (TestServer().isEmpty())
+        QSKIP("needs the private test server (SGB_TEST_SERVER)");
+}
+
+void TestBookCopy::fileToServerAndBackKeepsEveryTable()
+{
+    QTemporaryDir dir;
+    const QString original = dir.filePath("原帐簿.db"), back = dir.filePath("复制回来.db");
+    QString why;
+    QVERIFY2(CreateDatabase(original, QStringLiteral(SGB_SCHEMA), &why), qPrintable(why));
+    // Rows with gaps in their keys, cents, empty and missing texts, a posted
+    // cheque and a matched statement line that name their journal rows.
+    onFile(original, {
+        "insert into 单位设置 (单位名称, 地址) values ('青石工作组', ''), ('松林小学', null)",
+        "insert into 凭证分类 (编号, 分类名称) values (1, '收款凭证')",
+        "insert into 日记帐菜单 (单位名称, 科目名称, 币种, 分类) values ('青石工作组', '工行', '人民币', '银行')",
+        "insert into 日记帐 (rowid, 单位名称, 科目名称, 年, 月, 日, 日期, 凭证编号, 摘要, 借方, 贷方, 方向, 备注, 结帐)"
+        " values (5, '青石工作组', '工行', 2004, 2, 1, '2004-02-01', 1, '期初', 98765432109.87, 0, '借', '', 1),"
+        " (9, '青石工作组', '工行', 2004, 3, 2, '2004-03-02', 1, '付款', 0, 0.1, '借', null, 0),"
+        " (12, '青石工作组', '工行', 2004, 3, 3, '2004-03-03', 2, '付款', null, 0.2, '借', '零头', 0),"
+        " (13, '青石工作组', '工行', 2004, 3, 4, '2004-03-04', null, '无号', 12.35, null, '借', null, 0)",
+        "insert into 支票管理 (编号, 摘要, 金额, 收票日期, 分类, 单位名称, 入帐行) values"
+        " (1, '货款', 0.2, '2004-03-01', '收票', '青石工作组', 12), (2, '未入帐', 7, null, '收票', '青石工作组', null)",
+        "insert into 银行对帐单 (单位名称, 科目名称, 年, 月, 行号, 日期, 摘要, 收入, 支出, 余额, 流水号, 日记帐行)"
+        " values ('青石工作组', '工行', 2004, 3, 1, '2004-03-02', '转帐', 0, 0.1, 98765432109.77, 'A1', 9)",
+        "insert into 对帐单格式 values ('青石工作组', '工行', '日期', '交易日期')",
+        "insert into 银行余额调节表 (项目编号, 企业项目, 企业金额, 企业合计, 单位名称, 科目名称, 年, 月)"
+        " values (1, '银行已收', '1,234.56', 1234.56, '青石工作组', '工行', 2004, 3)",
+        "update 网格 set Size = 77 where Name = '日记帐' and Numbers = 3",
+    });
+
+    const QString server = QStringLiteral("postgresql://sgb@/%1_copy?host=%2").arg(TestServerDatabase(), TestServer());
+    QSqlDatabase::database();  // (no default connection is used)
+    {
+        QSqlDatabase admin = QSqlDatabase::addDatabase("QPSQL", "admin");
+        admin.setHostName(TestServer());
+        admin.setDatabaseName("postgres");
+        admin.setUserName("sgb");
+        QVERIFY(admin.open());
+        QSqlQuery q(admin);
+        QVERIFY(q.exec(QStringLiteral("drop database if exists %1_copy with (force)").arg(TestServerDatabase())));
+        QVERIFY(q.exec(QStringLiteral("create database %1_copy").arg(TestServerDatabase())));
+        admin.close();
+    }
+    QSqlDatabase::removeDatabase("admin");
+
+    const BookCopyResult up = CopyBook(original, server);
+    QVERIFY2(up.ok, qPrintable(up.lines.join('\n')));
+    QVERIFY(up.lines.contains(QStringLiteral("日记帐 4 行，借方合计 9876543212222 分，贷方合计 30 分")));
+    const BookCopyResult down = CopyBook(server, back);
+    QVERIFY2(down.ok, qPrintable(down.lines.join('\n')));
+    QCOMPARE(down.lines, up.lines);
+
+    const auto before = contentOf(original), after = contentOf(back);
+    QCOMPARE(after.keys(), before.keys());
+    for (const QString& table : before.keys())
+        QCOMPARE(after[table], before[table]);
+    QCOMPARE(before["日记帐月计"].size(), 2);
+
+    // The server's keys go on after the copied ones.
+    const BookCopyResult again = CopyBook(original, server);
+    QVERIFY(!again.ok);
+    QVERIFY2(again.lines.join('\n').contains("已经有资料"), qPrintable(again.lines.join('\n')));
+}
+
+void TestBookCopy::copyRefusesBooksThatHoldRows()
+{
+    QTemporaryDir dir;
+    const QString book = dir.filePath("帐簿.db");
+    QString why;
+    QVERIFY(CreateDatabase(book, QStringLiteral(SGB_SCHEMA), &why));
+    struct Case {
+        QString from, to, says;
+    };
+    const QList<Case> cases = {
+        {book, book, "同一本帐簿"},
+        {dir.filePath("没有.db"), dir.filePath("新.db"), "没有.db"},
+        {book, book + "x", ""},  // the one that works
+        {book, book + "x", "已经存在"},
+        {book, "postgresql://sgb:secret@/x", "不能写密码"},
+    };
+    for (const Case& c : cases) {
+        const BookCopyResult r = CopyBook(c.from, c.to);
+        QCOMPARE(r.ok, c.says.isEmpty());
+        QVERIFY2(r.lines.join('\n').contains(c.says), qPrintable(r.lines.join('\n')));
+    }
+    QVERIFY(!QFile::exists(dir.filePath("新.db")));
+}
+
+QTEST_MAIN(TestBookCopy)
+#include "tst_book_copy.moc"
