@@ -176,13 +176,17 @@ int main(int argc, char** argv)
                 scalar(QStringLiteral("select max(年 * 100 + 月) from 日记帐月计 where 单位名称 = ? and 科目名称 = ?"), key)
                     .toLongLong(),
                 qPrintable(worked.toString(QStringLiteral("yyyy-MM"))), month.recordCount());
-    std::printf("connection: journal_mode %s, synchronous %s, SQLite %s, page_size %lld, cache_size %lld%s\n",
-                qPrintable(scalar(QStringLiteral("pragma journal_mode")).toString()),
-                qPrintable(scalar(QStringLiteral("pragma synchronous")).toString()),
-                qPrintable(scalar(QStringLiteral("select sqlite_version()")).toString()),
-                scalar(QStringLiteral("pragma page_size")).toLongLong(),
-                scalar(QStringLiteral("pragma cache_size")).toLongLong(),
-                PageCounter().available() ? "" : " (no page counts)");
+    if (QSqlDatabase::database(DataModule1->ADOC).driverName() == QLatin1String("QPSQL")) {
+        std::printf("connection: PostgreSQL server %s\n", qPrintable(scalar(QStringLiteral("show server_version")).toString()));
+    } else {
+        std::printf("connection: journal_mode %s, synchronous %s, SQLite %s, page_size %lld, cache_size %lld%s\n",
+                    qPrintable(scalar(QStringLiteral("pragma journal_mode")).toString()),
+                    qPrintable(scalar(QStringLiteral("pragma synchronous")).toString()),
+                    qPrintable(scalar(QStringLiteral("select sqlite_version()")).toString()),
+                    scalar(QStringLiteral("pragma page_size")).toLongLong(),
+                    scalar(QStringLiteral("pragma cache_size")).toLongLong(),
+                    PageCounter().available() ? "" : " (no page counts)");
+    }
     std::fflush(stdout);
 
     const int startCount = month.recordCount();

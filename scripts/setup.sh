@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 packages=(
   cmake g++ make pkg-config          # the build
   qt6-base-dev libqt6sql6-sqlite     # Qt Widgets, Sql, PrintSupport, Test and the SQLite driver
+  libqt6sql6-psql                    # books on a PostgreSQL server, for several cashiers
+  postgresql                         # the tests start a private server of their own
   qt6-translations-l10n              # Qt's own texts (menus, file and print dialogs) in Chinese
   libsodium-dev                      # password hashing
   libsqlite3-dev                     # SQLite's own calls where Qt's driver has none (the same library the driver uses)

@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTabBar>
 
@@ -100,6 +101,10 @@ JournalWindow::JournalWindow(QWidget* parent)
     deleteAccountAction = addMenuCommand(QStringLiteral("删除"), [this] { deleteAccount(); });
 
     connect(accountTabs, &QTabBar::currentChanged, this, Guard([this] { accountChosen(); }));
+    // 刷新: what other cashiers wrote meanwhile, the cursor staying on its row.
+    auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this, this, Guard([this] { refreshMonth(); }),
+                                  Qt::WidgetWithChildrenShortcut);
+    refresh->setObjectName(QStringLiteral("refreshShortcut"));
     // The unit's accounts when the unit is another; the month when the
     // operator, the date or another module's write changes what it shows.
     auto follow = [this](auto reload) {
@@ -176,6 +181,15 @@ void JournalWindow::accountChosen()
     ShowCount();
     SetGridReadOnly(true);
     GridLayout();
+}
+
+void JournalWindow::refreshMonth()
+{
+    const Dataset& journal = *DataModule1->ZhangCe;
+    if (journal.active() && journal.recordCount() > 0)
+        ReloadAt(journal.bookmark());
+    else
+        Reload();
 }
 
 void JournalWindow::Reload()

@@ -39,6 +39,8 @@ public:
     void accountChosen();
     // The recovery after a failed command: the accounts and the month as the books hold them.
     void Reload() override;
+    // F5: the month again as the books hold it now, on the same row.
+    void refreshMonth();
     // Column widths from 网格 for the 12 visible columns; the other 5 fields are no part of the grid.
     void GridLayout() { ApplyColumnWidths(); }
     // The 12 visible columns are read-only while the user browses; 余额,

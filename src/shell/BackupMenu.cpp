@@ -4,6 +4,7 @@
 #include "backup/BookBackup.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
+#include "core/SqlDialect.h"
 #include "masterdata/Units.h"
 #include "operators/Operators.h"
 #include "operators/SetPasswordZhuXiao.h"
@@ -51,7 +52,9 @@ bool RefuseWithoutBookFile(const QString& caption)
     if (!DataModule1->BookPath.isEmpty())
         return false;
     Beep();
-    MessageBox(QStringLiteral("帐簿不是 SQLite 帐簿文件，不能在程序里备份或恢复。"), caption, MB_ICONEXCLAMATION);
+    MessageBox(BooksOnServer() ? QStringLiteral("帐簿在服务器上，由服务器备份和恢复（例如 pg_dump），不能在程序里备份或恢复。")
+                               : QStringLiteral("帐簿不是 SQLite 帐簿文件，不能在程序里备份或恢复。"),
+               caption, MB_ICONEXCLAMATION);
     return true;
 }
 

@@ -21,6 +21,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QTabBar>
 #include <QFile>
 #include <QSqlDatabase>
@@ -67,6 +68,7 @@ QString classOf(JournalBooks& books, const QString& unit, const QString& name)
 class TestJournal : public QObject {
     Q_OBJECT
 private slots:
+    void refreshShowsWhatOthersWrote();
     void voucherNumbering();
     void monthViewShowsTheOperationMonth();
     void balanceAfterEachEntry_data();
@@ -262,6 +264,32 @@ void TestJournal::endingTheProgramKeepsTheWidths()
     static_cast<TForm10*>(w)->monthGrid->setColumnWidth(3, 250);
     frame.close();  // 退出, or the frame's close box
     QCOMPARE(DataModule1->GetColumnWidth("日记帐", 3), std::optional<int>(250));
+}
+
+// Another cashier's entries (written here past the window) show at F5, and
+// the cursor stays on the row it was on.
+void TestJournal::refreshShowsWhatOthersWrote()
+{
+    JournalBooks books;
+    books.addAccount("工行", "银行");
+    books.addEntry("工行", 2004, 3, 1, 1, 100, 0);
+    books.addEntry("工行", 2004, 3, 2, 2, 0, 30);
+    TForm10* journal = books.openJournal();
+    Dataset& month = *DataModule1->ZhangCe;
+    QCOMPARE(month.recordCount(), 2);
+    month.last();
+    books.addEntry("工行", 2004, 3, 3, 3, 0, 20);
+    books.exec("update 日记帐 set 摘要 = '改过' where 凭证编号 = 2");
+    QCOMPARE(month.recordCount(), 2);
+
+    auto* refresh = journal->findChild<QShortcut*>("refreshShortcut");
+    QVERIFY(refresh);
+    QCOMPARE(refresh->key(), QKeySequence(Qt::Key_F5));
+    emit refresh->activated();
+    QCOMPARE(month.recordCount(), 3);
+    QCOMPARE(month.value("凭证编号").toInt(), 2);
+    QCOMPARE(month.value("摘要").toString(), QStringLiteral("改过"));
+    QCOMPARE(ToCents(month.value("余额")), 7000);
 }
 
 void TestJournal::windowOpensWhereItWasLeft()
