@@ -177,7 +177,7 @@ int main(int argc, char** argv)
                     .toLongLong(),
                 qPrintable(worked.toString(QStringLiteral("yyyy-MM"))), month.recordCount());
     if (QSqlDatabase::database(DataModule1->ADOC).driverName() == QLatin1String("QPSQL")) {
-        std::printf("connection: PostgreSQL server %s\n", qPrintable(scalar(QStringLiteral("show server_version")).toString()));
+        std::printf("connection: PostgreSQL server %s\n", qPrintable(scalar(QStringLiteral("select current_setting('server_version')")).toString()));
     } else {
         std::printf("connection: journal_mode %s, synchronous %s, SQLite %s, page_size %lld, cache_size %lld%s\n",
                     qPrintable(scalar(QStringLiteral("pragma journal_mode")).toString()),

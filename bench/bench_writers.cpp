@@ -64,8 +64,8 @@ int writer(const QString& folder, int id, int saves)
             std::fprintf(stderr, "writer %d: %s\n", id, qPrintable(e.text()));
         }
     }
-    std::printf("writer %d: save median %.3f ms, delete + renumber median %.3f ms, refused %d\n", id, median(saveMs),
-                median(deleteMs), refused);
+    std::printf("writer %d: save median %.3f ms, delete + renumber median %.3f ms, refused %d, written %zu\n", id,
+                median(saveMs), median(deleteMs), refused, saveMs.size() + deleteMs.size());
     delete DataModule1;
     return 0;
 }
@@ -89,17 +89,21 @@ int main(int argc, char** argv)
     std::vector<QProcess*> running;
     for (int w = 1; w <= writers; ++w) {
         auto* p = new QProcess;
-        p->setProcessChannelMode(QProcess::ForwardedChannels);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->start(QCoreApplication::applicationFilePath(),
                  {QStringLiteral("--writer"), folder, QString::number(w), QString::number(saves)});
         running.push_back(p);
     }
+    qint64 written = 0;
     for (QProcess* p : running) {
         p->waitForFinished(-1);
+        const QByteArray out = p->readAllStandardOutput();
+        std::fputs(out.constData(), stdout);
+        written += out.mid(out.lastIndexOf("written ") + 8).trimmed().toLongLong();
         delete p;
     }
     const double seconds = wall.nsecsElapsed() / 1e9;
-    std::printf("%d writer(s) x %d saves and deletes: %.2f s, %.0f writes/s together\n", writers, saves, seconds,
-                2.0 * writers * saves / seconds);
+    std::printf("%d writer(s) x %d saves and deletes: %.2f s, %lld written, %.0f writes/s together\n", writers, saves,
+                seconds, written, written / seconds);
     return 0;
 }

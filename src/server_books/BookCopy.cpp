@@ -223,8 +223,8 @@ QStringList figures(QSqlDatabase& db)
         const QString table = QString::fromUtf8(t.name);
         QString line = QStringLiteral("%1 %2 行").arg(table).arg(number(db, QStringLiteral("select count(*) from \"%1\"").arg(table)));
         for (const QString& a : t.amounts)
-            line += QStringLiteral("，%1合计 %2 分")
-                        .arg(a)
+            line += QStringLiteral("，%1 %2 分")
+                        .arg(a.endsWith(QStringLiteral("合计")) ? a : a + QStringLiteral("合计"))
                         .arg(number(db, QStringLiteral("select coalesce(sum(cast(round(coalesce(\"%1\", 0) * 100) as bigint)), 0)"
                                                        " from \"%2\"")
                                             .arg(a, table)));
