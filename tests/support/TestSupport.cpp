@@ -139,7 +139,10 @@ TDataModule1* TestBooks::openDataModule()
     return dm;
 }
 
-void TestBooks::exec(const QString& sql, const QVariantList& values)
+namespace {
+// A statement run on the data module's connection, with its values bound; a
+// failure ends the test program with the database's text.
+QSqlQuery ran(const QString& sql, const QVariantList& values)
 {
     QSqlQuery q(QSqlDatabase::database(DataModule1 ? DataModule1->ADOC : QStringLiteral("ADOC")));
     q.prepare(sql);
@@ -147,27 +150,23 @@ void TestBooks::exec(const QString& sql, const QVariantList& values)
         q.addBindValue(v);
     if (!q.exec())
         qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    return q;
 }
+}  // namespace
+
+void TestBooks::exec(const QString& sql, const QVariantList& values) { ran(sql, values); }
 
 QVariant TestBooks::scalar(const QString& sql, const QVariantList& values)
 {
-    QSqlQuery q(QSqlDatabase::database(DataModule1 ? DataModule1->ADOC : QStringLiteral("ADOC")));
-    q.prepare(sql);
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec() || !q.next())
-        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    QSqlQuery q = ran(sql, values);
+    if (!q.next())
+        qFatal("%s: no row", qPrintable(sql));
     return q.value(0);
 }
 
 QString TestBooks::joined(const QString& sql, const QVariantList& values, const QString& separator)
 {
-    QSqlQuery q(QSqlDatabase::database(DataModule1 ? DataModule1->ADOC : QStringLiteral("ADOC")));
-    q.prepare(sql);
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    QSqlQuery q = ran(sql, values);
     QStringList rows;
     while (q.next()) {
         QStringList columns;
