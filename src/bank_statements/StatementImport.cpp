@@ -124,7 +124,7 @@ QSqlDatabase books() { return QSqlDatabase::database(DataModule1->ADOC, false); 
 QSqlQuery prepared(const QString& sql)
 {
     QSqlQuery q(books());
-    q.setForwardOnly(true);
+    ReadRowsOnce(q);
     if (!q.prepare(sql))
         ThrowQueryError(q);
     return q;

@@ -19,7 +19,7 @@ namespace {
 QSqlQuery prepared(const QString& sql)
 {
     QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC, false));
-    q.setForwardOnly(true);
+    ReadRowsOnce(q);
     if (!q.prepare(sql))
         ThrowQueryError(q);
     return q;

@@ -25,7 +25,7 @@ qint64 BalanceBeforeDayCents(const QString& unit, const QString& account, const 
 {
     qint64 cents = BalanceBeforeMonthCents(unit, account, day.year(), day.month());
     QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC, false));
-    q.setForwardOnly(true);
+    ReadRowsOnce(q);
     if (!q.prepare(QStringLiteral("select 借方, 贷方 from 日记帐 where 单位名称 = :unit and 科目名称 = :account"
                                   " and 日期 >= :first and 日期 < :day")))
         ThrowQueryError(q);

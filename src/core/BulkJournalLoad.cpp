@@ -66,7 +66,7 @@ void RefillMonthTotals(QSqlDatabase& db)
     QVector<Month> months;
     {
         QSqlQuery q(db);
-        q.setForwardOnly(true);
+        ReadRowsOnce(q);
         if (!q.exec(QStringLiteral("select 单位名称, 科目名称, 年, 月 from 日记帐月计_待算")))
             ThrowQueryError(q);
         while (q.next())

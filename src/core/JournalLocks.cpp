@@ -11,7 +11,7 @@ namespace {
 QSqlQuery prepared(const QString& sql, const QVariantList& values)
 {
     QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC, false));
-    q.setForwardOnly(true);
+    ReadRowsOnce(q);
     if (!q.prepare(sql))
         ThrowQueryError(q);
     for (const QVariant& v : values)

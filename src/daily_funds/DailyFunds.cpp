@@ -30,7 +30,7 @@ const char* kAccountFigures =
     "                    else 0 end as place"
     "          from 日记帐"
     "         where 单位名称 = :unit and 科目名称 = :account"
-    "           and (年, 月) >= (:fromYear, :fromMonth) and (年, 月) <= (:toYear, :toMonth))";
+    "           and (年, 月) >= (:fromYear, :fromMonth) and (年, 月) <= (:toYear, :toMonth)) as rows_of_span";
 
 int classRank(const QString& cls)
 {
@@ -67,7 +67,7 @@ QVector<DailyFundsCurrency> DailyFundsOf(const QString& unit, const QDate& from,
     QVector<DailyFundsLine> lines;
     {
         QSqlQuery accounts(db);
-        accounts.setForwardOnly(true);
+        ReadRowsOnce(accounts);
         if (!accounts.prepare(QStringLiteral("select 科目名称, 分类, 币种 from 日记帐菜单 where 单位名称 = :unit"
                                              " order by rowid")))
             ThrowQueryError(accounts);
@@ -84,7 +84,7 @@ QVector<DailyFundsCurrency> DailyFundsOf(const QString& unit, const QDate& from,
     }
 
     QSqlQuery figures(db);
-    figures.setForwardOnly(true);
+    ReadRowsOnce(figures);
     if (!figures.prepare(QString::fromUtf8(kAccountFigures)))
         ThrowQueryError(figures);
     for (DailyFundsLine& line : lines) {

@@ -297,7 +297,7 @@ bool JournalWindow::followsLast(qint64 rowId) const
     if (!journal.active())
         return false;
     QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC, false));
-    q.setForwardOnly(true);
+    ReadRowsOnce(q);
     if (!q.prepare(QStringLiteral("select 单位名称, 科目名称, 年, 月, 凭证编号 from 日记帐 where rowid = ?")))
         ThrowQueryError(q);
     q.addBindValue(rowId);

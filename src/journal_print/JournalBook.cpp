@@ -154,7 +154,7 @@ PreparedBook PrepareJournalBook(const QString& unit, const QString& account, con
         q.bindValue(QStringLiteral(":to"), to.toString(QStringLiteral("yyyy-MM-dd")));
     };
     QSqlQuery count(db);
-    count.setForwardOnly(true);
+    ReadRowsOnce(count);
     if (!count.prepare(QStringLiteral("select count(*)") + QString::fromUtf8(kSpan)))
         ThrowQueryError(count);
     bindSpan(count);
@@ -166,7 +166,7 @@ PreparedBook PrepareJournalBook(const QString& unit, const QString& account, con
     if (total > 0) {
         // One entry at a time: a long span costs no more memory than a short one.
         QSqlQuery entries(db);
-        entries.setForwardOnly(true);
+        ReadRowsOnce(entries);
         if (!entries.prepare(QStringLiteral("select 月, 日, 凭证编号, 摘要, 备注, 借方, 贷方") + QString::fromUtf8(kSpan)
                              + QStringLiteral(" order by 日期, 凭证编号 nulls first, rowid")))
             ThrowQueryError(entries);

@@ -46,10 +46,10 @@ SearchStatement SearchStatementFor(const SearchCriteria& c)
     };
     amount(QStringLiteral("借方"), QStringLiteral("debit"), c.debitCents);
     amount(QStringLiteral("贷方"), QStringLiteral("credit"), c.creditCents);
-    // "+科目名称" sorts as 科目名称 does but keeps the planner from reading the
-    // unit's rows in the order of the balances' index to save the sort: the
-    // search reads the rows that its criteria seek, then sorts those.
-    sql += QStringLiteral(" and 日期 between :from and :to order by +科目名称, 日期, 凭证编号 nulls first, rowid");
+    // "科目名称 || ''" sorts as 科目名称 does but keeps the planner from reading
+    // the unit's rows in the order of the balances' index to save the sort:
+    // the search reads the rows that its criteria seek, then sorts those.
+    sql += QStringLiteral(" and 日期 between :from and :to order by 科目名称 || '', 日期, 凭证编号 nulls first, rowid");
     s.params.insert(QStringLiteral("from"), c.from.toString(QStringLiteral("yyyy-MM-dd")));
     s.params.insert(QStringLiteral("to"), c.to.toString(QStringLiteral("yyyy-MM-dd")));
     s.sql = sql;

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -104,7 +105,7 @@ void Dataset::open()
             text += QStringLiteral(" order by rowid");
     }
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.setForwardOnly(true);
+    ReadRowsOnce(q);
     // A query that fails leaves the dataset closed, as it would have been
     // had it been closed first.
     if (!q.prepare(text)) {
@@ -433,7 +434,7 @@ bool Dataset::appendStored(qint64 rowid)
     if (m_baseTable.isEmpty() || !active())
         return false;
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.setForwardOnly(true);
+    ReadRowsOnce(q);
     if (!q.prepare(QStringLiteral("select * from \"%1\" where rowid = ?").arg(m_baseTable)))
         ThrowQueryError(q);
     q.addBindValue(rowid);
@@ -589,6 +590,11 @@ QHash<QString, int>& depths()
     return open;
 }
 }  // namespace
+
+void ReadRowsOnce(QSqlQuery& query)
+{
+    query.setForwardOnly(query.driver() == nullptr || query.driver()->dbmsType() != QSqlDriver::PostgreSQL);
+}
 
 bool TransactionOpen(const QString& connection) { return depths().value(connection) > 0; }
 

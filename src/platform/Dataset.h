@@ -175,6 +175,12 @@ private:
 
 // A unit of writes that must hold together. Nested units use savepoints.
 // Destroyed without commit(), it rolls everything back.
+// Reads the query's rows once, front to back, without keeping them (SQLite
+// steps through them). A server's driver would then stream them and run no
+// other statement on the connection until the last row is read, so there the
+// query takes its rows whole, as a statement run inside the loop needs.
+void ReadRowsOnce(QSqlQuery& query);
+
 // Whether a Transaction is open on the connection.
 bool TransactionOpen(const QString& connection);
 

@@ -14,7 +14,7 @@ QString quoted(const QString& name) { return QLatin1Char('"') + QString(name).re
 TableRows::TableRows(const QString& connection, const QString& table) : m_connection(connection), m_table(table)
 {
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.setForwardOnly(true);
+    ReadRowsOnce(q);
     if (!q.exec(QStringLiteral("select count(*), min(rowid), max(rowid) from %1").arg(quoted(m_table))) || !q.next())
         ThrowQueryError(q);
     m_count = q.value(0).toInt();
@@ -50,7 +50,7 @@ QVariant TableRows::value(int row, int column) const
 void TableRows::fetch(int first) const
 {
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.setForwardOnly(true);
+    ReadRowsOnce(q);
     const QString select = QStringLiteral("select * from %1 ").arg(quoted(m_table));
     const bool ok = m_dense
         ? q.prepare(select + QStringLiteral("where rowid >= ? and rowid < ? order by rowid"))
