@@ -1,6 +1,7 @@
 #include "StatementImport.h"
 
 #include "core/Data_base.h"
+#include "core/Queries.h"
 #include "platform/Dataset.h"
 #include "platform/Format.h"
 
@@ -117,23 +118,6 @@ ColumnMapping mappingOfRow(const StatementRow& row, int rowIndex, const Remember
         if (m.columns[f] >= 0)
             ++*named;
     return m;
-}
-
-QSqlDatabase books() { return QSqlDatabase::database(DataModule1->ADOC, false); }
-
-QSqlQuery prepared(const QString& sql)
-{
-    QSqlQuery q(books());
-    ReadRowsOnce(q);
-    if (!q.prepare(sql))
-        ThrowQueryError(q);
-    return q;
-}
-
-void run(QSqlQuery& q)
-{
-    if (!q.exec())
-        ThrowQueryError(q);
 }
 
 QVariant storedOrNull(const std::optional<qint64>& cents)
@@ -375,13 +359,13 @@ ImportCount ImportStatementLines(const QString& unit, const QString& account, co
     // What the account's statement already holds over the file's days.
     QSet<QString> keys, serials;
     {
-        QSqlQuery q = prepared(QStringLiteral("select 日期, 收入, 支出, 余额, 流水号 from 银行对帐单 where 单位名称 = :unit"
+        QSqlQuery q = PreparedQuery(QStringLiteral("select 日期, 收入, 支出, 余额, 流水号 from 银行对帐单 where 单位名称 = :unit"
                                               " and 科目名称 = :account and 日期 between :first and :last"));
         q.bindValue(QStringLiteral(":unit"), unit);
         q.bindValue(QStringLiteral(":account"), account);
         q.bindValue(QStringLiteral(":first"), first.toString(Qt::ISODate));
         q.bindValue(QStringLiteral(":last"), last.toString(Qt::ISODate));
-        run(q);
+        RunQuery(q);
         while (q.next()) {
             std::optional<qint64> balance;
             if (!q.value(3).isNull())
@@ -392,9 +376,9 @@ ImportCount ImportStatementLines(const QString& unit, const QString& account, co
         }
     }
     QMap<QPair<int, int>, int> nextLine;  // (year, month) -> 行号 of the next line
-    QSqlQuery maxLine = prepared(QStringLiteral("select max(行号) from 银行对帐单 where 单位名称 = :unit"
+    QSqlQuery maxLine = PreparedQuery(QStringLiteral("select max(行号) from 银行对帐单 where 单位名称 = :unit"
                                                 " and 科目名称 = :account and 年 = :year and 月 = :month"));
-    QSqlQuery insert = prepared(QStringLiteral(
+    QSqlQuery insert = PreparedQuery(QStringLiteral(
         "insert into 银行对帐单 (单位名称, 科目名称, 年, 月, 行号, 日期, 摘要, 收入, 支出, 余额, 对方户名, 对方帐号, 流水号)"
         " values (:unit, :account, :year, :month, :line, :date, :summary, :received, :paid, :balance, :name,"
         " :counter, :serial)"));
@@ -412,7 +396,7 @@ ImportCount ImportStatementLines(const QString& unit, const QString& account, co
             maxLine.bindValue(QStringLiteral(":account"), account);
             maxLine.bindValue(QStringLiteral(":year"), month.first);
             maxLine.bindValue(QStringLiteral(":month"), month.second);
-            run(maxLine);
+            RunQuery(maxLine);
             it = nextLine.insert(month, maxLine.next() ? maxLine.value(0).toInt() + 1 : 1);
             maxLine.finish();
             count.months << month;
@@ -430,7 +414,7 @@ ImportCount ImportStatementLines(const QString& unit, const QString& account, co
         insert.bindValue(QStringLiteral(":name"), l.counterName);
         insert.bindValue(QStringLiteral(":counter"), l.counterAccount);
         insert.bindValue(QStringLiteral(":serial"), l.serial);
-        run(insert);
+        RunQuery(insert);
         keys.insert(key);
         if (!l.serial.isEmpty())
             serials.insert(l.serial);
@@ -442,10 +426,10 @@ ImportCount ImportStatementLines(const QString& unit, const QString& account, co
 
 RememberedHeadings RememberedHeadingsOf(const QString& unit, const QString& account)
 {
-    QSqlQuery q = prepared(QStringLiteral("select 字段, 表头 from 对帐单格式 where 单位名称 = :unit and 科目名称 = :account"));
+    QSqlQuery q = PreparedQuery(QStringLiteral("select 字段, 表头 from 对帐单格式 where 单位名称 = :unit and 科目名称 = :account"));
     q.bindValue(QStringLiteral(":unit"), unit);
     q.bindValue(QStringLiteral(":account"), account);
-    run(q);
+    RunQuery(q);
     RememberedHeadings headings;
     while (q.next())
         headings.insert(q.value(0).toString(), q.value(1).toString());
@@ -457,7 +441,7 @@ void RememberHeadings(const QString& unit, const QString& account, const Stateme
 {
     const QStringList headings = HeadingTexts(table, mapping.headerRow);
     Transaction t(DataModule1->ADOC);
-    QSqlQuery q = prepared(QStringLiteral("insert into 对帐单格式 (单位名称, 科目名称, 字段, 表头)"
+    QSqlQuery q = PreparedQuery(QStringLiteral("insert into 对帐单格式 (单位名称, 科目名称, 字段, 表头)"
                                           " values (:unit, :account, :field, :heading)"
                                           " on conflict (单位名称, 科目名称, 字段) do update set 表头 = excluded.表头"));
     for (int f = 0; f < kStatementFieldCount; ++f) {
@@ -466,7 +450,7 @@ void RememberHeadings(const QString& unit, const QString& account, const Stateme
         q.bindValue(QStringLiteral(":field"), StatementFieldKey(StatementField(f)));
         q.bindValue(QStringLiteral(":heading"), mapping.columns[f] >= 0 ? headings.value(mapping.columns[f]).left(125)
                                                                         : QString(QStringLiteral("")));
-        run(q);
+        RunQuery(q);
     }
     t.commit();
 }

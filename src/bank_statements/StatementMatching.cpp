@@ -2,6 +2,7 @@
 
 #include "core/Balances.h"
 #include "core/Data_base.h"
+#include "core/Queries.h"
 #include "platform/Dataset.h"
 #include "platform/Desktop.h"
 #include "platform/Format.h"
@@ -15,21 +16,6 @@
 #include <tuple>
 
 namespace {
-
-QSqlQuery prepared(const QString& sql)
-{
-    QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC, false));
-    ReadRowsOnce(q);
-    if (!q.prepare(sql))
-        ThrowQueryError(q);
-    return q;
-}
-
-void run(QSqlQuery& q)
-{
-    if (!q.exec())
-        ThrowQueryError(q);
-}
 
 void bindMonth(QSqlQuery& q, const QString& unit, const QString& account, int year, int month)
 {
@@ -52,10 +38,10 @@ MonthMatching LoadMonth(const QString& unit, const QString& account, int year, i
     const QDate monthStart(year, month, 1);
 
     // Entries before the account's first statement line were settled before the statements began.
-    QSqlQuery f = prepared(QStringLiteral("select min(日期) from 银行对帐单 where 单位名称 = :unit and 科目名称 = :account"));
+    QSqlQuery f = PreparedQuery(QStringLiteral("select min(日期) from 银行对帐单 where 单位名称 = :unit and 科目名称 = :account"));
     f.bindValue(QStringLiteral(":unit"), unit);
     f.bindValue(QStringLiteral(":account"), account);
-    run(f);
+    RunQuery(f);
     const QString first = f.next() && !f.value(0).isNull() ? f.value(0).toString() : monthStart.toString(Qt::ISODate);
     f.finish();
 
@@ -65,9 +51,9 @@ MonthMatching LoadMonth(const QString& unit, const QString& account, int year, i
         "select rowid, 凭证编号, 日期, 日, 摘要, 借方, 贷方, 年, 月, (select s.年 * 100 + s.月 from 银行对帐单 s"
         " where s.日记帐行 = 日记帐.rowid and s.单位名称 = :unit and s.科目名称 = :account limit 1) from 日记帐"
         " where 单位名称 = :unit and 科目名称 = :account");
-    QSqlQuery own = prepared(columns + QStringLiteral(" and 年 = :year and 月 = :month order by 凭证编号 nulls first, rowid"));
+    QSqlQuery own = PreparedQuery(columns + QStringLiteral(" and 年 = :year and 月 = :month order by 凭证编号 nulls first, rowid"));
     bindMonth(own, unit, account, year, month);
-    QSqlQuery earlier = prepared(columns + QStringLiteral(" and 日期 >= :first and 日期 < :start order by 日期, 年, 月, 凭证编号 nulls first"));
+    QSqlQuery earlier = PreparedQuery(columns + QStringLiteral(" and 日期 >= :first and 日期 < :start order by 日期, 年, 月, 凭证编号 nulls first"));
     earlier.bindValue(QStringLiteral(":unit"), unit);
     earlier.bindValue(QStringLiteral(":account"), account);
     earlier.bindValue(QStringLiteral(":first"), first);
@@ -75,7 +61,7 @@ MonthMatching LoadMonth(const QString& unit, const QString& account, int year, i
     QHash<qint64, int> journalIndex;
     qint64 net = 0;
     for (QSqlQuery* j : {&earlier, &own}) {
-        run(*j);
+        RunQuery(*j);
         while (j->next()) {
             const int entryMonth = j->value(7).toInt() * 100 + j->value(8).toInt();
             const int matchedIn = j->value(9).toInt();
@@ -102,7 +88,7 @@ MonthMatching LoadMonth(const QString& unit, const QString& account, int year, i
 
     // The month's lines, then the earlier ones not settled before it (unmatched, or matched with
     // an entry of this month or a later one); for each, the month of that entry (none when gone).
-    QSqlQuery s = prepared(QStringLiteral(
+    QSqlQuery s = PreparedQuery(QStringLiteral(
         "select s.rowid, s.行号, s.日期, s.摘要, s.收入, s.支出, s.余额, s.对方户名, s.日记帐行, s.年, s.月,"
         " j.年 * 100 + j.月 from 银行对帐单 s left join 日记帐 j on j.rowid = s.日记帐行"
         " where s.单位名称 = :unit and s.科目名称 = :account and (s.年 < :year or (s.年 = :year and s.月 <= :month))"
@@ -110,7 +96,7 @@ MonthMatching LoadMonth(const QString& unit, const QString& account, int year, i
         " order by s.年, s.月, s.行号"));
     bindMonth(s, unit, account, year, month);
     s.bindValue(QStringLiteral(":current"), current);
-    run(s);
+    RunQuery(s);
     QVector<bool> taken(m.journal.size(), false);
     while (s.next()) {
         StatementEntry l;
@@ -134,11 +120,11 @@ MonthMatching LoadMonth(const QString& unit, const QString& account, int year, i
         m.statement << l;
     }
 
-    QSqlQuery c = prepared(QStringLiteral("select 余额 from 银行对帐单 where 单位名称 = :unit and 科目名称 = :account"
+    QSqlQuery c = PreparedQuery(QStringLiteral("select 余额 from 银行对帐单 where 单位名称 = :unit and 科目名称 = :account"
                                           " and (年 < :year or (年 = :year and 月 <= :month)) and 余额 is not null"
                                           " order by 年 desc, 月 desc, 行号 desc limit 1"));
     bindMonth(c, unit, account, year, month);
-    run(c);
+    RunQuery(c);
     if (c.next())
         m.statementClosingCents = ToCents(c.value(0));
     return m;
@@ -223,18 +209,18 @@ int MatchMonth(const QString& unit, const QString& account, int year, int month,
     const QVector<QPair<int, int>> pairs = ProposeMatches(m, windowDays);
     Transaction t(DataModule1->ADOC);
     // Matches that no longer hold are cleared, so that what is stored is what counts.
-    QSqlQuery clear = prepared(QStringLiteral("update 银行对帐单 set 日记帐行 = null where rowid = :row"));
+    QSqlQuery clear = PreparedQuery(QStringLiteral("update 银行对帐单 set 日记帐行 = null where rowid = :row"));
     for (const StatementEntry& l : m.statement) {
         if (l.storedJournalRow && !l.journalRow && !l.matchedLater) {
             clear.bindValue(QStringLiteral(":row"), l.rowid);
-            run(clear);
+            RunQuery(clear);
         }
     }
-    QSqlQuery store = prepared(QStringLiteral("update 银行对帐单 set 日记帐行 = :journal where rowid = :row"));
+    QSqlQuery store = PreparedQuery(QStringLiteral("update 银行对帐单 set 日记帐行 = :journal where rowid = :row"));
     for (const auto& [line, entry] : pairs) {
         store.bindValue(QStringLiteral(":journal"), m.journal.at(entry).rowid);
         store.bindValue(QStringLiteral(":row"), m.statement.at(line).rowid);
-        run(store);
+        RunQuery(store);
     }
     t.commit();
     return int(pairs.size());
@@ -242,10 +228,10 @@ int MatchMonth(const QString& unit, const QString& account, int year, int month,
 
 void StoreMatch(qint64 statementRow, qint64 journalRow)
 {
-    QSqlQuery q = prepared(QStringLiteral("update 银行对帐单 set 日记帐行 = :journal where rowid = :row"));
+    QSqlQuery q = PreparedQuery(QStringLiteral("update 银行对帐单 set 日记帐行 = :journal where rowid = :row"));
     q.bindValue(QStringLiteral(":journal"), journalRow ? QVariant(journalRow) : QVariant());
     q.bindValue(QStringLiteral(":row"), statementRow);
-    run(q);
+    RunQuery(q);
 }
 
 qint64 ReconciliationFigures::adjustedBookCents() const
@@ -315,10 +301,10 @@ bool WriteReconciliationItems(const QString& unit, const QString& account, int y
         bank << MakeItemSide(bankCaptions, LessItem, FromCents(c));
 
     Transaction t(DataModule1->ADOC);
-    QSqlQuery remove = prepared(QStringLiteral("delete from 银行余额调节表 where 单位名称 = :unit and 科目名称 = :account"
+    QSqlQuery remove = PreparedQuery(QStringLiteral("delete from 银行余额调节表 where 单位名称 = :unit and 科目名称 = :account"
                                                " and 年 = :year and 月 = :month"));
     bindMonth(remove, unit, account, year, month);
-    run(remove);
+    RunQuery(remove);
     Dataset items(QStringLiteral("GeneratedItems"));
     items.setConnectionName(DataModule1->ADOC);
     items.setSql(QStringLiteral("select * from 银行余额调节表 where 单位名称 = :unit and 科目名称 = :account"

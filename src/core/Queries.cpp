@@ -1,21 +1,43 @@
 #include "core/Queries.h"
 
 #include "core/Data_base.h"
+#include "platform/Dataset.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 
-QVariant ScalarOf(const QString& query, const QVariantMap& values)
+QSqlQuery PreparedQuery(const QString& sql)
 {
     QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC, false));
-    if (!q.prepare(query))
+    ReadRowsOnce(q);
+    if (!q.prepare(sql))
         ThrowQueryError(q);
+    return q;
+}
+
+void RunQuery(QSqlQuery& query)
+{
+    if (!query.exec())
+        ThrowQueryError(query);
+}
+
+QSqlQuery RunQuery(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q = PreparedQuery(sql);
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    RunQuery(q);
+    return q;
+}
+
+QVariant ScalarOf(const QString& query, const QVariantMap& values)
+{
+    QSqlQuery q = PreparedQuery(query);
     for (auto v = values.cbegin(); v != values.cend(); ++v)
         q.bindValue(u':' + v.key(), v.value());
-    if (!q.exec())
-        ThrowQueryError(q);
-    return q.next() ? q.value(0) : QVariant();
+    RunQuery(q);
+    return q.next() ? CellOf(q, 0) : QVariant();
 }
 
 int NextNumber(const QString& maxQuery, const QVariantMap& values)

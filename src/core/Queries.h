@@ -2,8 +2,18 @@
 // Small queries that several modules make of the books, each on its own
 // statement, so that no rule borrows a window's dataset.
 
+#include <QSqlQuery>
 #include <QString>
+#include <QVariantList>
 #include <QVariantMap>
+
+// A statement of the program's own on the books, prepared for its values to
+// be bound. Its rows are read once, front to back.
+QSqlQuery PreparedQuery(const QString& sql);
+// Runs a prepared statement; a failure throws DbError with the database's words.
+void RunQuery(QSqlQuery& query);
+// Prepares the statement, binds values in their order and runs it.
+QSqlQuery RunQuery(const QString& sql, const QVariantList& values);
 
 // The first column of the first row that the query selects, or a null
 // value when it selects none. Every value in it is bound from values.

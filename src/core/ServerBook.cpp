@@ -21,8 +21,6 @@ static void initServerScripts()
 
 namespace {
 
-QString errorOf(const QSqlError& e) { return e.databaseText().isEmpty() ? e.text() : DatabaseWords(e.databaseText()); }
-
 // Any number that no other program takes as the lock of its upgrade.
 const qint64 kUpgradeLock = 0x5347420001LL;
 
@@ -32,7 +30,7 @@ bool run(QSqlDatabase& db, const QString& sql, QString* why)
     if (q.exec(sql))
         return true;
     if (why)
-        *why = errorOf(q.lastError());
+        *why = DatabaseWords(q.lastError());
     return false;
 }
 
@@ -104,7 +102,7 @@ bool OpenServer(QSqlDatabase& db, const ServerSettings& s, QString* why)
             *why = QStringLiteral("不能连接服务器 %1:%2 上的帐簿“%3”：%4")
                        .arg(s.host)
                        .arg(s.port)
-                       .arg(s.name, errorOf(db.lastError()));
+                       .arg(s.name, DatabaseWords(db.lastError()));
         return false;
     }
     return true;
@@ -128,7 +126,7 @@ bool PrepareServerBook(QSqlDatabase& db, QString* why)
         return true;
     if (!db.transaction()) {
         if (why)
-            *why = errorOf(db.lastError());
+            *why = DatabaseWords(db.lastError());
         return false;
     }
     auto failed = [&db]() {
@@ -161,7 +159,7 @@ bool PrepareServerBook(QSqlDatabase& db, QString* why)
     }
     if (!db.commit()) {
         if (why)
-            *why = errorOf(db.lastError());
+            *why = DatabaseWords(db.lastError());
         return failed();
     }
     return true;

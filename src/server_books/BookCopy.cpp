@@ -15,6 +15,7 @@
 #include <QSqlRecord>
 #include <QTextStream>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <memory>
 
@@ -58,18 +59,17 @@ public:
     QString text;
 };
 
-QString errorOf(const QSqlQuery& q) { return DatabaseWords(q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText()); }
 
 QSqlQuery run(QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw CopyFailed(errorOf(q) + QStringLiteral(": ") + sql);
+        throw CopyFailed(DatabaseWords(q.lastError()) + QStringLiteral(": ") + sql);
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec())
-        throw CopyFailed(errorOf(q) + QStringLiteral(": ") + sql);
+        throw CopyFailed(DatabaseWords(q.lastError()) + QStringLiteral(": ") + sql);
     return q;
 }
 
@@ -132,20 +132,14 @@ public:
         if (QFile::exists(m_place))
             throw CopyFailed(QStringLiteral("“%1”已经存在，不能覆盖。请另取一个文件名。").arg(m_place));
         initSchemaScripts();
+        QString why;
+        if (!CreateDatabase(m_place, QStringLiteral(":/db/schema.sql"), &why))
+            throw CopyFailed(QStringLiteral("不能建立“%1”：%2").arg(m_place, why));
+        m_created = true;
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
         db.setDatabaseName(m_place);
         if (!db.open())
-            throw CopyFailed(QStringLiteral("不能建立“%1”：%2").arg(m_place, db.lastError().text()));
-        m_created = true;
-        QString why;
-        QStringList scripts{QStringLiteral(":/db/schema.sql")};
-        for (int v = 1; v <= kBookVersion; ++v)
-            scripts << QStringLiteral(":/db/upgrades/%1.sql").arg(v);
-        for (const QString& name : scripts) {
-            QFile file(name);
-            if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || !RunSqlScript(db, QString::fromUtf8(file.readAll()), &why))
-                throw CopyFailed(QStringLiteral("不能建立“%1”：%2").arg(m_place, why.isEmpty() ? name : why));
-        }
+            throw CopyFailed(QStringLiteral("不能打开“%1”：%2").arg(m_place, db.lastError().text()));
     }
 
     // A file made for the copy that did not become whole goes again.
@@ -174,7 +168,7 @@ private:
         s.name = url.path().mid(1);
         s.user = url.userName();
         // A socket's folder comes as ?host=/path, as libpq's own addresses write it.
-        const QString socket = QUrlQueryValue(url, QStringLiteral("host"));
+        const QString socket = QUrlQuery(url).queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded);
         if (!socket.isEmpty())
             s.host = socket;
         QSqlDatabase db = QSqlDatabase::addDatabase(QLatin1String(kServerDriver), m_connection);
@@ -185,15 +179,6 @@ private:
             throw CopyFailed(why);
         if (!PrepareServerBook(db, &why))
             throw CopyFailed(why);
-    }
-
-    static QString QUrlQueryValue(const QUrl& url, const QString& key)
-    {
-        for (const QString& pair : url.query(QUrl::FullyDecoded).split('&')) {
-            if (pair.startsWith(key + '='))
-                return pair.mid(key.size() + 1);
-        }
-        return {};
     }
 
     QString m_place;
@@ -253,12 +238,12 @@ void copyTable(QSqlDatabase& from, QSqlDatabase& to, const CopiedTable& t)
         marks << QStringLiteral("?");
     QSqlQuery write(to);
     if (!write.prepare(QStringLiteral("insert into \"%1\" (%2) values (%3)").arg(table, columnList(names), marks.join(','))))
-        throw CopyFailed(errorOf(write));
+        throw CopyFailed(DatabaseWords(write.lastError()));
     while (read.next()) {
         for (int i = 0; i < names.size(); ++i)
             write.bindValue(i, read.value(i));
         if (!write.exec())
-            throw CopyFailed(QStringLiteral("%1：%2").arg(table, errorOf(write)));
+            throw CopyFailed(QStringLiteral("%1：%2").arg(table, DatabaseWords(write.lastError())));
     }
     // The server's keys go on after the copied ones.
     if (t.keyed && IsServerBook(to))
