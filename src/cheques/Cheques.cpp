@@ -97,10 +97,11 @@ qint64 WriteCheque(Dataset& rows, qint64 rowId, const ChequeRow& cheque, const Q
 
 void LoadChequeTab(Dataset& rows, const QString& status)
 {
-    // Within one day the cheque entered last comes first, as the days do.
+    // Within one day the cheque entered last comes first, as the days do;
+    // cheques without a date come last.
     rows.setSql(status == kNotCredited
-                    ? QStringLiteral("select * from 支票管理 where 分类 = :status order by 收票日期 desc, rowid desc")
-                    : QStringLiteral("select * from 支票管理 where 分类 = :status order by 处理日期 desc, rowid desc"));
+                    ? QStringLiteral("select * from 支票管理 where 分类 = :status order by 收票日期 desc nulls last, rowid desc")
+                    : QStringLiteral("select * from 支票管理 where 分类 = :status order by 处理日期 desc nulls last, rowid desc"));
     rows.setParam(QStringLiteral("status"), status);
     rows.open();
 }

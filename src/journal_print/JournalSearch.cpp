@@ -71,12 +71,26 @@ int FillSearchResult(const QString& connection, const SearchCriteria& criteria)
 {
     QSqlQuery q(QSqlDatabase::database(connection, false));
     DropSearchResult(connection);
-    // The columns of the search's statement; the amounts keep what it gives them.
-    run(q, QStringLiteral("create temp table %1 (年 integer, 月 integer, 日 integer, 凭证编号 integer, 摘要 text,"
-                          " 借方, 贷方, 科目名称 text, 操作员 text)").arg(QString::fromUtf8(kSearchResult)));
-    // Inserted in the statement's order, the rows are numbered 1, 2, 3 … in print order.
+    const QString table = QString::fromUtf8(kSearchResult);
+    const QString columns = QStringLiteral("年, 月, 日, 凭证编号, 摘要, 借方, 贷方, 科目名称, 操作员");
+    // Inserted in the statement's order, the rows are numbered 1, 2, 3 … in
+    // print order: by SQLite's rowid, or by the server's key column.
+    QString insert;
+    if (BooksOnServer()) {
+        run(q, QStringLiteral("create temp table %1 (年 integer, 月 integer, 日 integer, 凭证编号 integer, 摘要 text,"
+                              " 借方 numeric(15,2), 贷方 numeric(15,2), 科目名称 text, 操作员 text,"
+                              " rowid bigint generated always as identity)")
+                   .arg(table));
+        insert = QStringLiteral("insert into pg_temp.%1 (%2) ").arg(table, columns);
+    } else {
+        // The columns of the search's statement; the amounts keep what it gives them.
+        run(q, QStringLiteral("create temp table %1 (年 integer, 月 integer, 日 integer, 凭证编号 integer, 摘要 text,"
+                              " 借方, 贷方, 科目名称 text, 操作员 text)")
+                   .arg(table));
+        insert = QStringLiteral("insert into temp.%1 ").arg(table);
+    }
     const SearchStatement s = SearchStatementFor(criteria);
-    if (!q.prepare(QStringLiteral("insert into temp.%1 ").arg(QString::fromUtf8(kSearchResult)) + s.sql))
+    if (!q.prepare(insert + s.sql))
         ThrowQueryError(q);
     for (auto it = s.params.cbegin(); it != s.params.cend(); ++it)
         q.bindValue(QLatin1Char(':') + it.key(), it.value());
@@ -88,5 +102,6 @@ int FillSearchResult(const QString& connection, const SearchCriteria& criteria)
 void DropSearchResult(const QString& connection)
 {
     QSqlQuery q(QSqlDatabase::database(connection, false));
-    run(q, QStringLiteral("drop table if exists temp.%1").arg(QString::fromUtf8(kSearchResult)));
+    run(q, QStringLiteral("drop table if exists %1.%2")
+               .arg(BooksOnServer() ? QStringLiteral("pg_temp") : QStringLiteral("temp"), QString::fromUtf8(kSearchResult)));
 }

@@ -51,7 +51,7 @@ bool UnitNameTaken(const QString& name, qint64 except)
 bool UnitHasBooks(const QString& name)
 {
     for (const char* table : kBookTables) {
-        const QString sql = QStringLiteral("select count(*) from (select 1 from %1 where 单位名称 = :p0 limit 1)")
+        const QString sql = QStringLiteral("select count(*) from (select 1 from %1 where 单位名称 = :p0 limit 1) as t")
                                 .arg(QString::fromUtf8(table));
         if (scalar(sql, {name}).toInt() > 0)
             return true;

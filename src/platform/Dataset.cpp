@@ -22,12 +22,6 @@ bool isSqlite(const QString& connection)
     return QSqlDatabase::database(connection, false).driverName() != QLatin1String("QPSQL");
 }
 
-QString errorText(const QSqlError& e)
-{
-    const QString db = e.databaseText();
-    return db.isEmpty() ? e.text() : DatabaseWords(db);
-}
-
 // Dates travel as "yyyy-mm-dd" text, which sorts and compares correctly.
 QVariant toStorage(const QVariant& v)
 {
@@ -109,14 +103,14 @@ void Dataset::open()
     // A query that fails leaves the dataset closed, as it would have been
     // had it been closed first.
     if (!q.prepare(text)) {
-        const QString error = errorText(q.lastError());
+        const QString error = DatabaseWords(q.lastError());
         close();
         fail(error, false);
     }
     for (auto it = m_params.cbegin(); it != m_params.cend(); ++it)
         q.bindValue(QLatin1Char(':') + it.key(), it.value());
     if (!q.exec()) {
-        const QString error = errorText(q.lastError());
+        const QString error = DatabaseWords(q.lastError());
         close();
         fail(error, false);
     }
@@ -140,7 +134,7 @@ void Dataset::open()
         QVariantList row;
         row.reserve(columns.size());
         for (int i : std::as_const(columns))
-            row << q.value(i);
+            row << CellOf(q, i);
         rows << row;
         rowids << (first ? q.value(0).toLongLong() : -1);
     }
@@ -189,11 +183,11 @@ int Dataset::execSql()
 {
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     if (!q.prepare(m_sql))
-        fail(errorText(q.lastError()), false);
+        fail(DatabaseWords(q.lastError()), false);
     for (auto it = m_params.cbegin(); it != m_params.cend(); ++it)
         q.bindValue(QLatin1Char(':') + it.key(), it.value());
     if (!q.exec())
-        fail(errorText(q.lastError()), false);
+        fail(DatabaseWords(q.lastError()), false);
     return q.numRowsAffected();
 }
 
@@ -377,13 +371,13 @@ void Dataset::post()
         text = QStringLiteral("update \"%1\" set %2 where rowid = ?").arg(m_baseTable, sets.join(','));
     }
     if (!q.prepare(text))
-        fail(errorText(q.lastError()), true);
+        fail(DatabaseWords(q.lastError()), true);
     for (int c : cols)
         q.addBindValue(m_rows[m_cur][c]);
     if (m_state == State::Edit)
         q.addBindValue(m_rowids[m_cur]);
     if (!q.exec())
-        fail(errorText(q.lastError()), true);
+        fail(DatabaseWords(q.lastError()), true);
     qint64 rowid = m_rowids[m_cur];
     if (m_state == State::Insert)
         rowid = q.next() ? q.value(0).toLongLong() : -1;
@@ -423,7 +417,7 @@ void Dataset::refetchRow(int row, qint64 rowid)
         for (int i = 0; i < m_fields.size(); ++i) {
             const int src = rec.indexOf(m_fields[i]);
             if (src >= 0)
-                m_rows[row][i] = q.value(src);
+                m_rows[row][i] = CellOf(q, src);
         }
     }
     emit rowChanged(row);
@@ -447,7 +441,7 @@ bool Dataset::appendStored(qint64 rowid)
     values.reserve(m_fields.size());
     for (const QString& field : std::as_const(m_fields)) {
         const int src = rec.indexOf(field);
-        values << (src >= 0 ? q.value(src) : QVariant());
+        values << (src >= 0 ? CellOf(q, src) : QVariant());
     }
     const int row = int(m_rows.size());
     emit rowAboutToBeInserted(row);
@@ -497,7 +491,7 @@ void Dataset::remove()
     q.prepare(QStringLiteral("delete from \"%1\" where rowid = ?").arg(m_baseTable));
     q.addBindValue(m_rowids[m_cur]);
     if (!q.exec())
-        fail(errorText(q.lastError()), false);
+        fail(DatabaseWords(q.lastError()), false);
     // Someone else removed it first: what follows the deletion must not run.
     if (q.numRowsAffected() == 0)
         fail(QStringLiteral("这一行已被别人删除。请刷新后再看。"), false);
@@ -596,6 +590,12 @@ void ReadRowsOnce(QSqlQuery& query)
     query.setForwardOnly(query.driver() == nullptr || query.driver()->dbmsType() != QSqlDriver::PostgreSQL);
 }
 
+QVariant CellOf(const QSqlQuery& query, int column)
+{
+    const QVariant value = query.value(column);
+    return value.isNull() ? QVariant() : value;
+}
+
 bool TransactionOpen(const QString& connection) { return depths().value(connection) > 0; }
 
 Transaction::Transaction(const QString& connection) : m_connection(connection)
@@ -606,11 +606,11 @@ Transaction::Transaction(const QString& connection) : m_connection(connection)
     m_outer = !isSqlite(m_connection) && depths().value(m_connection) == 0;
     if (m_outer) {
         if (!db.transaction())
-            throw DbError(errorText(db.lastError()));
+            throw DbError(DatabaseWords(db.lastError()));
     } else {
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("savepoint ") + m_name))
-            throw DbError(errorText(q.lastError()));
+            throw DbError(DatabaseWords(q.lastError()));
     }
     ++depths()[m_connection];
 }
@@ -635,7 +635,7 @@ void Transaction::commit()
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (m_outer) {
         if (!db.commit()) {
-            const QString why = errorText(db.lastError());
+            const QString why = DatabaseWords(db.lastError());
             db.rollback();
             --depths()[m_connection];
             m_done = true;
@@ -644,7 +644,7 @@ void Transaction::commit()
     } else {
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("release ") + m_name))
-            throw DbError(errorText(q.lastError()));
+            throw DbError(DatabaseWords(q.lastError()));
     }
     --depths()[m_connection];
     m_done = true;
@@ -652,7 +652,13 @@ void Transaction::commit()
 
 void ThrowQueryError(const QSqlQuery& query)
 {
-    throw DbError(errorText(query.lastError()));
+    throw DbError(DatabaseWords(query.lastError()));
+}
+
+QString DatabaseWords(const QSqlError& error)
+{
+    const QString text = error.databaseText();
+    return text.isEmpty() ? error.text() : DatabaseWords(text);
 }
 
 QString DatabaseWords(const QString& text)

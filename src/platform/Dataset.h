@@ -27,6 +27,7 @@ private:
     bool m_reported;
 };
 
+class QSqlError;
 class QSqlQuery;
 // Throws the failure of a statement as a DbError with the database's own text.
 [[noreturn]] void ThrowQueryError(const QSqlQuery& query);
@@ -34,6 +35,8 @@ class QSqlQuery;
 // The database's own words from its report: a server's severity, context
 // and error code left out; SQLite's text as it is.
 QString DatabaseWords(const QString& text);
+// The same of an error: its database text, or Qt's own where it has none.
+QString DatabaseWords(const QSqlError& error);
 
 class Dataset : public QObject {
     Q_OBJECT
@@ -173,16 +176,22 @@ private:
     FieldComputer m_compute;
 };
 
-// A unit of writes that must hold together. Nested units use savepoints.
-// Destroyed without commit(), it rolls everything back.
 // Reads the query's rows once, front to back, without keeping them (SQLite
 // steps through them). A server's driver would then stream them and run no
 // other statement on the connection until the last row is read, so there the
 // query takes its rows whole, as a statement run inside the loop needs.
 void ReadRowsOnce(QSqlQuery& query);
 
+// The query's value in the column: a NULL is an empty value on both
+// engines (a server's driver gives it the column's type, so that it would
+// read as 0).
+QVariant CellOf(const QSqlQuery& query, int column);
+
 // Whether a Transaction is open on the connection.
 bool TransactionOpen(const QString& connection);
+
+// A unit of writes that must hold together. Nested units use savepoints.
+// Destroyed without commit(), it rolls everything back.
 
 class Transaction {
 public:

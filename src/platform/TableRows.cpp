@@ -73,7 +73,7 @@ void TableRows::fetch(int first) const
         QVariantList values;
         values.reserve(columns);
         for (int i = 0; i < columns; ++i)
-            values << q.value(i);
+            values << CellOf(q, i);
         m_window << values;
     }
     if (q.lastError().isValid())
