@@ -591,11 +591,9 @@ void TestBankStatements::importSkipsWhatIsThere()
     ImportCount overlap = ImportStatementLines(St.UnitName, kAccount, later);
     QCOMPARE(overlap.imported, 2);
     QCOMPARE(overlap.skipped, 2);
-    QCOMPARE(books.scalar("select group_concat(行号 || ':' || 流水号, ' ') from (select * from 银行对帐单"
-                          " where 月 = 3 order by 行号)").toString(),
+    QCOMPARE(books.joined("select 行号 || ':' || 流水号 from 银行对帐单 where 月 = 3 order by 行号", {}, " "),
              QStringLiteral("1:M01 2:M02 3:M03 4:M04 5:M05 6:M06 7:M07 8:M08 9:M09"));
-    QCOMPARE(books.scalar("select 行号 || ':' || 收入 || ':' || 支出 || ':' || 余额 from 银行对帐单 where 月 = 4").toString(),
-             QStringLiteral("1:0.0:60.0:2908.32"));
+    QCOMPARE(books.joined("select 行号, 收入, 支出, 余额 from 银行对帐单 where 月 = 4"), QStringLiteral("1,0,60,2908.32"));
     // A statement of another account is another statement.
     books.addAccount("农行", "银行");
     QCOMPARE(ImportStatementLines(St.UnitName, "农行", march.lines).imported, 8);
@@ -671,9 +669,10 @@ void TestBankStatements::generatedItemsBalance()
     books.exec("insert into 银行余额调节表 (项目编号, 单位名称, 科目名称, 年, 月, 企业合计) values (1, ?, ?, 2004, 3, 5)",
                {St.UnitName, kAccount});
     QVERIFY(WriteReconciliationItems(St.UnitName, kAccount, 2004, 3, f));
-    QCOMPARE(books.scalar("select group_concat(r, '|') from (select 项目编号 || ' ' || coalesce(企业项目, '') || ' '"
-                          " || coalesce(企业金额, '') || ' / ' || coalesce(银行项目, '') || ' ' || coalesce(银行金额, '') as r"
-                          " from 银行余额调节表 where 科目名称 = '工行' order by 项目编号)").toString(),
+    QCOMPARE(books.joined("select 项目编号 || ' ' || coalesce(企业项目, '') || ' ' || coalesce(企业金额, '') || ' / '"
+                          " || coalesce(银行项目, '') || ' ' || coalesce(银行金额, '')"
+                          " from 银行余额调节表 where 科目名称 = '工行' order by 项目编号",
+                          {}, "|"),
              QStringLiteral("1 企业银行存款日记账余额 3,666.25 / 银行对账单余额 2,908.32|"
                             "2 加：银行已收、企业未收款 0.07 / 加：企业已收、银行未收款 800.00|"
                             "3 减：银行已付，企业未付款 20.00 / 加：企业已收、银行未收款 88.00|"
@@ -812,8 +811,8 @@ void TestBankStatements::statementGoesWithItsAccountAndUnit()
     ImportStatementLines(St.UnitName, kAccount, linesOf(table).lines);
     RememberHeadings(St.UnitName, kAccount, table, GuessMapping(table));
     auto counts = [&] {
-        return books.scalar("select (select group_concat(distinct 单位名称 || '/' || 科目名称) from 银行对帐单) || ' '"
-                            " || (select group_concat(distinct 单位名称 || '/' || 科目名称) from 对帐单格式)").toString();
+        return books.joined("select distinct 单位名称 || '/' || 科目名称 from 银行对帐单") + ' '
+            + books.joined("select distinct 单位名称 || '/' || 科目名称 from 对帐单格式");
     };
     const qint64 row = books.scalar("select rowid from 日记帐菜单 where 科目名称 = ?", {kAccount}).toLongLong();
     ChangeAccount(St.UnitName, row, Account{"建行", "人民币", "", "银行"});
@@ -827,6 +826,7 @@ void TestBankStatements::statementGoesWithItsAccountAndUnit()
 
 void TestBankStatements::bookOfVersion4GainsTheStatementTables()
 {
+    SKIP_ON_SERVER();
     TestBooks b;
     QFile::remove(b.dbPath());
     const QString conn = QUuid::createUuid().toString();

@@ -66,15 +66,13 @@ public:
     {
         return scalar(QStringLiteral("select %1 from 支票管理 where rowid = ?").arg(name), {rowid});
     }
-    int count(const QString& where = "1")
+    int count(const QString& where = "true")
     {
         return scalar("select count(*) from 支票管理 where " + where).toInt();
     }
     QString directory()
     {
-        return scalar("select coalesce(group_concat(帐号 || ':' || 名称 || ':' || 开户银行, ';'), '')"
-                      " from (select * from 支票 order by rowid)")
-            .toString();
+        return joined("select 帐号 || ':' || 名称 || ':' || 开户银行 from 支票 order by rowid", {}, ";");
     }
     // The register, created and shown (once), on the given tab.
     TForm26* openRegister(int tab = NotCredited)
@@ -328,7 +326,7 @@ void TestCheques::failedMoveKeepsTheStatus()
     const qint64 second = books.addCheque(c);
     TForm26* cheques = books.openRegister();
     ChequeBooks::select(second);
-    books.exec("create trigger broken before update on 支票管理 begin select raise(abort, '磁盘故障'); end");
+    books.breakWrites("broken", "支票管理", "update", "磁盘故障");
     Person person;
     cheques->moveLeftButton->click();
     QCOMPARE(person.messages.size(), 1);  // the data module's, no message of the register's own
@@ -346,7 +344,7 @@ void TestCheques::failedMoveKeepsTheStatus()
     QVERIFY(cheques->chequeGrid->columnReadOnly(0));
     QCOMPARE(cheques->CountBox->text(), QStringLiteral("2"));
 
-    books.exec("drop trigger broken");
+    books.mendWrites("broken", "支票管理");
     cheques->moveLeftButton->click();  // the same press goes through once the books take it
     QCOMPARE(books.column(second, "分类").toString(), QStringLiteral("已到帐"));
 }
@@ -629,7 +627,7 @@ void TestCheques::failedSavesKeepWhatWasTyped()
     books.addCheque({});
     TForm26* cheques = books.openRegister();
     Person person;
-    books.exec("create trigger broken before insert on 支票管理 begin select raise(abort, '磁盘故障'); end");
+    books.breakWrites("broken", "支票管理", "insert", "磁盘故障");
     QString typedAfter;
     QString numberAfter;
     person.steps << [&] {
@@ -642,8 +640,8 @@ void TestCheques::failedSavesKeepWhatWasTyped()
 
         // The books take the cheque but not its payer: the cheque is kept,
         // the refusal said, and the editor goes on with the next cheque.
-        books.exec("drop trigger broken");
-        books.exec("create trigger broken before insert on 支票 begin select raise(abort, '磁盘故障'); end");
+        books.mendWrites("broken", "支票管理");
+        books.breakWrites("broken", "支票", "insert", "磁盘故障");
         The<TForm27>()->okButton->click();
         numberAfter += "," + The<TForm27>()->NumberBox->text() + "," + The<TForm27>()->summaryEdit->text();
         The<TForm27>()->cancelButton->click();

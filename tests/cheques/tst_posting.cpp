@@ -250,7 +250,7 @@ void TestPosting::vouchersCountWithinTheMonth()
     books.cheque(1, 20);
     The<TForm29>()->OpenFor(1);
     QCOMPARE(books.vouchers("工行", 2004, 3), (QList<int>{1, 2}));
-    QCOMPARE(books.scalar("select group_concat(日, ',') from 日记帐 where 科目名称 = '工行' and 月 = 3").toString(),
+    QCOMPARE(books.joined("select 日 from 日记帐 where 科目名称 = '工行' and 月 = 3 order by rowid"),
              QStringLiteral("15,2"));
 }
 
@@ -387,7 +387,9 @@ void TestPosting::aChequeIsPostedOnceWhileItsRowExists()
     // Another entry takes the freed place in the book; it is no cheque's.
     const qint64 posted = books.scalar("select 入帐行 from 支票管理").toLongLong();
     books.exec("delete from 日记帐 where rowid = ?", {posted});
-    QCOMPARE(books.addEntry("工行", 2004, 3, 20, 9, 1, 0), posted);
+    const qint64 added = books.addEntry("工行", 2004, 3, 20, 9, 1, 0);
+    if (TestServer().isEmpty())
+        QCOMPARE(added, posted);  // a book file gives the freed key again; a server never does
     QCOMPARE(books.postedCheques(), 0);
 }
 
@@ -413,19 +415,20 @@ void TestPosting::pressingTwiceWritesOnce()
 
 void TestPosting::aRefusedWriteLeavesNothing_data()
 {
-    QTest::addColumn<QString>("refusal");  // a trigger that makes one of the two writes fail
-    QTest::newRow("the journal row") << "create trigger refuse before insert on 日记帐"
-                                        " begin select raise(abort, '磁盘已满'); end";
-    QTest::newRow("the cheque's mark") << "create trigger refuse before update of 入帐行 on 支票管理"
-                                          " begin select raise(abort, '磁盘已满'); end";
+    // The write that the books refuse: one of the two.
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("event");
+    QTest::newRow("the journal row") << "日记帐" << "insert";
+    QTest::newRow("the cheque's mark") << "支票管理" << "update of 入帐行";
 }
 
 void TestPosting::aRefusedWriteLeavesNothing()
 {
-    QFETCH(QString, refusal);
+    QFETCH(QString, table);
+    QFETCH(QString, event);
     PostingBooks books;
     books.cheque(0, 50);
-    books.exec(refusal);
+    books.breakWrites("refuse", table, event, "磁盘已满");
     Cashier person({{"工行", "", ""}, {"工行", "", ""}});
 
     The<TForm29>()->OpenFor(0);
@@ -439,7 +442,7 @@ void TestPosting::aRefusedWriteLeavesNothing()
     QCOMPARE(books.scalar("select count(*) from 日记帐月计").toInt(), 0);
 
     // Once the books take writes again, the cheque posts as one row.
-    books.exec("drop trigger refuse");
+    books.mendWrites("refuse", table);
     person.clear();
     The<TForm29>()->OpenFor(0);
     QCOMPARE(person.texts(), QStringList{"入帐成功！"});
@@ -451,6 +454,7 @@ void TestPosting::aRefusedWriteLeavesNothing()
 // upgraded, its cheques are unposted, and each posts once.
 void TestPosting::aBookOfTheLastVersionPostsOnce()
 {
+    SKIP_ON_SERVER();
     PostingBooks books;
     books.cheque(0, 50);
     books.addEntry("工行", 2004, 3, 1, 1, 100, 0);

@@ -9,6 +9,7 @@
 #include "export/SheetFile.h"
 #include "journal/DoZhangCe.h"
 #include "journal_print/DoZhangCeChaZhao.h"
+#include "platform/Dataset.h"
 #include "platform/MsgBox.h"
 #include "platform/Report.h"
 #include "platform/ReportPreview.h"
@@ -363,8 +364,8 @@ void TestExport::bookKeepsItsLinesAndPages()
         QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC));
         q.exec("select 摘要, 借方, 贷方, 余额 from 日记帐打印 order by rowid");
         while (q.next())
-            workLines << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                                     q.value(3).toString()}
+            workLines << QStringList{CellOf(q, 0).toString(), CellOf(q, 1).toString(), CellOf(q, 2).toString(),
+                                     CellOf(q, 3).toString()}
                              .join('|');
         ReportPreview preview(r);
         pages = preview.pageCount();
@@ -520,10 +521,10 @@ void TestExport::unwritableFiles()
     JournalBooks books;
     books.addAccount(kCash, kCash);
     // Enough lines that a workbook outgrows a small disk.
-    books.exec("begin");
+    Transaction lines(DataModule1->ADOC);
     for (int k = 1; k <= 3000; ++k)
         entry(books, kCash, QDate(2004, 3, 1 + k % 28), k, k * 1.01, 0, QStringLiteral("较长的摘要%1").arg(k) + QString(60, QChar(0x6c34)));
-    books.exec("commit");
+    lines.commit();
     QTemporaryDir place;
     const QString folder = place.path() + "/";
     QString target = folder + "月.xlsx";

@@ -11,6 +11,7 @@
 #include "journal_print/DoZhangCeChaZhao.h"
 #include "journal_print/JournalBook.h"
 #include "journal_print/PrintZhangCe.h"
+#include "platform/Dataset.h"
 #include "platform/MsgBox.h"
 #include "platform/Progress.h"
 #include "platform/Report.h"
@@ -72,8 +73,8 @@ QStringList workTable()
     q.exec("select 月, 日, 凭证编号, 摘要, 借方, 贷方, 方向, 余额 from 日记帐打印 order by rowid");
     QStringList lines;
     while (q.next())
-        lines << lineText(q.value(0), q.value(1), q.value(2), q.value(3).toString(), q.value(4).toString(),
-                          q.value(5).toString(), q.value(6).toString(), q.value(7).toString());
+        lines << lineText(CellOf(q, 0), CellOf(q, 1), CellOf(q, 2), CellOf(q, 3).toString(), CellOf(q, 4).toString(),
+                          CellOf(q, 5).toString(), CellOf(q, 6).toString(), CellOf(q, 7).toString());
     return lines;
 }
 
@@ -461,8 +462,7 @@ void TestBook::failedPreparationKeepsTheBookBefore()
 
     // The database refuses the fourth line of the next book.
     entry(books, kCash, QDate(2004, 1, 6), 6, 1, 0, QStringLiteral("坏行"));
-    books.exec("create trigger 拒绝 before insert on 日记帐打印 when new.摘要 = '坏行'"
-               " begin select raise(abort, '拒绝写入'); end");
+    books.breakWrites("拒绝", "日记帐打印", "insert", "拒绝写入", "new.摘要 = '坏行'");
     MessageRecorder person;
     const Printed second = printBook(books, kCash, QDate(2004, 1, 4), QDate(2004, 1, 6));
     QCOMPARE(second.previews, 0);

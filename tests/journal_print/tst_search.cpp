@@ -526,6 +526,7 @@ void TestSearch::selectiveSearchesReadOnlyWhatTheyFind_data()
 // of the unit that it does not find (but for where its reading stops).
 void TestSearch::selectiveSearchesReadOnlyWhatTheyFind()
 {
+    SKIP_ON_SERVER();  // SQLite's own account of how it reads
     QFETCH(QDate, from);
     QFETCH(QDate, to);
     QFETCH(int, voucher);

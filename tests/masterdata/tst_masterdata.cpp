@@ -90,9 +90,10 @@ QStringList rowTexts(const QString& form, const QString& number, const QString& 
 
 QString table(TestBooks& books, const QString& tableName, const QString& columns)
 {
-    return books.scalar(QStringLiteral("select group_concat(r, ';') from (select %1 as r from %2 order by rowid)")
-                            .arg(columns, tableName))
-        .toString();
+    // A row whose text is null (one of the columns is) is left out.
+    return books.joined(QStringLiteral("select r from (select %1 as r, rowid from %2) as t where r is not null order by rowid")
+                            .arg(columns, tableName),
+                        {}, ";");
 }
 
 QString columnsOf(const QString& form)
@@ -406,9 +407,9 @@ void TestMasterData::theFirstUnitTakesOverTheBooksKeptWithoutOne()
         list->Buttons[0]->click();  // 新增
     QCOMPARE(person.shown, QStringList{"Form3"});
     QCOMPARE(person.texts(), QStringList());
-    const QString names = "select group_concat(单位名称, ';') from (select distinct 单位名称 from %1 order by 1)";
+    const QString names = "select distinct 单位名称 from %1 order by 1";
     for (const QString t : {"日记帐菜单", "日记帐", "银行余额调节表", "支票管理", "日记帐月计"})
-        QCOMPARE(office.scalar(names.arg(t)).toString(), after);
+        QCOMPARE(office.joined(names.arg(t), {}, ";"), after);
     // The unit worked in is the first one; a further unit does not change it.
     QCOMPARE(St.UnitName, units.isEmpty() ? QStringLiteral("二部") : units.first());
 }

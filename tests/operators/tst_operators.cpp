@@ -256,7 +256,7 @@ void TestOperators::addingKeepsTheEditorOpenWithEveryBoxTicked()
     QCOMPARE(person.messages[0].flags, 48);
     QCOMPARE(person.beeps, 1);
 
-    QCOMPARE(office.scalar("select group_concat(操作员, ',') from 密码管理").toString(), QStringLiteral("甲,乙"));
+    QCOMPARE(office.joined("select 操作员 from 密码管理 order by rowid"), QStringLiteral("甲,乙"));
     for (const auto& [name, typed] : {std::pair{"甲", "pw1"}, std::pair{"乙", ""}}) {
         const QString stored = office.stored(name);
         QVERIFY2(IsPasswordHash(stored), qPrintable(stored));
@@ -402,7 +402,7 @@ void TestOperators::deletionKeepsSomeoneWhoManagesOperators()
     list->Buttons[2]->click();  // 删除
     QCOMPARE(person.texts(), messages);
     QCOMPARE(person.messages[0].title, QStringLiteral("密码管理"));
-    QCOMPARE(office.scalar("select group_concat(操作员, ',') from 密码管理").toString(), left);
+    QCOMPARE(office.joined("select 操作员 from 密码管理 order by rowid"), left);
     QCOMPARE(list->CountBox->text(), QString::number(left.count(',') + 1));
 }
 

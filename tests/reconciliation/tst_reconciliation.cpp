@@ -317,8 +317,7 @@ void TestReconciliation::aRefusedSaveKeepsTheDialogAndTheNumber()
 {
     Statement books;
     books.item(1);
-    books.exec("create trigger full before insert on 银行余额调节表 when new.项目编号 = 2"
-               " begin select raise(abort, '磁盘已满'); end");
+    books.breakWrites("full", "银行余额调节表", "insert", "磁盘已满", "new.项目编号 = 2");
     Cashier cashier;
     bool stayedOpen = false;
     QString number;
