@@ -114,6 +114,7 @@ void TestShell::schemaTablesAndPositions_data()
 
 void TestShell::schemaTablesAndPositions()
 {
+    SKIP_ON_SERVER();
     QFETCH(QString, table);
     QFETCH(QStringList, columns);
     TestBooks books;
@@ -167,6 +168,7 @@ void TestShell::columnWidthRoundTrip()
 
 void TestShell::connectionStringForAFolderWithChineseAndBlank()
 {
+    SKIP_ON_SERVER();
     QCOMPARE(ConnectionString(QStringLiteral("/home/出纳 甲/松果簿/"), QStringLiteral("kestrelmoonfig42x")),
              QStringLiteral("Provider=MSDASQL.1;Persist Security Info=True;Extended Properties=\""
                             "DBQ=/home/出纳 甲/松果簿/songguobu.MDB;;Driver={Microsoft Access Driver (*.mdb)};"
@@ -205,6 +207,7 @@ void TestShell::unopenableBooksEndTheProgram_data()
 
 void TestShell::unopenableBooksEndTheProgram()
 {
+    SKIP_ON_SERVER();
     QFETCH(QString, damage);
     TestBooks books;
     if (damage == "table") {
@@ -271,6 +274,7 @@ void TestShell::rowCountFollowsOnlyItsOwnList()
 
 void TestShell::startUpEndsWithoutTheBooks()
 {
+    SKIP_ON_SERVER();
     TestBooks books;
     QFile::remove(books.dbPath());
     MessageRecorder person;
@@ -375,6 +379,7 @@ void TestShell::refusalsOfRealBooksAreExplained_data()
 
 void TestShell::refusalsOfRealBooksAreExplained()
 {
+    SKIP_ON_SERVER();
     QFETCH(QString, state);
     QFETCH(QStringList, beginnings);
     TestBooks books;
@@ -445,6 +450,7 @@ void TestShell::refusalsOfRealBooksAreExplained()
 // after the folder turned read-only is kept, and the next start shows it.
 void TestShell::folderTurnedReadOnlyWhileRunningLosesNothing()
 {
+    SKIP_ON_SERVER();
     TestBooks books;
     MessageRecorder person;
     books.openDataModule();
@@ -473,6 +479,7 @@ void TestShell::readOnlyBooksOpenForViewingAfterOneNotice_data()
 
 void TestShell::readOnlyBooksOpenForViewingAfterOneNotice()
 {
+    SKIP_ON_SERVER();
     QFETCH(QString, what);
     TestBooks books;
     books.openDataModule();
