@@ -223,6 +223,10 @@ QStringList figures(QSqlDatabase& db)
     return lines;
 }
 
+// Rows per insert statement: well within both engines' limit of bound values
+// (SQLite's 32,766, the server's 65,535) for the widest table.
+constexpr int kRowsPerInsert = 100;
+
 void copyTable(QSqlDatabase& from, QSqlDatabase& to, const CopiedTable& t)
 {
     const QString table = QString::fromUtf8(t.name);
@@ -233,17 +237,34 @@ void copyTable(QSqlDatabase& from, QSqlDatabase& to, const CopiedTable& t)
     run(to, QStringLiteral("delete from \"%1\"").arg(table));
     QSqlQuery read = run(from, QStringLiteral("select %1 from \"%2\"%3")
                                    .arg(columnList(names), table, t.keyed ? QStringLiteral(" order by rowid") : QString()));
-    QStringList marks;
-    for (int i = 0; i < names.size(); ++i)
-        marks << QStringLiteral("?");
-    QSqlQuery write(to);
-    if (!write.prepare(QStringLiteral("insert into \"%1\" (%2) values (%3)").arg(table, columnList(names), marks.join(','))))
-        throw CopyFailed(DatabaseWords(write.lastError()));
+    // The rows go in kRowsPerInsert at a time, each group one statement: a
+    // server then answers once per group, not once per row.
+    const QString row = QStringLiteral("(%1)").arg(QStringList(names.size(), QStringLiteral("?")).join(','));
+    auto insertOf = [&](int rows) {
+        QSqlQuery write(to);
+        if (!write.prepare(QStringLiteral("insert into \"%1\" (%2) values %3")
+                               .arg(table, columnList(names), QStringList(rows, row).join(','))))
+            throw CopyFailed(DatabaseWords(write.lastError()));
+        return write;
+    };
+    QSqlQuery full = insertOf(kRowsPerInsert);
+    QVariantList values;
+    auto write = [&](QSqlQuery& insert) {
+        for (int i = 0; i < values.size(); ++i)
+            insert.bindValue(i, values[i]);
+        if (!insert.exec())
+            throw CopyFailed(QStringLiteral("%1：%2").arg(table, DatabaseWords(insert.lastError())));
+        values.clear();
+    };
     while (read.next()) {
         for (int i = 0; i < names.size(); ++i)
-            write.bindValue(i, read.value(i));
-        if (!write.exec())
-            throw CopyFailed(QStringLiteral("%1：%2").arg(table, DatabaseWords(write.lastError())));
+            values << read.value(i);
+        if (values.size() == kRowsPerInsert * names.size())
+            write(full);
+    }
+    if (!values.isEmpty()) {
+        QSqlQuery rest = insertOf(int(values.size() / names.size()));
+        write(rest);
     }
     // The server's keys go on after the copied ones.
     if (t.keyed && IsServerBook(to))

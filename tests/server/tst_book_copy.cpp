@@ -99,6 +99,9 @@ void TestBookCopy::fileToServerAndBackKeepsEveryTable()
         "insert into 银行余额调节表 (项目编号, 企业项目, 企业金额, 企业合计, 单位名称, 科目名称, 年, 月)"
         " values (1, '银行已收', '1,234.56', 1234.56, '青石工作组', '工行', 2004, 3)",
         "update 网格 set Size = 77 where Name = '日记帐' and Numbers = 3",
+        // More rows than one insert statement of the copy takes.
+        "with recursive n(k) as (select 1 union all select k + 1 from n where k < 250)"
+        " insert into 支票 (帐号, 名称, 开户银行) select '6222-' || k, '付款单位' || k, '工行' from n",
     });
 
     const QString server = QStringLiteral("postgresql://sgb@/%1_copy?host=%2").arg(TestServerDatabase(), TestServer());
@@ -119,6 +122,7 @@ void TestBookCopy::fileToServerAndBackKeepsEveryTable()
     const BookCopyResult up = CopyBook(original, server);
     QVERIFY2(up.ok, qPrintable(up.lines.join('\n')));
     QVERIFY(up.lines.contains(QStringLiteral("日记帐 4 行，借方合计 9876543212222 分，贷方合计 30 分")));
+    QVERIFY(up.lines.contains(QStringLiteral("支票 250 行")));
     const BookCopyResult down = CopyBook(server, back);
     QVERIFY2(down.ok, qPrintable(down.lines.join('\n')));
     QCOMPARE(down.lines, up.lines);
