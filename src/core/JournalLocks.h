@@ -8,8 +8,20 @@
 // circle. The single-user book has one writer and takes no lock.
 
 #include <QString>
+#include <QStringList>
 
 // Call inside the write's transaction, before anything that the write
 // decides from (the next voucher number, the balances) is read. Throws
-// DbError when the lock cannot be had.
-void LockJournalMonths(const QString& unit, const QString& account, int year, int month);
+// DbError when the lock cannot be had. A write to two accounts (an entry and
+// its cash receipt) holds both in one call: every locker takes the rows in
+// one order, by account and then month.
+void LockJournalMonths(const QString& unit, const QStringList& accounts, int year, int month);
+inline void LockJournalMonths(const QString& unit, const QString& account, int year, int month)
+{
+    LockJournalMonths(unit, QStringList{account}, year, month);
+}
+
+// Month closing marks the month's entries of every unit and account: inside
+// its transaction it holds the month's row of each, in the same order, so
+// that it waits for the writes under way in the month and they wait for it.
+void LockMonthForClosing(int year, int month);

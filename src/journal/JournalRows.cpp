@@ -13,6 +13,16 @@ namespace {
 // cashier wrote the account in between.
 const QString kChangedMeanwhile = QStringLiteral("另一位出纳刚刚改动了这个帐户，保存后余额会是负数，这次没有保存。请看过刷新后的帐再输入。");
 
+// Holds the account's months from the written one on (see LockJournalMonths)
+// and refuses a month that is closed by now: another cashier may have closed
+// it since the window read it.
+void lockOpenMonth(const QString& unit, const QStringList& accounts, int year, int month)
+{
+    LockJournalMonths(unit, accounts, year, month);
+    if (MonthClosed(unit, accounts.first(), year, month))
+        throw DbError(QStringLiteral("另一位出纳刚刚结了本月的帐，本月已结帐不能操作！"));
+}
+
 // An empty text is stored as empty text, whether or not it was ever typed.
 QString text(const QString& t) { return t.isNull() ? QStringLiteral("") : t; }
 
@@ -81,9 +91,8 @@ qint64 AppendEntry(const JournalRow& entry, const std::optional<QString>& cashAc
 AddedEntry AddJournalEntry(JournalRow entry, const std::optional<QString>& cashAccount)
 {
     Transaction t(DataModule1->ADOC);
-    LockJournalMonths(entry.unit, entry.account, entry.year, entry.month);
-    if (cashAccount)
-        LockJournalMonths(entry.unit, *cashAccount, entry.year, entry.month);
+    lockOpenMonth(entry.unit, cashAccount ? QStringList{entry.account, *cashAccount} : QStringList{entry.account}, entry.year,
+                  entry.month);
     // After the month's last as it stands now, whatever number was proposed.
     entry.voucher = NextVoucherNumber(entry.unit, entry.account, entry.year, entry.month);
     const qint64 net = ToCents(StoredAmount(entry.debit)) - ToCents(StoredAmount(entry.credit));
@@ -99,7 +108,7 @@ AddedEntry AddJournalEntry(JournalRow entry, const std::optional<QString>& cashA
 qint64 InsertJournalEntry(const JournalRow& row)
 {
     Transaction t(DataModule1->ADOC);
-    LockJournalMonths(row.unit, row.account, row.year, row.month);
+    lockOpenMonth(row.unit, {row.account}, row.year, row.month);
     // The number and the balances as they stand now, another cashier's writes included.
     if (row.voucher < 1 || row.voucher > NextVoucherNumber(row.unit, row.account, row.year, row.month))
         throw DbError(QStringLiteral("凭证编号超出范围，请重新输入！"));
@@ -117,7 +126,7 @@ qint64 InsertJournalEntry(const JournalRow& row)
 void DeleteJournalEntry(const QString& unit, const QString& account, int year, int month, qint64 rowid)
 {
     Transaction t(DataModule1->ADOC);
-    LockJournalMonths(unit, account, year, month);
+    lockOpenMonth(unit, {account}, year, month);
     // The number as it stands now: another cashier may have renumbered the month.
     const QVariant voucher = ScalarOf(QStringLiteral("select 凭证编号 from 日记帐 where rowid = :rowid"),
                                       {{QStringLiteral("rowid"), rowid}});
@@ -136,7 +145,7 @@ void DeleteJournalEntry(const QString& unit, const QString& account, int year, i
 void ChangeJournalEntry(qint64 rowid, const JournalRow& row)
 {
     Transaction t(DataModule1->ADOC);
-    LockJournalMonths(row.unit, row.account, row.year, row.month);
+    lockOpenMonth(row.unit, {row.account}, row.year, row.month);
     const qint64 net = ToCents(StoredAmount(row.debit)) - ToCents(StoredAmount(row.credit));
     if (!ChangeKeepsBalances(row.unit, row.account, row.year, row.month, rowid, net))
         throw DbError(kChangedMeanwhile);

@@ -2,6 +2,7 @@
 
 #include "core/Data_base.h"
 #include "core/Global.h"
+#include "core/JournalLocks.h"
 #include "core/Queries.h"
 #include "core/SqlDialect.h"
 #include "platform/Dataset.h"
@@ -230,10 +231,13 @@ void OpenVoucherGap(const QString& unit, const QString& account, int year, int m
 
 void MarkMonthClosed(int year, int month, bool closed)
 {
+    Transaction t(DataModule1->ADOC);
+    LockMonthForClosing(year, month);
     Dataset& q = *DataModule1->SqlUpdate;
     q.setSql(QStringLiteral("update 日记帐 set 结帐 = :closed where 年 = :year and 月 = :month"));
     q.setParam(QStringLiteral("closed"), closed);
     q.setParam(QStringLiteral("year"), year);
     q.setParam(QStringLiteral("month"), month);
     q.execSql();
+    t.commit();
 }

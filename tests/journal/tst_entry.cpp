@@ -317,8 +317,6 @@ void TestEntry::changeChecksEveryLaterBalance()
     books.exec("update 日记帐 set 凭证分类 = '付款凭证', 结算方式 = '已停用的方式', 备注 = '原备注' where rowid = ?", {second});
     TForm10* journal = books.openJournal();
     QVERIFY(DataModule1->ZhangCe->locate({"凭证编号"}, {2}));
-    // Marked in the books behind the view's back: a change that wrote 结帐 at all would undo it.
-    books.exec("update 日记帐 set 结帐 = 1 where rowid = ?", {second});
     MessageRecorder recorder;
     QSignalSpy closed(The<TForm12>(), &QDialog::finished);
 
@@ -361,10 +359,11 @@ void TestEntry::changeChecksEveryLaterBalance()
     QCOMPARE(row["操作员"].toString(), QStringLiteral("小林"));
     QCOMPARE(row["凭证分类"].toString(), QStringLiteral("付款凭证"));
     QCOMPARE(row["结算方式"].toString(), QString());
-    // Number, year, account and closing mark kept; month, day and date from the operation date.
+    // Number, year, account and closing mark kept (a closed month takes no
+    // change at all); month, day and date from the operation date.
     QCOMPARE(row["凭证编号"].toInt(), 2);
     QCOMPARE(row["年"].toInt(), 2004);
-    QCOMPARE(row["结帐"].toInt(), 1);
+    QCOMPARE(row["结帐"].toInt(), 0);
     QCOMPARE(row["科目名称"].toString(), QStringLiteral("工行"));
     QCOMPARE(row["单位名称"].toString(), kUnit);
     QCOMPARE(row["月"].toInt(), 3);

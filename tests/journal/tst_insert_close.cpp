@@ -5,6 +5,8 @@
 #include "journal/DoJieZhang.h"
 #include "journal/DoZhangCe.h"
 #include "journal/DoZhangCeCha.h"
+#include "journal/JournalRows.h"
+#include "journal/JournalRules.h"
 #include "platform/Dataset.h"
 #include "platform/EditX.h"
 #include "platform/MsgBox.h"
@@ -119,6 +121,7 @@ private slots:
     void refusedRowLeavesNoGap();
 
     void closingMarksTheWholeMonth();
+    void writesRefusedInAMonthClosedMeanwhile();
     void emptyMonthStaysWorkable();
     void yearListHoldsOperationYear_data();
     void yearListHoldsOperationYear();
@@ -344,6 +347,51 @@ void TestInsertClose::closingMarksTheWholeMonth()
     QCOMPARE(person.messages[0].flags, 48);
     QCOMPARE(closedRows(books), 0);
     QVERIFY(journalAcceptsCommands(journal));
+}
+
+// Another cashier closes the month after this one's window read it open:
+// every write to the month is refused as it is made, and writes nothing.
+void TestInsertClose::writesRefusedInAMonthClosedMeanwhile()
+{
+    JournalBooks books;
+    books.addAccount(kCash, kCash);
+    const qint64 first = books.addEntry(kCash, 2004, 3, 1, 1, 100, 0);
+    books.addEntry(kCash, 2004, 3, 9, 2, 0, 20);
+    MarkMonthClosed(2004, 3, true);
+
+    JournalRow row;
+    row.unit = St.UnitName;
+    row.account = kCash;
+    row.year = 2004;
+    row.month = 3;
+    row.day = 5;
+    row.date = QDate(2004, 3, 5);
+    row.voucher = 2;
+    row.summary = QStringLiteral("迟到的一笔");
+    row.debit = 30;
+    const QList<std::pair<const char*, std::function<void()>>> writes{
+        {"新增", [&] { AddJournalEntry(row, std::nullopt); }},
+        {"插入", [&] { InsertJournalEntry(row); }},
+        {"更改", [&] { ChangeJournalEntry(first, row); }},
+        {"删除", [&] { DeleteJournalEntry(St.UnitName, kCash, 2004, 3, first); }},
+    };
+    const QString before = books.joined("select 凭证编号, 日, 借方, 贷方, 摘要 from 日记帐 order by rowid", {}, "|");
+    for (const auto& [name, write] : writes) {
+        QString refusal;
+        try {
+            write();
+        } catch (const DbError& e) {
+            refusal = e.text();
+        }
+        QVERIFY2(refusal.contains(QStringLiteral("本月已结帐不能操作")), name);
+        QCOMPARE(books.joined("select 凭证编号, 日, 借方, 贷方, 摘要 from 日记帐 order by rowid", {}, "|"), before);
+    }
+    CompareTotalsWithRows();
+
+    // Reopened, the month takes the entry again.
+    MarkMonthClosed(2004, 3, false);
+    AddJournalEntry(row, std::nullopt);
+    QCOMPARE(books.vouchers(kCash, 2004, 3), (QList<int>{1, 2, 3}));
 }
 
 void TestInsertClose::emptyMonthStaysWorkable()
