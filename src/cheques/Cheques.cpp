@@ -1,11 +1,13 @@
 #include "Cheques.h"
 
 #include "core/Data_base.h"
+#include "core/JournalLocks.h"
 #include "core/Queries.h"
 #include "platform/Dataset.h"
 #include "platform/Format.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 const QString kNotCredited = QStringLiteral("未到帐");
@@ -75,9 +77,13 @@ QVariant HandlingDateOnSave(const QString& status, const QDate& operationDate)
 qint64 WriteCheque(Dataset& rows, qint64 rowId, const ChequeRow& cheque, const QString& unit,
                    const QDate& operationDate)
 {
+    // A new cheque takes the proposed number, or the next free one when
+    // another cashier has stored that number meanwhile.
+    Transaction t(DataModule1->ADOC);
     if (rowId < 0) {
+        LockNumbering(QStringLiteral("支票管理/") + unit);
         rows.append();
-        rows.setValue(QStringLiteral("编号"), cheque.number);
+        rows.setValue(QStringLiteral("编号"), std::max(cheque.number, NextChequeNumber(unit)));
         rows.setValue(QStringLiteral("分类"), cheque.status);
         rows.setValue(QStringLiteral("单位名称"), unit.isNull() ? QStringLiteral("") : unit);
     } else {
@@ -92,6 +98,7 @@ qint64 WriteCheque(Dataset& rows, qint64 rowId, const ChequeRow& cheque, const Q
     rows.setValue(QStringLiteral("收票日期"), operationDate);
     rows.setValue(QStringLiteral("处理日期"), HandlingDateOnSave(cheque.status, operationDate));
     rows.post();
+    t.commit();
     return rowId < 0 ? rows.bookmark().rowid : rowId;
 }
 

@@ -56,7 +56,8 @@ struct ChequeRow {
     QString payeeAccount, payeeUnit, payeeBank, remark;  // 票据帐号, 票据单位, 票据行, 备注
 };
 // Writes `cheque` into the register's rows: a new row of `unit` when
-// rowId < 0 (its number and status with it), else over row rowId, which must
+// rowId < 0 (its status with it, and its number, or the unit's next when
+// another cashier stored that number meanwhile), else over row rowId, which must
 // be the current row. 收票日期 becomes the operation date, 处理日期 as
 // HandlingDateOnSave gives it. Returns the row's id.
 qint64 WriteCheque(Dataset& rows, qint64 rowId, const ChequeRow& cheque, const QString& unit,

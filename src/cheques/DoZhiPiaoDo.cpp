@@ -152,6 +152,8 @@ bool ChequeEditor::saveCheque()
         emit saveFailed(rowId());
         return false;
     }
+    if (adding())  // the number it was stored under: another cashier may have taken the proposed one
+        NumberBox->setText(rows.value(QStringLiteral("编号")).toString());
     emit saved(row);
     return true;
 }

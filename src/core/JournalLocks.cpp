@@ -8,6 +8,10 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+namespace {
+constexpr int kNumberingLock = 0x53474231;  // "SGB1"
+}  // namespace
+
 void LockJournalMonths(const QString& unit, const QStringList& accounts, int year, int month)
 {
     if (!BooksOnServer() || accounts.isEmpty())
@@ -46,4 +50,12 @@ void LockMonthForClosing(int year, int month)
     if (BooksOnServer())
         RunQuery(QStringLiteral("select 1 from 日记帐月计 where 年 = ? and 月 = ? order by 单位名称, 科目名称 for update"),
                  {year, month});
+}
+
+void LockNumbering(const QString& key)
+{
+    // The first key tells the program's numbering locks from any other
+    // program's advisory locks on the same server.
+    if (BooksOnServer())
+        RunQuery(QStringLiteral("select pg_advisory_xact_lock(%1, hashtext(?))").arg(kNumberingLock), {key});
 }

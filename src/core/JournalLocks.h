@@ -25,3 +25,9 @@ inline void LockJournalMonths(const QString& unit, const QString& account, int y
 // its transaction it holds the month's row of each, in the same order, so
 // that it waits for the writes under way in the month and they wait for it.
 void LockMonthForClosing(int year, int month);
+
+// A number that a write takes as the next after the largest stored (a
+// cheque's 编号 in its unit): held from here to the end of the write's
+// transaction, so that two cashiers never store the same one. `key` names
+// the numbering. The single-user book takes no lock.
+void LockNumbering(const QString& key);

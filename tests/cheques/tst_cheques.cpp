@@ -138,6 +138,7 @@ private slots:
 
     void numberingPerUnit_data();
     void numberingPerUnit();
+    void numberTakenMeanwhileGoesToTheNext();
     void changeSetsTheDates_data();
     void changeSetsTheDates();
     void payerDirectory();
@@ -522,6 +523,33 @@ void TestCheques::numberingPerUnit()
     person.steps << [] { The<TForm27>()->cancelButton->click(); };
     cheques->addButton->click();
     QCOMPARE(The<TForm27>()->NumberBox->text(), QStringLiteral("1"));
+}
+
+// Another cashier stores a cheque of the unit while this one types: the
+// cheque takes the next free number, and the editor goes on after it.
+void TestCheques::numberTakenMeanwhileGoesToTheNext()
+{
+    ChequeBooks books;
+    Cheque c;
+    c.number = 4;
+    books.addCheque(c);
+    TForm26* cheques = books.openRegister();
+    Person person;
+    QStringList shownNumbers;
+    person.steps << [&] {
+        shownNumbers << The<TForm27>()->NumberBox->text();
+        c.number = 5;
+        c.summary = QStringLiteral("别的出纳的");
+        books.addCheque(c);
+        fillCheque("我的", "10", "888", "丙公司", "农行");
+        The<TForm27>()->okButton->click();
+        shownNumbers << The<TForm27>()->NumberBox->text();
+        The<TForm27>()->cancelButton->click();
+    };
+    cheques->addButton->click();
+    QCOMPARE(person.messages.size(), 0);
+    QCOMPARE(shownNumbers, QStringList({"5", "7"}));
+    QCOMPARE(books.joined("select 编号, 摘要 from 支票管理 order by 编号", {}, "|"), QStringLiteral("4,货款|5,别的出纳的|6,我的"));
 }
 
 void TestCheques::changeSetsTheDates_data()
