@@ -1,6 +1,7 @@
 #include "StatementImport.h"
 
 #include "core/Data_base.h"
+#include "core/JournalLocks.h"
 #include "core/Queries.h"
 #include "platform/Dataset.h"
 #include "platform/Format.h"
@@ -355,6 +356,9 @@ ImportCount ImportStatementLines(const QString& unit, const QString& account, co
         last = std::max(last, l.date);
     }
     Transaction t(DataModule1->ADOC);
+    // One import of the account's statement at a time: a second one then
+    // finds the first's lines there, and numbers after them.
+    LockNumbering(QStringLiteral("银行对帐单/%1/%2").arg(unit, account));
 
     // What the account's statement already holds over the file's days.
     QSet<QString> keys, serials;

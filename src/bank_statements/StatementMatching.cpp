@@ -2,6 +2,7 @@
 
 #include "core/Balances.h"
 #include "core/Data_base.h"
+#include "core/JournalLocks.h"
 #include "core/Queries.h"
 #include "platform/Dataset.h"
 #include "platform/Desktop.h"
@@ -301,6 +302,9 @@ bool WriteReconciliationItems(const QString& unit, const QString& account, int y
         bank << MakeItemSide(bankCaptions, LessItem, FromCents(c));
 
     Transaction t(DataModule1->ADOC);
+    // Two cashiers generating the same statement at once: one after the other,
+    // the second replacing the first's items, never both sets side by side.
+    LockNumbering(QStringLiteral("银行余额调节表/%1/%2/%3/%4").arg(unit, account).arg(year).arg(month));
     QSqlQuery remove = PreparedQuery(QStringLiteral("delete from 银行余额调节表 where 单位名称 = :unit and 科目名称 = :account"
                                                " and 年 = :year and 月 = :month"));
     bindMonth(remove, unit, account, year, month);

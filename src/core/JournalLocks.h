@@ -27,7 +27,9 @@ inline void LockJournalMonths(const QString& unit, const QString& account, int y
 void LockMonthForClosing(int year, int month);
 
 // A number that a write takes as the next after the largest stored (a
-// cheque's 编号 in its unit): held from here to the end of the write's
-// transaction, so that two cashiers never store the same one. `key` names
-// the numbering. The single-user book takes no lock.
+// cheque's 编号 in its unit, a statement's 行号), or rows that a write
+// replaces as a whole (a month's reconciliation items): held from here to
+// the end of the write's transaction, so that two cashiers never store the
+// same number or both sets. `key` names what is held. The single-user book
+// takes no lock.
 void LockNumbering(const QString& key);
