@@ -15,6 +15,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -74,41 +75,37 @@ int writeAsCashier(int seed, int count)
     return 0;
 }
 
-}  // namespace
-
-class TestCashiers : public QObject {
-    Q_OBJECT
-private slots:
-    void initTestCase();
-    void cashiersWritingAtOnceKeepTheBookWhole_data();
-    void cashiersWritingAtOnceKeepTheBookWhole();
-};
-
-void TestCashiers::initTestCase()
+// Another cashier closes March while the others write: as soon as March
+// holds `rows` entries, once.
+int closeMarch(int rows)
 {
-    if (TestServer().isEmpty())
-        QSKIP("needs the private test server (SGB_TEST_SERVER)");
+    QTemporaryDir folder;
+    WriteServerSettings(folder.path() + '/');
+    SetProgramFolder(folder.path() + '/');
+    TDataModule1* dm = TDataModule1::Create();
+    if (!dm)
+        return 2;
+    QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC));
+    for (int tries = 0; tries < 3000; ++tries) {
+        if (q.exec(QStringLiteral("select count(*) from 日记帐 where 年 = 2004 and 月 = 3")) && q.next()
+            && q.value(0).toInt() >= rows)
+            break;
+        QThread::msleep(10);
+    }
+    q.finish();
+    MarkMonthClosed(2004, 3, true);
+    delete dm;
+    return 0;
 }
 
-void TestCashiers::cashiersWritingAtOnceKeepTheBookWhole_data()
+// Starts the processes and waits until each has ended well.
+void runAll(QObject* parent, const QList<QStringList>& arguments)
 {
-    QTest::addColumn<int>("cashiers");
-    QTest::newRow("two cashiers") << 2;
-    QTest::newRow("four cashiers") << 4;
-}
-
-void TestCashiers::cashiersWritingAtOnceKeepTheBookWhole()
-{
-    QFETCH(int, cashiers);
-    JournalBooks books(QDate(2004, 3, 15));
-    books.addAccount(kAccount, QStringLiteral("银行"));
-    books.addEntry(kAccount, 2004, 2, 1, 1, 2000, 0);
-
     QList<QProcess*> running;
-    for (int c = 0; c < cashiers; ++c) {
-        auto* p = new QProcess(this);
+    for (const QStringList& a : arguments) {
+        auto* p = new QProcess(parent);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--cashier"), QString::number(c + 1), "300"});
+        p->start(QCoreApplication::applicationFilePath(), a);
         running << p;
     }
     for (QProcess* p : running) {
@@ -117,7 +114,12 @@ void TestCashiers::cashiersWritingAtOnceKeepTheBookWhole()
         QCOMPARE(p->exitCode(), 0);
         delete p;
     }
+}
 
+// Vouchers contiguous in both months, no running balance below 0, the month
+// totals equal to the rows.
+void checkBookWhole(JournalBooks& books, int cashiers)
+{
     for (int month : {2, 3}) {
         // Every voucher number once, from 1 on, whoever wrote it.
         const QList<int> numbers = books.vouchers(kAccount, 2004, month);
@@ -140,11 +142,72 @@ void TestCashiers::cashiersWritingAtOnceKeepTheBookWhole()
     CompareTotalsWithRows();
 }
 
+}  // namespace
+
+class TestCashiers : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cashiersWritingAtOnceKeepTheBookWhole_data();
+    void cashiersWritingAtOnceKeepTheBookWhole();
+    void monthClosedWhileCashiersWrite();
+};
+
+void TestCashiers::initTestCase()
+{
+    if (TestServer().isEmpty())
+        QSKIP("needs the private test server (SGB_TEST_SERVER)");
+}
+
+void TestCashiers::cashiersWritingAtOnceKeepTheBookWhole_data()
+{
+    QTest::addColumn<int>("cashiers");
+    QTest::newRow("two cashiers") << 2;
+    QTest::newRow("four cashiers") << 4;
+}
+
+void TestCashiers::cashiersWritingAtOnceKeepTheBookWhole()
+{
+    QFETCH(int, cashiers);
+    JournalBooks books(QDate(2004, 3, 15));
+    books.addAccount(kAccount, QStringLiteral("银行"));
+    books.addEntry(kAccount, 2004, 2, 1, 1, 2000, 0);
+    QList<QStringList> arguments;
+    for (int c = 0; c < cashiers; ++c)
+        arguments << QStringList{QStringLiteral("--cashier"), QString::number(c + 1), QStringLiteral("300")};
+    runAll(this, arguments);
+    if (QTest::currentTestFailed())
+        return;
+    checkBookWhole(books, cashiers);
+}
+
+// March is closed while two cashiers write it: every March entry is closed
+// afterwards (none slipped in after the closing, none went unmarked beside
+// it), and the book is whole.
+void TestCashiers::monthClosedWhileCashiersWrite()
+{
+    JournalBooks books(QDate(2004, 3, 15));
+    books.addAccount(kAccount, QStringLiteral("银行"));
+    books.addEntry(kAccount, 2004, 2, 1, 1, 2000, 0);
+    runAll(this, {{QStringLiteral("--cashier"), QStringLiteral("1"), QStringLiteral("300")},
+                  {QStringLiteral("--cashier"), QStringLiteral("2"), QStringLiteral("300")},
+                  {QStringLiteral("--close-march"), QStringLiteral("40")}});
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(books.scalar("select count(*) from 日记帐 where 年 = 2004 and 月 = 3").toInt() >= 40);
+    QCOMPARE(books.scalar("select count(*) from 日记帐 where 年 = 2004 and 月 = 3 and 结帐 = 0").toInt(), 0);
+    checkBookWhole(books, 2);
+}
+
 int main(int argc, char** argv)
 {
     if (argc == 4 && qstrcmp(argv[1], "--cashier") == 0) {
         QApplication app(argc, argv);
         return writeAsCashier(atoi(argv[2]), atoi(argv[3]));
+    }
+    if (argc == 3 && qstrcmp(argv[1], "--close-march") == 0) {
+        QApplication app(argc, argv);
+        return closeMarch(atoi(argv[2]));
     }
     QApplication app(argc, argv);
     TestCashiers test;
