@@ -65,32 +65,30 @@ void run(QSqlQuery& q, const QString& sql)
     if (!q.exec(sql))
         ThrowQueryError(q);
 }
+
+// The result table where the engine keeps a session's temporary tables.
+QString resultTable()
+{
+    return (BooksOnServer() ? QStringLiteral("pg_temp.") : QStringLiteral("temp.")) + QString::fromUtf8(kSearchResult);
+}
 }  // namespace
 
 int FillSearchResult(const QString& connection, const SearchCriteria& criteria)
 {
     QSqlQuery q(QSqlDatabase::database(connection, false));
     DropSearchResult(connection);
-    const QString table = QString::fromUtf8(kSearchResult);
-    const QString columns = QStringLiteral("年, 月, 日, 凭证编号, 摘要, 借方, 贷方, 科目名称, 操作员");
-    // Inserted in the statement's order, the rows are numbered 1, 2, 3 … in
-    // print order: by SQLite's rowid, or by the server's key column.
-    QString insert;
-    if (BooksOnServer()) {
-        run(q, QStringLiteral("create temp table %1 (年 integer, 月 integer, 日 integer, 凭证编号 integer, 摘要 text,"
-                              " 借方 numeric(15,2), 贷方 numeric(15,2), 科目名称 text, 操作员 text,"
-                              " rowid bigint generated always as identity)")
-                   .arg(table));
-        insert = QStringLiteral("insert into pg_temp.%1 (%2) ").arg(table, columns);
-    } else {
-        // The columns of the search's statement; the amounts keep what it gives them.
-        run(q, QStringLiteral("create temp table %1 (年 integer, 月 integer, 日 integer, 凭证编号 integer, 摘要 text,"
-                              " 借方, 贷方, 科目名称 text, 操作员 text)")
-                   .arg(table));
-        insert = QStringLiteral("insert into temp.%1 ").arg(table);
-    }
+    // The columns of the search's statement. In a book file the amounts keep
+    // what it gives them; the server's columns need a type. Inserted in the
+    // statement's order, the rows are numbered 1, 2, 3 … in print order: by
+    // SQLite's rowid, or by the server's key column.
+    const bool server = BooksOnServer();
+    run(q, QStringLiteral("create temp table %1 (年 integer, 月 integer, 日 integer, 凭证编号 integer, 摘要 text,"
+                          " 借方 %2, 贷方 %2, 科目名称 text, 操作员 text%3)")
+               .arg(QString::fromUtf8(kSearchResult), server ? QStringLiteral("numeric(15,2)") : QString(),
+                    server ? QStringLiteral(", rowid bigint generated always as identity") : QString()));
     const SearchStatement s = SearchStatementFor(criteria);
-    if (!q.prepare(insert + s.sql))
+    if (!q.prepare(QStringLiteral("insert into %1 (年, 月, 日, 凭证编号, 摘要, 借方, 贷方, 科目名称, 操作员) ").arg(resultTable())
+                   + s.sql))
         ThrowQueryError(q);
     for (auto it = s.params.cbegin(); it != s.params.cend(); ++it)
         q.bindValue(QLatin1Char(':') + it.key(), it.value());
@@ -102,6 +100,5 @@ int FillSearchResult(const QString& connection, const SearchCriteria& criteria)
 void DropSearchResult(const QString& connection)
 {
     QSqlQuery q(QSqlDatabase::database(connection, false));
-    run(q, QStringLiteral("drop table if exists %1.%2")
-               .arg(BooksOnServer() ? QStringLiteral("pg_temp") : QStringLiteral("temp"), QString::fromUtf8(kSearchResult)));
+    run(q, QStringLiteral("drop table if exists %1").arg(resultTable()));
 }

@@ -23,6 +23,15 @@ namespace {
 const char* kUnit = "青石工作组";
 const char* kAccount = "工行";
 
+// A cashier process's own program folder, with settings for the server
+// books, and the data module opened on them (null when it cannot open).
+TDataModule1* openServerBooks(const QTemporaryDir& folder)
+{
+    WriteServerSettings(folder.path() + '/');
+    SetProgramFolder(folder.path() + '/');
+    return TDataModule1::Create();
+}
+
 // What one cashier process does: `count` writes to 工行, March 2004 (and a
 // few in February, which every March balance rests on): receipts and
 // payments after the last entry, insertions under a number and deletions
@@ -31,9 +40,7 @@ const char* kAccount = "工行";
 int writeAsCashier(int seed, int count)
 {
     QTemporaryDir folder;
-    WriteServerSettings(folder.path() + '/');
-    SetProgramFolder(folder.path() + '/');
-    TDataModule1* dm = TDataModule1::Create();
+    TDataModule1* dm = openServerBooks(folder);
     if (!dm)
         return 2;
     QRandomGenerator random(seed);
@@ -80,9 +87,7 @@ int writeAsCashier(int seed, int count)
 int closeMarch(int rows)
 {
     QTemporaryDir folder;
-    WriteServerSettings(folder.path() + '/');
-    SetProgramFolder(folder.path() + '/');
-    TDataModule1* dm = TDataModule1::Create();
+    TDataModule1* dm = openServerBooks(folder);
     if (!dm)
         return 2;
     QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC));
