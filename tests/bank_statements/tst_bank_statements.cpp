@@ -628,7 +628,7 @@ void TestBankStatements::readsLargeShapesByTheirCells_data()
     QTest::newRow("a quoted field of 200,000 quotes")
         << "a.csv" << "\"" + QByteArray(200000, '"') + "\",x" << 1 << 2 << 2 << "x";
     QTest::newRow("an open field of 200,000 quotes")
-        << "b.csv" << "1," + QByteArray(200000, '"') << 1 << 2 << 2 << QString(200000, QLatin1Char('"'));
+        << "b.csv" << "1,a" + QByteArray(200000, '"') << 1 << 2 << 2 << "a" + QString(200000, QLatin1Char('"'));
     QTest::newRow("a cell at column IV in 20,000 rows")
         << "c.xlsx" << xlsxBytes(repeated("<row><c r=\"IV1\"><v>7</v></c></row>", 20000)) << 20000 << 256 << 20000 << "7";
     QTest::newRow("an xls claiming 65,536 rows of 256 columns")
