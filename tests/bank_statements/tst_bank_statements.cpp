@@ -306,6 +306,7 @@ private slots:
     void fuzzedFilesAreReadOrRefused();
     void findsStrayDates_data();
     void findsStrayDates();
+    void asksBeforeImportingAStrayDate();
     void remembersTheColumnsPerAccount();
     void importSkipsWhatIsThere();
     void findsTheBalanceBreak();
@@ -862,6 +863,29 @@ void TestBankStatements::findsStrayDates()
     }
 }
 
+// A mistyped year in March's statement: the import names the line and asks;
+// 否 imports nothing.
+void TestBankStatements::asksBeforeImportingAStrayDate()
+{
+    MatchingBooks books;
+    SetOperationDate(QDate(2004, 3, 31));
+    QString text = QString::fromUtf8(kMarch);
+    text.replace(QStringLiteral("2004-03-20,押金"), QStringLiteral("9999-12-31,押金"));
+    text.replace(QStringLiteral(",2880.32,"), QStringLiteral(",,"));  // no balance to break
+    QTemporaryDir dir;
+    writeFile(dir.filePath("三月.csv"), gbk(text));
+    SetOpenFileHandler([&](const QString&, const QString&) { return dir.filePath("三月.csv"); });
+    Person person;
+    person.answers << IDNO;
+    person.steps << [](QDialog* d) { static_cast<ColumnMappingDialog*>(d)->okButton->click(); };
+    QVERIFY(!ImportBankStatement(nullptr, kAccount));
+    SetOpenFileHandler({});
+    QCOMPARE(person.texts(),
+             QStringList({"对帐单第 7 行的日期 9999-12-31 在操作日期 2004-03-31 之后，可能是银行文件有误。是否仍然导入？"}));
+    QCOMPARE(person.messages.at(0).flags, int(MB_YESNO | MB_ICONQUESTION));
+    QCOMPARE(books.scalar("select count(*) from 银行对帐单").toInt(), 0);
+}
+
 void TestBankStatements::remembersTheColumnsPerAccount()
 {
     MatchingBooks books;
@@ -950,6 +974,7 @@ void TestBankStatements::findsTheBalanceBreak()
 
     // Importing it asks; 否 leaves the books as they were, 是 imports.
     MatchingBooks books;
+    SetOperationDate(QDate(2004, 3, 31));
     QTemporaryDir dir;
     writeFile(dir.filePath("gap.csv"), gbk(text));
     SetOpenFileHandler([&](const QString&, const QString&) { return dir.filePath("gap.csv"); });
@@ -1105,6 +1130,7 @@ void TestBankStatements::matchesAndUnmatchesByHand()
 void TestBankStatements::importsFromTheReconciliationWindow()
 {
     MatchingBooks books;
+    SetOperationDate(QDate(2004, 3, 31));  // March's statement, at the month's end
     QTemporaryDir dir;
     writeFile(dir.filePath("三月.csv"), gbk(QString::fromUtf8(kMarch)));
     SetOpenFileHandler([&](const QString&, const QString&) { return dir.filePath("三月.csv"); });
