@@ -216,7 +216,12 @@ int main(int argc, char** argv)
             f.close();
             QProcess child;
             child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--read"), path});
-            child.waitForFinished(-1);
+            if (!child.waitForFinished(120000)) {
+                child.kill();
+                child.waitForFinished();
+                std::printf("%-20s %10lld %12lld  still reading after 120 s, ended\n", c.kind, n, qint64(bytes.size()));
+                continue;
+            }
             const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split('\t');
             if (fields.size() < 4) {
                 std::printf("%-20s %10lld %12lld  the reading process ended without a result (exit %d)\n", c.kind,

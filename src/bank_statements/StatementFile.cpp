@@ -305,7 +305,10 @@ StatementTable parseCsv(const QString& text, CellBudget& budget)
     };
     auto endField = [&] {
         const QString cell = field.trimmed();
-        if (budget.allow(table.rows.size(), row.size(), !cell.isEmpty()))
+        // Empty fields past the widest statement (a spreadsheet's trailing
+        // separators) are no content; anything after them is.
+        if ((!cell.isEmpty() || row.size() < kStatementMostColumns)
+            && budget.allow(table.rows.size(), row.size(), !cell.isEmpty()))
             row << textCell(cell);
         field.clear();
         opening = true;

@@ -105,7 +105,9 @@ int main(int argc, char** argv)
 
     const void* handle = nullptr;
     const int opened = freexl_open(argv[3], &handle);
-    if (opened == FREEXL_INSUFFICIENT_MEMORY)
+    // FreeXL 1.0.6 gives no handle, and yet FREEXL_OK, when the grid its
+    // DIMENSIONS record claims does not fit in memory.
+    if (opened == FREEXL_INSUFFICIENT_MEMORY || (opened == FREEXL_OK && !handle))
         return endWith(handle, 4);
     if (opened != FREEXL_OK)
         return endWith(handle, 3);

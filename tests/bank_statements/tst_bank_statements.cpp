@@ -579,7 +579,7 @@ void TestBankStatements::refusesBadFiles_data()
     QTest::newRow("other kind") << "g.pdf" << QByteArray("%PDF") << "只能导入 CSV、XLSX 或 XLS";
     // Files past what a statement can hold, refused before they take the
     // memory they claim.
-    QTest::newRow("a row of 300 columns") << "h.csv" << "交易日期,收入" + QByteArray(300, ',') + "\n" << "超过 256 列";
+    QTest::newRow("a row of 300 columns") << "h.csv" << "交易日期,收入" + repeated(",1", 300) + "\n" << "超过 256 列";
     QTest::newRow("6 MB of empty lines") << "i.csv" << QByteArray(6 * 1024 * 1024, '\n') << "超过 500000 行";
     QTest::newRow("millions of cells") << "j.csv" << repeated("1,1,1,1,1,1,1,1,1,1\n", 200001)
                                        << "超过 2000000 个有内容的单元格";
