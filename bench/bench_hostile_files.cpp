@@ -197,7 +197,7 @@ int main(int argc, char** argv)
         {"xlsx-column-ALL", {20000}, "xlsx"},
         {"xlsx-column-IV", {20000, 200000}, "xlsx"},
         {"xlsx-shared-empty", {1000000, 10000000}, "xlsx"},
-        {"xlsx-shared-stored", {1000000, 3000000}, "xlsx"},
+        {"xlsx-shared-stored", {500000, 3000000}, "xlsx"},
         {"xlsx-reference", {1000, 1000000}, "xlsx"},
         {"xls-dimensions", {1}, "xls"},
     };

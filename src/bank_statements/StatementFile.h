@@ -76,7 +76,7 @@ struct StatementTable {
 // statements the banks write (a busy account's year) stay well within them.
 constexpr int kStatementMostColumns = 256;
 constexpr int kStatementMostRows = 500000;
-constexpr qint64 kStatementMostCells = 2000000;
+constexpr qint64 kStatementMostCells = 1000000;
 
 // By the file's suffix (.csv and .txt as CSV, .xlsx, .xls); another suffix
 // is refused with a message.

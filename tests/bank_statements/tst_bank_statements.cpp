@@ -581,8 +581,8 @@ void TestBankStatements::refusesBadFiles_data()
     // memory they claim.
     QTest::newRow("a row of 300 columns") << "h.csv" << "交易日期,收入" + repeated(",1", 300) + "\n" << "超过 256 列";
     QTest::newRow("6 MB of empty lines") << "i.csv" << QByteArray(6 * 1024 * 1024, '\n') << "超过 500000 行";
-    QTest::newRow("millions of cells") << "j.csv" << repeated("1,1,1,1,1,1,1,1,1,1\n", 200001)
-                                       << "超过 2000000 个有内容的单元格";
+    QTest::newRow("a million cells") << "j.csv" << repeated("1,1,1,1,1,1,1,1,1,1\n", 100001)
+                                     << "超过 1000000 个有内容的单元格";
     QTest::newRow("a cell at column ALL in 20,000 rows")
         << "k.xlsx" << xlsxBytes(repeated("<row><c r=\"ALL1\"><v>1</v></c></row>", 20000)) << "超过 256 列";
     QTest::newRow("a reference of 100 letters")
@@ -686,6 +686,7 @@ void TestBankStatements::xlsReaderFaultsEndOnlyItsProcess()
     QTemporaryDir dir;
     const QString file = dir.filePath("整张表.xls");
     writeFile(file, xlsClaimingTheWholeSheet());
+    const QString fixture = QStringLiteral(SGB_SOURCE_DIR "/tests/bank_statements/fixtures/abc.xls");
     QString reader = QStringLiteral(SGB_BIN_DIR "/XlsCellReader");
     if (script == QLatin1String("-")) {
         reader = dir.filePath("没有这个程序");
@@ -699,12 +700,12 @@ void TestBankStatements::xlsReaderFaultsEndOnlyItsProcess()
     if (memory)
         limits.memoryBytes = memory;
     SetXlsReader(reader, limits);
-    const StatementTable table = ReadStatementFile(file);
+    const StatementTable table = ReadStatementFile(script.isEmpty() ? file : fixture);
     SetXlsReader(QStringLiteral(SGB_BIN_DIR "/XlsCellReader"));
     QVERIFY2(table.error.contains(refusal), qPrintable(table.error));
     QVERIFY(table.rows.isEmpty());
     // The program reads the next file as before.
-    QVERIFY(ReadStatementFile(file).error.isEmpty());
+    QCOMPARE(ReadStatementFile(fixture).rows.size(), 6);
 }
 
 namespace {
