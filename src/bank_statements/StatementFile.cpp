@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -643,11 +644,17 @@ StatementTable ReadXlsFile(const QString& path)
 StatementTable ReadStatementFile(const QString& path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("csv") || suffix == QLatin1String("txt"))
-        return ReadCsvFile(path);
-    if (suffix == QLatin1String("xlsx"))
-        return ReadXlsxFile(path);
-    if (suffix == QLatin1String("xls"))
-        return ReadXlsFile(path);
+    // The limits keep a file's cost far below the machine's memory; should
+    // the machine have less free, the file is refused all the same.
+    try {
+        if (suffix == QLatin1String("csv") || suffix == QLatin1String("txt"))
+            return ReadCsvFile(path);
+        if (suffix == QLatin1String("xlsx"))
+            return ReadXlsxFile(path);
+        if (suffix == QLatin1String("xls"))
+            return ReadXlsFile(path);
+    } catch (const std::bad_alloc&) {
+        return failed(QStringLiteral("读文件“%1”时内存不够，没有读。请关闭别的程序后再试。").arg(nameOf(path)));
+    }
     return failed(QStringLiteral("只能导入 CSV、XLSX 或 XLS 格式的对帐单，“%1”不是。").arg(nameOf(path)));
 }

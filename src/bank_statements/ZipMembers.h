@@ -18,7 +18,7 @@ public:
     enum class Result { Read, Missing, Damaged, TooLarge };
     Result read(const QString& name, QByteArray* bytes, qint64 largest = kLargestMember) const;
 
-    static constexpr qint64 kLargestMember = 128LL * 1024 * 1024;
+    static constexpr qint64 kLargestMember = 64LL * 1024 * 1024;
     // Unpacked bytes per packed byte, past the first megabyte. Spreadsheet
     // XML packs to a tenth or so; ten times tighter than that is no sheet.
     static constexpr qint64 kMostInflateRatio = 200;
