@@ -367,7 +367,8 @@ std::optional<StrayDate> FindStrayDate(const QVector<StatementLine>& lines, cons
         }
     };
     for (auto it = linesOfMonth.cbegin(); it != linesOfMonth.cend(); ++it) {
-        if (runLines == 0 || it.key() != runLast + 1) {
+        // One month without a line (a quiet account's) does not break the run.
+        if (runLines == 0 || it.key() > runLast + 2) {
             endRun();
             runFirst = it.key();
             runLines = 0;

@@ -88,8 +88,9 @@ struct BalanceBreak {
 std::optional<BalanceBreak> FindBalanceBreak(const QVector<StatementLine>& lines);
 
 // A line dated where no line of this statement belongs: after the operation
-// date, or outside the statement's months (the unbroken run of months that
-// holds most of its lines), as a mistyped 9999-12-31 is.
+// date, or outside the statement's months (the run of months, broken by no
+// two months without a line, that holds most of its lines), as a mistyped
+// 9999-12-31 is.
 struct StrayDate {
     int index = -1;  // in lines
     bool afterOperationDate = false;

@@ -838,7 +838,8 @@ void TestBankStatements::findsStrayDates_data()
                                            "2003-11-11", "2003-12-12"}
                             << -1 << false;
     QTest::newRow("9999-12-31") << march + QStringList{"9999-12-31"} << 3 << true;
-    QTest::newRow("a month apart") << QStringList{"2004-03-02", "2004-01-05", "2004-03-20"} << 1 << false;
+    QTest::newRow("a quiet month between") << QStringList{"2004-01-05", "2004-03-02", "2004-03-20"} << -1 << false;
+    QTest::newRow("two quiet months between") << QStringList{"2004-03-02", "2003-12-05", "2004-03-20"} << 1 << false;
     QTest::newRow("newest first, one from last year")
         << QStringList{"2004-03-20", "2004-03-05", "2003-03-02", "2004-03-01"} << 2 << false;
     QTest::newRow("after the operation date") << QStringList{"2004-03-02", "2004-03-31"} << 1 << true;
