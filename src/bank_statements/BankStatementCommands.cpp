@@ -68,6 +68,20 @@ bool ImportBankStatement(QWidget* owner, const QString& account)
             if (MessageBox(text, kTitle, MB_YESNO | MB_ICONQUESTION) != IDYES)
                 return;
         }
+        if (const std::optional<StrayDate> stray = FindStrayDate(read.lines, St.OperationDate)) {
+            const StatementLine& line = read.lines.at(stray->index);
+            const QString where =
+                stray->afterOperationDate
+                    ? QStringLiteral("在操作日期 %1 之后").arg(St.OperationDate.toString(Qt::ISODate))
+                    : QStringLiteral("不在对帐单的月份（%1 至 %2）里")
+                          .arg(stray->firstMonth.toString(QStringLiteral("yyyy-MM")),
+                               stray->lastMonth.toString(QStringLiteral("yyyy-MM")));
+            const QString text = QStringLiteral("对帐单第 %1 行的日期 %2 %3，可能是银行文件有误。是否仍然导入？")
+                                     .arg(line.sourceRow)
+                                     .arg(line.date.toString(Qt::ISODate), where);
+            if (MessageBox(text, kTitle, MB_YESNO | MB_ICONQUESTION) != IDYES)
+                return;
+        }
         ImportCount count;
         {
             Transaction t(DataModule1->ADOC);

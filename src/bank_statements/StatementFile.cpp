@@ -1,13 +1,18 @@
 #include "StatementFile.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
 #include "ZipMembers.h"
 
-#include <freexl.h>
+#include <algorithm>
+#include <cstring>
+#include <new>
 
 namespace {
 
@@ -37,14 +42,46 @@ StatementCell numberCell(double value)
     return c;
 }
 
-void putCell(StatementRow& row, int column, const StatementCell& cell)
+QString nameOf(const QString& path)
 {
-    if (column < 0 || column > 1000)
-        return;  // no statement is that wide; a damaged reference is left out
-    if (row.size() <= column)
-        row.resize(column + 1);
-    row[column] = cell;
+    return QFileInfo(path).fileName();
 }
+
+QString tooLargeRefusal(const QString& path)
+{
+    return QStringLiteral("文件“%1”太大，不像是银行对帐单，没有读。").arg(nameOf(path));
+}
+
+// What a statement can hold, counted as its cells are read; the first
+// limit passed gives the refusal.
+class CellBudget {
+public:
+    explicit CellBudget(const QString& path) : m_path(path) {}
+    bool failed() const { return !refusal.isEmpty(); }
+    // A cell at (row, column) that holds something, or only the place of one.
+    bool allow(qsizetype row, qsizetype column, bool holds)
+    {
+        if (failed())
+            return false;
+        if (row >= kStatementMostRows)
+            refusal = QStringLiteral("文件“%1”超过 %2 行，不像是银行对帐单，没有读。").arg(nameOf(m_path)).arg(kStatementMostRows);
+        else if (column >= kStatementMostColumns)
+            refusal = QStringLiteral("文件“%1”第 %2 行有超过 %3 列的内容，不像是银行对帐单，没有读。")
+                          .arg(nameOf(m_path))
+                          .arg(row + 1)
+                          .arg(kStatementMostColumns);
+        else if (holds && ++m_cells > kStatementMostCells)
+            refusal = QStringLiteral("文件“%1”超过 %2 个有内容的单元格，不像是银行对帐单，没有读。")
+                          .arg(nameOf(m_path))
+                          .arg(kStatementMostCells);
+        return !failed();
+    }
+    QString refusal;
+
+private:
+    QString m_path;
+    qint64 m_cells = 0;
+};
 
 // The separator the first lines use most, outside quotes.
 QChar guessSeparator(const QString& text)
@@ -69,15 +106,8 @@ QChar guessSeparator(const QString& text)
     return candidates[best];
 }
 
-// A field as banks write it for Excel: ="001234" or a tab before a long number.
-QString cleanField(QString field)
-{
-    if (field.startsWith(QLatin1Char('\t')))
-        field.remove(0, 1);
-    return field.trimmed();
-}
-
-// "AB12" -> 27 (0-based column); -1 when it has no letters.
+// "AB12" -> 27 (0-based column); -1 when it has no letters. Letters past
+// the widest statement give kStatementMostColumns, whatever their number.
 int columnOfReference(QStringView ref)
 {
     int column = 0;
@@ -85,7 +115,7 @@ int columnOfReference(QStringView ref)
     for (const QChar ch : ref) {
         if (ch < QLatin1Char('A') || ch > QLatin1Char('Z'))
             break;
-        column = column * 26 + (ch.unicode() - 'A' + 1);
+        column = std::min(column * 26 + (ch.unicode() - 'A' + 1), kStatementMostColumns + 1);
         ++letters;
     }
     return letters ? column - 1 : -1;
@@ -125,13 +155,13 @@ QString firstSheetPath(const ZipMembers& zip)
 {
     QByteArray bytes;
     QString relation;
-    if (zip.read(QStringLiteral("xl/workbook.xml"), &bytes)) {
+    if (zip.read(QStringLiteral("xl/workbook.xml"), &bytes) == ZipMembers::Result::Read) {
         QXmlStreamReader xml(bytes);
         while (!xml.atEnd() && relation.isEmpty())
             if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("sheet"))
                 relation = attribute(xml, QLatin1String("id"));
     }
-    if (!relation.isEmpty() && zip.read(QStringLiteral("xl/_rels/workbook.xml.rels"), &bytes)) {
+    if (!relation.isEmpty() && zip.read(QStringLiteral("xl/_rels/workbook.xml.rels"), &bytes) == ZipMembers::Result::Read) {
         QXmlStreamReader xml(bytes);
         while (!xml.atEnd()) {
             if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("Relationship")
@@ -148,16 +178,94 @@ QString firstSheetPath(const ZipMembers& zip)
 
 }  // namespace
 
+const StatementCell& StatementRow::at(qsizetype column) const
+{
+    static const StatementCell empty;
+    const auto it = std::lower_bound(m_cells.cbegin(), m_cells.cend(), column,
+                                     [](const Held& h, qsizetype c) { return h.column < c; });
+    return it != m_cells.cend() && it->column == column ? it->cell : empty;
+}
+
+void StatementRow::set(int column, StatementCell cell)
+{
+    if (column < 0)
+        return;
+    m_width = std::max(m_width, qsizetype(column) + 1);
+    auto it = std::lower_bound(m_cells.begin(), m_cells.end(), column,
+                               [](const Held& h, int c) { return h.column < c; });
+    const bool holds = cell.isNumber || !cell.text.isEmpty();
+    if (it != m_cells.end() && it->column == column) {
+        if (holds)
+            it->cell = std::move(cell);
+        else
+            m_cells.erase(it);
+    } else if (holds) {
+        m_cells.insert(it, Held{column, std::move(cell)});
+    }
+}
+
+namespace {
+
+// Whether a line of bytes is UTF-8 with Chinese in it (sequences of three
+// bytes); a GBK line is that only by a rare accident.
+bool isUtf8ChineseLine(QByteArrayView line)
+{
+    bool chinese = false;
+    for (qsizetype i = 0; i < line.size();) {
+        const uchar b = uchar(line[i]);
+        const int length = b < 0x80 ? 1
+                           : b >= 0xC2 && b <= 0xDF ? 2
+                           : b >= 0xE0 && b <= 0xEF ? 3
+                           : b >= 0xF0 && b <= 0xF4 ? 4
+                                                    : 0;
+        if (length == 0 || i + length > line.size())
+            return false;
+        for (int k = 1; k < length; ++k)
+            if ((uchar(line[i + k]) & 0xC0) != 0x80)
+                return false;
+        chinese = chinese || length == 3;
+        i += length;
+    }
+    return chinese;
+}
+
+}  // namespace
+
 QString DecodeStatementText(const QByteArray& bytes, QString* error)
 {
-    QByteArray data = bytes;
+    QByteArrayView data = bytes;
     if (data.startsWith("\xEF\xBB\xBF"))
-        data.remove(0, 3);
+        data = data.sliced(3);
     {
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString text = utf8(data);
         if (!utf8.hasError())
             return text;
+    }
+    // Not UTF-8 as a whole: GBK, unless some of its lines are UTF-8 (a file
+    // put together from two exports), which GB18030 would read as other
+    // characters without a word.
+    QList<int> utf8Lines;
+    qsizetype start = 0;
+    for (int line = 1; start < data.size(); ++line) {
+        qsizetype end = data.indexOf('\n', start);
+        if (end < 0)
+            end = data.size();
+        if (isUtf8ChineseLine(data.sliced(start, end - start)))
+            utf8Lines << line;
+        start = end + 1;
+    }
+    if (!utf8Lines.isEmpty()) {
+        if (error) {
+            QStringList named;
+            for (qsizetype i = 0; i < utf8Lines.size() && i < 10; ++i)
+                named << QString::number(utf8Lines.at(i));
+            *error = QStringLiteral("文件的文字混用了两种编码：第 %1%2 行是 UTF-8 编码，其余是 GBK 编码，读出来会是乱码。"
+                                    "请从网上银行重新导出对帐单。")
+                         .arg(named.join(QStringLiteral("、")),
+                              utf8Lines.size() > 10 ? QStringLiteral(" 等 %1").arg(utf8Lines.size()) : QString());
+        }
+        return {};
     }
     // Qt reads GB18030 through ICU, which this platform's Qt is built with.
     QStringDecoder gb("GB18030", QStringDecoder::Flag::Stateless);
@@ -172,113 +280,162 @@ QString DecodeStatementText(const QByteArray& bytes, QString* error)
     return {};
 }
 
-StatementTable ParseCsv(const QString& text)
+namespace {
+
+// The CSV rows, each field once through: linear in the text. Past a limit,
+// *refusal is set and what was read so far is dropped.
+StatementTable parseCsv(const QString& text, CellBudget& budget)
 {
     StatementTable table;
     const QChar separator = guessSeparator(text);
     StatementRow row;
     QString field;
     bool quoted = false;
-    bool wasQuoted = false;
+    // Whether the field so far is blank, or blank around one '=' (Excel's
+    // ="…"), so that a quote here opens a quoted field.
+    bool opening = true;
+    bool equals = false;
+    auto add = [&](QChar ch) {
+        field += ch;
+        if (ch.isSpace())
+            return;
+        if (ch == QLatin1Char('=') && !equals)
+            equals = true;
+        else
+            opening = false;
+    };
     auto endField = [&] {
-        row << textCell(wasQuoted ? field : cleanField(field));
+        const QString cell = field.trimmed();
+        // Empty fields past the widest statement (a spreadsheet's trailing
+        // separators) are no content; anything after them is.
+        if ((!cell.isEmpty() || row.size() < kStatementMostColumns)
+            && budget.allow(table.rows.size(), row.size(), !cell.isEmpty()))
+            row << textCell(cell);
         field.clear();
-        wasQuoted = false;
+        opening = true;
+        equals = false;
     };
     // Empty lines stay as empty rows, so that a row's number is its line's.
     auto endRow = [&] {
         endField();
-        table.rows << row;
-        row.clear();
+        table.rows << std::move(row);
+        row = StatementRow();
     };
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (qsizetype i = 0; i < text.size() && !budget.failed(); ++i) {
         const QChar ch = text.at(i);
         if (quoted) {
             if (ch == QLatin1Char('"')) {
                 if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
-                    field += ch;
+                    add(ch);
                     ++i;
                 } else {
                     quoted = false;
                 }
             } else {
-                field += ch;
+                add(ch);
             }
         } else if (ch == QLatin1Char('"')) {
             // ="..." and a tab before the quote are Excel's ways of keeping digits as text.
-            const QString before = field.trimmed();
-            if (before.isEmpty() || before == QLatin1String("=")) {
+            if (opening) {
                 field.clear();
                 quoted = true;
-                wasQuoted = true;
+                equals = false;
             } else {
-                field += ch;
+                add(ch);
             }
         } else if (ch == separator) {
             endField();
         } else if (ch == QLatin1Char('\n')) {
             endRow();
         } else if (ch != QLatin1Char('\r')) {
-            field += ch;
+            add(ch);
         }
     }
-    if (!field.isEmpty() || !row.isEmpty())
+    if (!budget.failed() && (!field.isEmpty() || !row.isEmpty()))
         endRow();
-    for (StatementRow& r : table.rows)
-        for (StatementCell& c : r)
-            c.text = c.text.trimmed();
+    if (budget.failed())
+        return failed(budget.refusal);
     return table;
+}
+
+}  // namespace
+
+StatementTable ParseCsv(const QString& text)
+{
+    CellBudget budget(QString{});
+    return parseCsv(text, budget);
 }
 
 StatementTable ReadCsvFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return failed(QStringLiteral("打不开文件“%1”：%2").arg(QFileInfo(path).fileName(), file.errorString()));
+        return failed(QStringLiteral("打不开文件“%1”：%2").arg(nameOf(path), file.errorString()));
     if (file.size() > kLargestFile)
-        return failed(QStringLiteral("文件“%1”太大，不是银行对帐单。").arg(QFileInfo(path).fileName()));
+        return failed(tooLargeRefusal(path));
     QString error;
     const QString text = DecodeStatementText(file.readAll(), &error);
     if (!error.isEmpty())
         return failed(error);
-    return ParseCsv(text);
+    CellBudget budget(path);
+    return parseCsv(text, budget);
 }
 
 StatementTable ReadXlsxFile(const QString& path)
 {
-    const QString broken = QStringLiteral("文件“%1”不是完好的 Excel（XLSX）文件，读不出来。").arg(QFileInfo(path).fileName());
+    const QString broken = QStringLiteral("文件“%1”不是完好的 Excel（XLSX）文件，读不出来。").arg(nameOf(path));
     if (QFileInfo(path).size() > kLargestFile)
-        return failed(broken);
+        return failed(tooLargeRefusal(path));
     QFile file(path);
     ZipMembers zip;
     if (!file.open(QIODevice::ReadOnly) || !zip.open(file.readAll()))
         return failed(broken);
+    auto unreadable = [&](ZipMembers::Result result) {
+        return failed(result == ZipMembers::Result::TooLarge
+                          ? QStringLiteral("文件“%1”解压后太大（或压缩得异乎寻常地紧），不像是银行对帐单，没有读。").arg(nameOf(path))
+                          : broken);
+    };
 
+    CellBudget budget(path);
     QStringList shared;
     QByteArray bytes;
-    if (zip.read(QStringLiteral("xl/sharedStrings.xml"), &bytes)) {
+    ZipMembers::Result result = zip.read(QStringLiteral("xl/sharedStrings.xml"), &bytes);
+    if (result == ZipMembers::Result::Read) {
         QXmlStreamReader xml(bytes);
         while (!xml.atEnd())
-            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
-                shared << collectText(xml);
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si")) {
+                // A text no cell could use: more of them than cells a statement has.
+                if (!budget.allow(0, 0, true))
+                    return failed(budget.refusal);
+                shared << collectText(xml).trimmed();
+            }
         if (xml.hasError())
             return failed(broken);
+        budget = CellBudget(path);
+    } else if (result != ZipMembers::Result::Missing) {
+        return unreadable(result);
     }
-    if (!zip.read(firstSheetPath(zip), &bytes))
-        return failed(broken);
+    result = zip.read(firstSheetPath(zip), &bytes);
+    if (result != ZipMembers::Result::Read)
+        return unreadable(result);
 
     StatementTable table;
     QXmlStreamReader xml(bytes);
+    bytes.clear();
     int rowIndex = -1;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
         if (xml.name() == QLatin1String("row")) {
             bool ok = false;
-            const int r = attribute(xml, QLatin1String("r")).toInt(&ok);
-            rowIndex = ok && r > 0 ? r - 1 : rowIndex + 1;
-            if (rowIndex > 1000000)
-                return failed(broken);
+            const qint64 r = attribute(xml, QLatin1String("r")).toLongLong(&ok);
+            if (ok && r > kStatementMostRows) {
+                budget.allow(kStatementMostRows, 0, false);
+                return failed(budget.refusal);
+            }
+            rowIndex = ok && r > 0 ? int(r - 1) : rowIndex + 1;
+            if (!budget.allow(rowIndex, 0, false))
+                return failed(budget.refusal);
             if (table.rows.size() <= rowIndex)
                 table.rows.resize(rowIndex + 1);
             continue;
@@ -300,86 +457,204 @@ StatementTable ReadXlsxFile(const QString& path)
             else if (xml.isEndElement() && xml.name() == QLatin1String("c"))
                 break;
         }
+        StatementCell cell;
         if (type == QLatin1String("s")) {
             bool ok = false;
             const int index = value.toInt(&ok);
             if (!ok || index < 0 || index >= shared.size())
                 return failed(broken);
-            putCell(row, column, textCell(shared.at(index).trimmed()));
+            cell = textCell(shared.at(index));
         } else if (type == QLatin1String("inlineStr")) {
-            putCell(row, column, textCell(inlineText.trimmed()));
+            cell = textCell(inlineText.trimmed());
         } else if (type == QLatin1String("str") || type == QLatin1String("e") || type == QLatin1String("b")) {
-            putCell(row, column, textCell(value.trimmed()));
+            cell = textCell(value.trimmed());
         } else if (!value.isEmpty()) {
             bool ok = false;
             const double number = value.toDouble(&ok);
-            putCell(row, column, ok ? numberCell(number) : textCell(value.trimmed()));
+            cell = ok ? numberCell(number) : textCell(value.trimmed());
+        } else {
+            continue;  // a cell with a format and nothing in it
         }
+        if (column < 0)
+            continue;  // a damaged reference is left out
+        const bool holds = cell.isNumber || !cell.text.isEmpty();
+        if (!holds)
+            continue;
+        if (!budget.allow(rowIndex, column, true))
+            return failed(budget.refusal);
+        row.set(column, std::move(cell));
     }
     if (xml.hasError())
         return failed(broken);
     return table;
 }
 
+namespace {
+
+QString g_xlsReader;
+XlsReaderLimits g_xlsLimits;
+
+// The cells XlsCellReader writes: for each cell that holds something, its
+// kind (1 byte: 'n' a number, 't' a text), row (4), column (2), then the
+// number's 8 bytes or the text's length (4) and UTF-8, little-endian; 'e'
+// ends them.
+class CellStream {
+public:
+    explicit CellStream(const QByteArray& bytes) : m_bytes(bytes) {}
+    bool take(void* out, qsizetype length)
+    {
+        if (m_at + length > m_bytes.size())
+            return false;
+        std::memcpy(out, m_bytes.constData() + m_at, size_t(length));
+        m_at += length;
+        return true;
+    }
+    template <typename T> bool take(T* out)
+    {
+        unsigned char raw[sizeof(T)];
+        if (!take(raw, sizeof(T)))
+            return false;
+        T value = 0;
+        for (size_t i = sizeof(T); i-- > 0;)
+            value = T(value << 8 | raw[i]);
+        *out = value;
+        return true;
+    }
+    QByteArrayView text(quint32 length)
+    {
+        if (m_at + qsizetype(length) > m_bytes.size())
+            return {};
+        const QByteArrayView t(m_bytes.constData() + m_at, length);
+        m_at += length;
+        return t;
+    }
+    bool atEnd() const { return m_at == m_bytes.size(); }
+
+private:
+    const QByteArray& m_bytes;
+    qsizetype m_at = 0;
+};
+
+}  // namespace
+
+void SetXlsReader(const QString& program, const XlsReaderLimits& limits)
+{
+    g_xlsReader = program;
+    g_xlsLimits = limits;
+}
+
 StatementTable ReadXlsFile(const QString& path)
 {
-    const QString broken = QStringLiteral("文件“%1”不是完好的 Excel（XLS）文件，读不出来。").arg(QFileInfo(path).fileName());
-    const void* handle = nullptr;
-    if (freexl_open(QFile::encodeName(path).constData(), &handle) != FREEXL_OK) {
-        if (handle)
-            freexl_close(handle);
-        return failed(broken);
-    }
-    StatementTable table;
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if (freexl_select_active_worksheet(handle, 0) != FREEXL_OK
-        || freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK) {
-        freexl_close(handle);
-        return failed(broken);
-    }
-    for (unsigned int r = 0; r < rows && r < 1000000; ++r) {
-        StatementRow row;
-        for (unsigned short c = 0; c < columns && c < 1000; ++c) {
-            FreeXL_CellValue value;
-            if (freexl_get_cell_value(handle, r, c, &value) != FREEXL_OK) {
-                freexl_close(handle);
-                return failed(broken);
-            }
-            StatementCell cell;
-            switch (value.type) {
-            case FREEXL_CELL_INT:
-                cell = numberCell(value.value.int_value);
-                break;
-            case FREEXL_CELL_DOUBLE:
-                cell = numberCell(value.value.double_value);
-                break;
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME:
-                cell = textCell(QString::fromUtf8(value.value.text_value).trimmed());
-                break;
-            default:
-                break;
-            }
-            row << cell;
+    const QString broken = QStringLiteral("文件“%1”不是完好的 Excel（XLS）文件，读不出来。").arg(nameOf(path));
+    const QString faulted = QStringLiteral("读文件“%1”时出了错，读取程序中途退出了：文件可能已损坏，或者是有意构造的。没有读。")
+                                .arg(nameOf(path));
+    const QString exhausted = QStringLiteral("读文件“%1”要用的内存或时间超过了限度，不像是银行对帐单，没有读。").arg(nameOf(path));
+    if (QFileInfo(path).size() > kLargestFile)
+        return failed(tooLargeRefusal(path));
+    const QString program =
+        g_xlsReader.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/XlsCellReader") : g_xlsReader;
+    QProcess reader;
+    reader.setProgram(program);
+    reader.setArguments({QString::number(g_xlsLimits.memoryBytes), QString::number(g_xlsLimits.processorSeconds), path});
+    reader.setProcessChannelMode(QProcess::SeparateChannels);
+    reader.setStandardErrorFile(QProcess::nullDevice());
+    reader.start(QIODevice::ReadOnly);
+    if (!reader.waitForStarted())
+        return failed(QStringLiteral("不能读 XLS 文件：找不到读取程序 %1。请重新安装本程序。").arg(program));
+    // Read as it comes (a pipe holds little), with a time limit of the whole.
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 mostOutput = kLargestFile * 4;
+    while (reader.state() != QProcess::NotRunning) {
+        if (clock.elapsed() > g_xlsLimits.wallSeconds * 1000LL) {
+            reader.kill();
+            reader.waitForFinished();
+            return failed(exhausted);
         }
-        table.rows << row;
+        reader.waitForReadyRead(100);
+        out += reader.readAllStandardOutput();
+        if (out.size() > mostOutput) {
+            reader.kill();
+            reader.waitForFinished();
+            return failed(tooLargeRefusal(path));
+        }
     }
-    freexl_close(handle);
+    out += reader.readAllStandardOutput();
+    if (reader.exitStatus() == QProcess::CrashExit) {
+        // The processor limit ends it by SIGXCPU (or SIGKILL past the hard limit).
+        return failed(faulted);
+    }
+    switch (reader.exitCode()) {
+    case 0:
+        break;
+    case 3:
+        return failed(broken);
+    case 4:
+        return failed(exhausted);
+    default:
+        return failed(faulted);
+    }
+
+    StatementTable table;
+    CellBudget budget(path);
+    CellStream cells(out);
+    for (;;) {
+        quint32 r = 0;
+        quint16 c = 0;
+        char kind = 0;
+        if (!cells.take(&kind, 1))
+            return failed(faulted);
+        if (kind == 'e')
+            break;
+        if (!cells.take(&r) || !cells.take(&c))
+            return failed(faulted);
+        StatementCell cell;
+        if (kind == 'n') {
+            quint64 raw = 0;
+            if (!cells.take(&raw))
+                return failed(faulted);
+            double value;
+            std::memcpy(&value, &raw, sizeof value);
+            cell = numberCell(value);
+        } else if (kind == 't') {
+            quint32 length = 0;
+            if (!cells.take(&length))
+                return failed(faulted);
+            const QByteArrayView text = cells.text(length);
+            if (text.size() != qsizetype(length))
+                return failed(faulted);
+            cell = textCell(QString::fromUtf8(text).trimmed());
+        } else {
+            return failed(faulted);
+        }
+        if (!cell.isNumber && cell.text.isEmpty())
+            continue;
+        if (!budget.allow(qsizetype(r), c, true))
+            return failed(budget.refusal);
+        if (table.rows.size() <= qsizetype(r))
+            table.rows.resize(qsizetype(r) + 1);
+        table.rows[r].set(c, std::move(cell));
+    }
+    if (!cells.atEnd())
+        return failed(faulted);
     return table;
 }
 
 StatementTable ReadStatementFile(const QString& path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("csv") || suffix == QLatin1String("txt"))
-        return ReadCsvFile(path);
-    if (suffix == QLatin1String("xlsx"))
-        return ReadXlsxFile(path);
-    if (suffix == QLatin1String("xls"))
-        return ReadXlsFile(path);
-    return failed(QStringLiteral("只能导入 CSV、XLSX 或 XLS 格式的对帐单，“%1”不是。").arg(QFileInfo(path).fileName()));
+    // The limits keep a file's cost far below the machine's memory; should
+    // the machine have less free, the file is refused all the same.
+    try {
+        if (suffix == QLatin1String("csv") || suffix == QLatin1String("txt"))
+            return ReadCsvFile(path);
+        if (suffix == QLatin1String("xlsx"))
+            return ReadXlsxFile(path);
+        if (suffix == QLatin1String("xls"))
+            return ReadXlsFile(path);
+    } catch (const std::bad_alloc&) {
+        return failed(QStringLiteral("读文件“%1”时内存不够，没有读。请关闭别的程序后再试。").arg(nameOf(path)));
+    }
+    return failed(QStringLiteral("只能导入 CSV、XLSX 或 XLS 格式的对帐单，“%1”不是。").arg(nameOf(path)));
 }

@@ -184,9 +184,16 @@ QStringList HeadingTexts(const StatementTable& table, int headerRow)
 
 std::optional<qint64> ParseAmountCents(const QString& text)
 {
-    static const QRegularExpression signs(QStringLiteral("[\\s,，¥￥元]|RMB|CNY"));
+    static const QRegularExpression signs(QStringLiteral("[\\s¥￥元]|RMB|CNY"));
     QString t = text;
     t.remove(signs);
+    // Separators stand between groups of three digits, or it is no amount ("1,23,4.5").
+    static const QRegularExpression grouped(QStringLiteral("^[-+(]?[0-9]{1,3}(?:[,，][0-9]{3})+(?:\\.[0-9]*)?\\)?$"));
+    if (t.contains(QLatin1Char(',')) || t.contains(QChar(0xFF0C))) {
+        if (!grouped.match(t).hasMatch())
+            return std::nullopt;
+        t.remove(QLatin1Char(',')).remove(QChar(0xFF0C));
+    }
     if (t.isEmpty() || t == QLatin1String("-") || t == QLatin1String("--"))
         return qint64(0);
     bool negative = false;
@@ -341,6 +348,41 @@ std::optional<BalanceBreak> FindBalanceBreak(const QVector<StatementLine>& lines
         }
         known = true;
         before = *line.balanceCents;
+    }
+    return std::nullopt;
+}
+
+std::optional<StrayDate> FindStrayDate(const QVector<StatementLine>& lines, const QDate& operationDate)
+{
+    QMap<int, int> linesOfMonth;  // year * 12 + month - 1 -> lines
+    for (const StatementLine& l : lines)
+        ++linesOfMonth[l.date.year() * 12 + l.date.month() - 1];
+    int bestFirst = 0, bestLast = -1, bestLines = 0;
+    int runFirst = 0, runLast = 0, runLines = 0;
+    auto endRun = [&] {
+        if (runLines > bestLines) {
+            bestFirst = runFirst;
+            bestLast = runLast;
+            bestLines = runLines;
+        }
+    };
+    for (auto it = linesOfMonth.cbegin(); it != linesOfMonth.cend(); ++it) {
+        // One month without a line (a quiet account's) does not break the run.
+        if (runLines == 0 || it.key() > runLast + 2) {
+            endRun();
+            runFirst = it.key();
+            runLines = 0;
+        }
+        runLast = it.key();
+        runLines += it.value();
+    }
+    endRun();
+    for (int i = 0; i < lines.size(); ++i) {
+        const QDate& date = lines.at(i).date;
+        const int month = date.year() * 12 + date.month() - 1;
+        const bool late = operationDate.isValid() && date > operationDate;
+        if (late || month < bestFirst || month > bestLast)
+            return StrayDate{i, late, QDate(bestFirst / 12, bestFirst % 12 + 1, 1), QDate(bestLast / 12, bestLast % 12 + 1, 1)};
     }
     return std::nullopt;
 }

@@ -64,7 +64,8 @@ struct StatementLines {
 
 // An amount written as text, exact in cents: "1,234.50", "￥12", "-3.1",
 // "(3.10)"; empty, "-" and "--" are 0. Nothing when it is no amount (more
-// than two decimals that are not zeros, 14 digits before the point, letters).
+// than two decimals that are not zeros, 14 digits before the point, letters,
+// separators other than between groups of three digits: "1,23,4.5").
 std::optional<qint64> ParseAmountCents(const QString& text);
 // A date cell: "2004-03-02", "2004/3/2", "20040302", "2004.03.02",
 // "2004年3月2日" (a time after it is ignored), or an Excel day serial.
@@ -85,6 +86,17 @@ struct BalanceBreak {
     qint64 foundCents = 0;
 };
 std::optional<BalanceBreak> FindBalanceBreak(const QVector<StatementLine>& lines);
+
+// A line dated where no line of this statement belongs: after the operation
+// date, or outside the statement's months (the run of months, broken by no
+// two months without a line, that holds most of its lines), as a mistyped
+// 9999-12-31 is.
+struct StrayDate {
+    int index = -1;  // in lines
+    bool afterOperationDate = false;
+    QDate firstMonth, lastMonth;  // the statement's months, their first days
+};
+std::optional<StrayDate> FindStrayDate(const QVector<StatementLine>& lines, const QDate& operationDate);
 
 // Imports the lines into the account's statement, each into the month of its
 // date, after the lines of that month, in one transaction. A line already

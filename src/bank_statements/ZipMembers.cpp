@@ -59,23 +59,27 @@ bool ZipMembers::open(const QByteArray& archive)
     return true;
 }
 
-bool ZipMembers::read(const QString& name, QByteArray* bytes, qint64 largest) const
+ZipMembers::Result ZipMembers::read(const QString& name, QByteArray* bytes, qint64 largest) const
 {
     const auto it = m_members.constFind(name.toLower());
     if (it == m_members.constEnd())
-        return false;
+        return Result::Missing;
     const Member& m = *it;
     const qint64 local = m.localHeader;
-    if (local + 30 > m_archive.size() || u32(m_archive, local) != kLocalHeader || qint64(m.size) > largest)
-        return false;
+    if (local + 30 > m_archive.size() || u32(m_archive, local) != kLocalHeader)
+        return Result::Damaged;
+    // The unpacked size is the directory's word; unpacking stops there, so
+    // that a member claiming little and holding much is damaged, not large.
+    if (qint64(m.size) > largest || qint64(m.size) > 1024 * 1024 + kMostInflateRatio * qint64(m.packedSize))
+        return Result::TooLarge;
     const qint64 data = local + 30 + u16(m_archive, local + 26) + u16(m_archive, local + 28);
     if (data + qint64(m.packedSize) > m_archive.size())
-        return false;
+        return Result::Damaged;
     const auto* packed = reinterpret_cast<const Bytef*>(m_archive.constData() + data);
     QByteArray out;
     if (m.method == 0) {
         if (m.packedSize != m.size)
-            return false;
+            return Result::Damaged;
         out = QByteArray(reinterpret_cast<const char*>(packed), m.size);
     } else if (m.method == 8 && m.size == 0) {
         // nothing to unpack
@@ -83,7 +87,7 @@ bool ZipMembers::read(const QString& name, QByteArray* bytes, qint64 largest) co
         out.resize(m.size);
         z_stream z{};
         if (inflateInit2(&z, -MAX_WBITS) != Z_OK)  // raw deflate, as ZIP stores it
-            return false;
+            return Result::Damaged;
         z.next_in = const_cast<Bytef*>(packed);
         z.avail_in = m.packedSize;
         z.next_out = reinterpret_cast<Bytef*>(out.data());
@@ -92,12 +96,12 @@ bool ZipMembers::read(const QString& name, QByteArray* bytes, qint64 largest) co
         const bool whole = result == Z_STREAM_END && z.total_out == m.size;
         inflateEnd(&z);
         if (!whole)
-            return false;
+            return Result::Damaged;
     } else {
-        return false;
+        return Result::Damaged;
     }
     if (crc32(0L, reinterpret_cast<const Bytef*>(out.constData()), uInt(out.size())) != m.crc)
-        return false;
+        return Result::Damaged;
     *bytes = std::move(out);
-    return true;
+    return Result::Read;
 }

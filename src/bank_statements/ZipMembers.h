@@ -12,9 +12,16 @@ class ZipMembers {
 public:
     // False when the bytes are no ZIP archive this can read.
     bool open(const QByteArray& archive);
-    // The member of that name (letter case not counted); false when it is
-    // missing, damaged or larger than `largest` bytes unpacked.
-    bool read(const QString& name, QByteArray* bytes, qint64 largest = 256LL * 1024 * 1024) const;
+    // The member of that name (letter case not counted). One larger than
+    // `largest` bytes unpacked, or packed far tighter than any real file
+    // (a "zip bomb"), is not unpacked: TooLarge.
+    enum class Result { Read, Missing, Damaged, TooLarge };
+    Result read(const QString& name, QByteArray* bytes, qint64 largest = kLargestMember) const;
+
+    static constexpr qint64 kLargestMember = 64LL * 1024 * 1024;
+    // Unpacked bytes per packed byte, past the first megabyte. Spreadsheet
+    // XML packs to a tenth or so; ten times tighter than that is no sheet.
+    static constexpr qint64 kMostInflateRatio = 200;
 
 private:
     struct Member {

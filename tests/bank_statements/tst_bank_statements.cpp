@@ -23,9 +23,11 @@
 #include "reconciliation/DoZhangCeTiaoJieBiao.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringEncoder>
@@ -184,6 +186,51 @@ QMap<QString, QByteArray> xlsxMembers()
     return m;
 }
 
+// The bytes of an XLSX archive of xlsxMembers() with its sheet's rows (and
+// its shared texts) replaced.
+QByteArray xlsxBytes(const QByteArray& rows, const QByteArray& sharedTexts = {})
+{
+    QMap<QString, QByteArray> members = xlsxMembers();
+    QByteArray& sheet = members["xl/worksheets/明细.xml"];
+    const qsizetype from = sheet.indexOf("<sheetData>") + qsizetype(strlen("<sheetData>"));
+    sheet = sheet.left(from) + rows + sheet.mid(sheet.indexOf("</sheetData>"));
+    if (!sharedTexts.isEmpty())
+        members["xl/sharedStrings.xml"] = "<?xml version=\"1.0\"?><sst>" + sharedTexts + "</sst>";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.xlsx");
+    if (!writeXlsx(path, members))
+        return {};
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// abc.xls with its DIMENSIONS record claiming 65,536 rows of 256 columns:
+// FreeXL then holds that grid, and the file still has its few cells.
+QByteArray xlsClaimingTheWholeSheet()
+{
+    QFile file(QStringLiteral(SGB_SOURCE_DIR "/tests/bank_statements/fixtures/abc.xls"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = file.readAll();
+    // The record: type 0x0200, length 14, first row, last row + 1 (4 bytes each),
+    // first column, last column + 1, reserved (2 bytes each).
+    const qsizetype at = bytes.indexOf(QByteArray("\x00\x02\x0e\x00", 4));
+    if (at < 0)
+        return {};
+    const char claim[] = {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    bytes.replace(at + 4, sizeof claim, claim, sizeof claim);
+    return bytes;
+}
+
+QByteArray repeated(const QByteArray& piece, int times)
+{
+    QByteArray bytes;
+    bytes.reserve(piece.size() * times);
+    for (int i = 0; i < times; ++i)
+        bytes += piece;
+    return bytes;
+}
+
 // 工行 with its journal: 1000.00 brought forward from February, and March's
 // entries against kMarch: an exact match, a date shift, two equal amounts on
 // different days, 摘要 telling two equal candidates apart, one line and one
@@ -239,6 +286,7 @@ QString centsList(const QVector<qint64>& list)
 class TestBankStatements : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void decodesUtf8AndGbk_data();
     void decodesUtf8AndGbk();
     void readsAmountsExactly_data();
@@ -251,6 +299,14 @@ private slots:
     void readsXls();
     void refusesBadFiles_data();
     void refusesBadFiles();
+    void readsLargeShapesByTheirCells_data();
+    void readsLargeShapesByTheirCells();
+    void xlsReaderFaultsEndOnlyItsProcess_data();
+    void xlsReaderFaultsEndOnlyItsProcess();
+    void fuzzedFilesAreReadOrRefused();
+    void findsStrayDates_data();
+    void findsStrayDates();
+    void asksBeforeImportingAStrayDate();
     void remembersTheColumnsPerAccount();
     void importSkipsWhatIsThere();
     void findsTheBalanceBreak();
@@ -263,32 +319,47 @@ private slots:
     void bookOfVersion4GainsTheStatementTables();
 };
 
+void TestBankStatements::initTestCase()
+{
+    // The program finds the reader beside itself; the tests run elsewhere.
+    SetXlsReader(QStringLiteral(SGB_BIN_DIR "/XlsCellReader"));
+}
+
 void TestBankStatements::decodesUtf8AndGbk_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("readable");
+    QTest::addColumn<QString>("refusal");
     const QString text = QString::fromUtf8(kBankA);
-    QTest::newRow("UTF-8") << text.toUtf8() << true;
-    QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << true;
-    QTest::newRow("GBK") << gbk(text) << true;
+    QTest::newRow("UTF-8") << text.toUtf8() << true << QString();
+    QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << true << QString();
+    QTest::newRow("GBK") << gbk(text) << true << QString();
     // Neither: bytes no text encoding of Chinese gives.
-    QTest::newRow("binary") << QByteArray("\x80\xFF\xFE\x00\x81\x30", 6) << false;
+    QTest::newRow("binary") << QByteArray("\x80\xFF\xFE\x00\x81\x30", 6) << false << "GBK/GB18030";
+    // Two exports put together: GB18030 would read the UTF-8 lines as other characters.
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    QByteArray mixed;
+    for (int i = 0; i < lines.size(); ++i)
+        mixed += (i == 4 || i == 6 ? lines.at(i).toUtf8() : gbk(lines.at(i))) + (i + 1 < lines.size() ? "\n" : "");
+    QTest::newRow("GBK with UTF-8 lines") << mixed << false << "第 5、7 行是 UTF-8 编码";
 }
 
 void TestBankStatements::decodesUtf8AndGbk()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, readable);
+    QFETCH(QString, refusal);
     QString error;
     const QString text = DecodeStatementText(bytes, &error);
     QCOMPARE(error.isEmpty(), readable);
+    QVERIFY2(error.contains(refusal), qPrintable(error));
     if (readable) {
         const StatementLines lines = linesOf(ParseCsv(text));
         QVERIFY2(lines.error.isEmpty(), qPrintable(lines.error));
         QCOMPARE(lines.lines.size(), 3);
         QCOMPARE(lines.lines.at(0).counterName, QStringLiteral("青石公司"));
     } else {
-        QVERIFY(error.contains(QStringLiteral("GBK")));
+        QVERIFY(text.isEmpty());
     }
 }
 
@@ -309,6 +380,10 @@ void TestBankStatements::readsAmountsExactly_data()
     QTest::newRow("a third decimal") << "2.675" << qint64(-1);
     QTest::newRow("words") << "壹佰元" << qint64(-1);
     QTest::newRow("two points") << "1.2.3" << qint64(-1);
+    QTest::newRow("separators out of place") << "1,23,4.5" << qint64(-1);
+    QTest::newRow("separator after four digits") << "1,2345.00" << qint64(-1);
+    QTest::newRow("separators, minus") << "-12,345,678.90" << qint64(-1234567890);
+    QTest::newRow("full-width separator") << "1，234.50" << qint64(123450);
 }
 
 void TestBankStatements::readsAmountsExactly()
@@ -502,6 +577,21 @@ void TestBankStatements::refusesBadFiles_data()
     QTest::newRow("broken xlsx") << "e.xlsx" << QByteArray("PK\x03\x04 broken") << "不是完好的 Excel（XLSX）文件";
     QTest::newRow("broken xls") << "f.xls" << QByteArray(600, 'x') << "不是完好的 Excel（XLS）文件";
     QTest::newRow("other kind") << "g.pdf" << QByteArray("%PDF") << "只能导入 CSV、XLSX 或 XLS";
+    // Files past what a statement can hold, refused before they take the
+    // memory they claim.
+    QTest::newRow("a row of 300 columns") << "h.csv" << "交易日期,收入" + repeated(",1", 300) + "\n" << "超过 256 列";
+    QTest::newRow("6 MB of empty lines") << "i.csv" << QByteArray(6 * 1024 * 1024, '\n') << "超过 500000 行";
+    QTest::newRow("a million cells") << "j.csv" << repeated("1,1,1,1,1,1,1,1,1,1\n", 100001)
+                                     << "超过 1000000 个有内容的单元格";
+    QTest::newRow("a cell at column ALL in 20,000 rows")
+        << "k.xlsx" << xlsxBytes(repeated("<row><c r=\"ALL1\"><v>1</v></c></row>", 20000)) << "超过 256 列";
+    QTest::newRow("a reference of 100 letters")
+        << "l.xlsx" << xlsxBytes("<row r=\"1\"><c r=\"" + QByteArray(100, 'Z') + "1\"><v>1</v></c></row>") << "超过 256 列";
+    QTest::newRow("a row numbered past the limit")
+        << "m.xlsx" << xlsxBytes("<row r=\"2147483648\"><c r=\"A1\"><v>1</v></c></row>") << "超过 500000 行";
+    QTest::newRow("millions of empty shared texts")
+        << "n.xlsx" << xlsxBytes("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>", repeated("<si/>", 3000000))
+        << "解压后太大";
 }
 
 void TestBankStatements::refusesBadFiles()
@@ -523,6 +613,279 @@ void TestBankStatements::refusesBadFiles()
     QCOMPARE(person.beeps, 1);
     QCOMPARE(books.scalar("select count(*) from 银行对帐单").toInt(), 0);
     QCOMPARE(books.scalar("select count(*) from 对帐单格式").toInt(), 0);
+}
+
+// Files shaped as hostile ones are, but within the limits: read whole, each
+// cell where the file has it. (Their memory and time against their size are
+// measured by bench_hostile_files.)
+void TestBankStatements::readsLargeShapesByTheirCells_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("width");  // of the last row
+    QTest::addColumn<int>("heldCells");
+    QTest::addColumn<QString>("lastCell");  // the last row's rightmost
+    QTest::newRow("a quoted field of 200,000 quotes")
+        << "a.csv" << "\"" + QByteArray(200000, '"') + "\",x" << 1 << 2 << 2 << "x";
+    QTest::newRow("an open field of 200,000 quotes")
+        << "b.csv" << "1,a" + QByteArray(200000, '"') << 1 << 2 << 2 << "a" + QString(200000, QLatin1Char('"'));
+    QTest::newRow("a cell at column IV in 20,000 rows")
+        << "c.xlsx" << xlsxBytes(repeated("<row><c r=\"IV1\"><v>7</v></c></row>", 20000)) << 20000 << 256 << 20000 << "7";
+    QTest::newRow("an xls claiming 65,536 rows of 256 columns")
+        << "d.xls" << xlsClaimingTheWholeSheet() << 6 << 5 << 28 << "1200.57";
+}
+
+void TestBankStatements::readsLargeShapesByTheirCells()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, rows);
+    QFETCH(int, width);
+    QFETCH(int, heldCells);
+    QFETCH(QString, lastCell);
+    QVERIFY(!bytes.isEmpty());
+    QTemporaryDir dir;
+    writeFile(dir.filePath(name), bytes);
+    const StatementTable table = ReadStatementFile(dir.filePath(name));
+    QVERIFY2(table.error.isEmpty(), qPrintable(table.error));
+    QCOMPARE(table.rows.size(), rows);
+    QCOMPARE(table.rows.constLast().size(), width);
+    QCOMPARE(table.rows.constLast().at(width - 1).text, lastCell);
+    qsizetype held = 0;
+    for (const StatementRow& row : table.rows)
+        held += row.heldCells();
+    QCOMPARE(held, heldCells);
+}
+
+// A fault of the .xls reader (FreeXL on a crafted file) ends the reader's
+// process: the program refuses the file and goes on. Readers standing in
+// for the real one fail each way a process can; the real one meets its
+// memory limit on the file that claims a whole sheet.
+void TestBankStatements::xlsReaderFaultsEndOnlyItsProcess_data()
+{
+    QTest::addColumn<QString>("script");  // empty: the real reader
+    QTest::addColumn<qint64>("memory");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("killed by a fault") << "kill -SEGV $$" << qint64(0) << "读取程序中途退出了";
+    QTest::newRow("aborted") << "kill -ABRT $$" << qint64(0) << "读取程序中途退出了";
+    QTest::newRow("output cut short") << "printf 'n\\001'" << qint64(0) << "读取程序中途退出了";
+    QTest::newRow("never ends") << "exec sleep 60" << qint64(0) << "内存或时间超过了限度";
+    QTest::newRow("no reader") << "-" << qint64(0) << "找不到读取程序";
+#if !defined(__SANITIZE_ADDRESS__)
+    // (A checking build has no limit on memory: AddressSanitizer reserves its own.)
+    QTest::newRow("past its memory") << QString() << qint64(64) * 1024 * 1024 << "内存或时间超过了限度";
+#endif
+}
+
+void TestBankStatements::xlsReaderFaultsEndOnlyItsProcess()
+{
+    QFETCH(QString, script);
+    QFETCH(qint64, memory);
+    QFETCH(QString, refusal);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("整张表.xls");
+    writeFile(file, xlsClaimingTheWholeSheet());
+    const QString fixture = QStringLiteral(SGB_SOURCE_DIR "/tests/bank_statements/fixtures/abc.xls");
+    QString reader = QStringLiteral(SGB_BIN_DIR "/XlsCellReader");
+    if (script == QLatin1String("-")) {
+        reader = dir.filePath("没有这个程序");
+    } else if (!script.isEmpty()) {
+        reader = dir.filePath("reader.sh");
+        writeFile(reader, "#!/bin/sh\n" + script.toUtf8() + "\n");
+        QVERIFY(QFile::setPermissions(reader, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    XlsReaderLimits limits;
+    limits.wallSeconds = 2;
+    if (memory)
+        limits.memoryBytes = memory;
+    SetXlsReader(reader, limits);
+    const StatementTable table = ReadStatementFile(script.isEmpty() ? file : fixture);
+    SetXlsReader(QStringLiteral(SGB_BIN_DIR "/XlsCellReader"));
+    QVERIFY2(table.error.contains(refusal), qPrintable(table.error));
+    QVERIFY(table.rows.isEmpty());
+    // The program reads the next file as before.
+    QCOMPARE(ReadStatementFile(fixture).rows.size(), 6);
+}
+
+namespace {
+
+// One mutation of a seed, as a fuzzer makes them: bits flipped, bytes set to
+// edge values, runs deleted, duplicated or moved, quotes and separators
+// thrown in.
+QByteArray mutated(QByteArray bytes, QRandomGenerator& random)
+{
+    const int steps = 1 + int(random.bounded(8));
+    for (int s = 0; s < steps; ++s) {
+        const qsizetype size = bytes.size();
+        const qsizetype at = size ? qsizetype(random.bounded(quint64(size))) : 0;
+        const qsizetype length = size ? 1 + qsizetype(random.bounded(quint64(std::min<qsizetype>(size - at, 64)))) : 0;
+        switch (random.bounded(8)) {
+        case 0:
+            if (size)
+                bytes[at] = char(bytes[at] ^ (1 << random.bounded(8)));
+            break;
+        case 1: {
+            static const char edges[] = {0, '\x7f', '\x80', '\xff', '"', ',', '\n', '\r', '=', '<', '>', '&', '\t'};
+            if (size)
+                bytes[at] = edges[random.bounded(int(sizeof edges))];
+            break;
+        }
+        case 2:
+            bytes.remove(at, length);
+            break;
+        case 3:
+            bytes.insert(at, bytes.mid(at, length).repeated(1 + int(random.bounded(50))));
+            break;
+        case 4:
+            bytes.insert(qsizetype(random.bounded(quint64(size + 1))), bytes.mid(at, length));
+            break;
+        case 5:
+            bytes.insert(at, QByteArray(1 + int(random.bounded(300)), random.bounded(2) ? '"' : ','));
+            break;
+        case 6:
+            if (size >= 4)  // a length or an offset set to an edge value
+                for (int i = 0; i < 4 && at + i < size; ++i)
+                    bytes[at + i] = random.bounded(2) ? '\xff' : '\0';
+            break;
+        default:
+            bytes.insert(at, random.bounded(2) ? QByteArray("ZZZZZZZZZZZZZZZZ") : QByteArray("99999999999"));
+            break;
+        }
+    }
+    return bytes;
+}
+
+}  // namespace
+
+// A mutation loop over the three readers, for a bounded time (a few seconds;
+// SGB_FUZZ_SECONDS longer, as CI's checking build runs it): every mutated
+// file is read whole or refused with a message, within the limits, and the
+// columns and lines are read from what was read. The sanitizers of the
+// checking build stop it at any read past a buffer or undefined operation.
+void TestBankStatements::fuzzedFilesAreReadOrRefused()
+{
+    const int seconds = qEnvironmentVariableIsSet("SGB_FUZZ_SECONDS") ? qEnvironmentVariableIntValue("SGB_FUZZ_SECONDS") : 3;
+    const quint32 seed = qEnvironmentVariableIsSet("SGB_FUZZ_SEED") ? quint32(qEnvironmentVariableIntValue("SGB_FUZZ_SEED"))
+                                                                    : QRandomGenerator::global()->generate();
+    qInfo("fuzzing for %d s from seed %u (SGB_FUZZ_SEED repeats it)", seconds, seed);
+    QRandomGenerator random(seed);
+    QFile xls(QStringLiteral(SGB_SOURCE_DIR "/tests/bank_statements/fixtures/abc.xls"));
+    QVERIFY(xls.open(QIODevice::ReadOnly));
+    const QByteArray xlsSeed = xls.readAll();
+    const QMap<QString, QByteArray> members = xlsxMembers();
+    const QList<QByteArray> csvSeeds = {gbk(QString::fromUtf8(kBankA)), QByteArray(kBankB), QByteArray(kMarch)};
+    QTemporaryDir dir;
+    QElapsedTimer clock;
+    clock.start();
+    int runs = 0, read = 0;
+    while (clock.elapsed() < seconds * 1000LL) {
+        QString path;
+        const int kind = int(random.bounded(10));
+        if (kind < 5) {
+            path = dir.filePath(QStringLiteral("f%1.csv").arg(runs));
+            writeFile(path, mutated(csvSeeds.at(int(random.bounded(int(csvSeeds.size())))), random));
+        } else if (kind < 9) {
+            // The XML of one member mutated and packed whole (so that it is
+            // read past its checksum), or the archive's own bytes mutated.
+            path = dir.filePath(QStringLiteral("f%1.xlsx").arg(runs));
+            QMap<QString, QByteArray> m = members;
+            const QString member = kind < 8 ? (random.bounded(2) ? QStringLiteral("xl/worksheets/明细.xml")
+                                                                 : QStringLiteral("xl/sharedStrings.xml"))
+                                            : QString();
+            if (!member.isEmpty())
+                m[member] = mutated(m[member], random);
+            QVERIFY(writeXlsx(path, m));
+            if (member.isEmpty()) {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::ReadOnly));
+                const QByteArray archive = mutated(f.readAll(), random);
+                f.close();
+                writeFile(path, archive);
+            }
+        } else {
+            path = dir.filePath(QStringLiteral("f%1.xls").arg(runs));
+            writeFile(path, mutated(xlsSeed, random));
+        }
+        const StatementTable table = ReadStatementFile(path);
+        ++runs;
+        if (!table.error.isEmpty()) {
+            QVERIFY2(table.rows.isEmpty(), qPrintable(path));
+            QFile::remove(path);
+            continue;
+        }
+        ++read;
+        QVERIFY(table.rows.size() <= kStatementMostRows);
+        for (const StatementRow& row : table.rows)
+            QVERIFY(row.size() <= kStatementMostColumns);
+        const StatementLines lines = ReadStatementLines(table, GuessMapping(table));
+        if (lines.error.isEmpty())
+            FindBalanceBreak(lines.lines);
+        QFile::remove(path);
+    }
+    qInfo("%d files, %d of them read", runs, read);
+    QVERIFY(runs > 0);
+}
+
+void TestBankStatements::findsStrayDates_data()
+{
+    QTest::addColumn<QStringList>("dates");
+    QTest::addColumn<int>("stray");  // -1: none
+    QTest::addColumn<bool>("afterOperationDate");
+    const QStringList march = {"2004-03-02", "2004-03-05", "2004-03-20"};
+    QTest::newRow("one month") << march << -1 << false;
+    QTest::newRow("a year") << QStringList{"2003-07-01", "2003-08-09", "2003-09-30", "2004-01-02", "2003-10-10",
+                                           "2003-11-11", "2003-12-12"}
+                            << -1 << false;
+    QTest::newRow("9999-12-31") << march + QStringList{"9999-12-31"} << 3 << true;
+    QTest::newRow("a quiet month between") << QStringList{"2004-01-05", "2004-03-02", "2004-03-20"} << -1 << false;
+    QTest::newRow("two quiet months between") << QStringList{"2004-03-02", "2003-12-05", "2004-03-20"} << 1 << false;
+    QTest::newRow("newest first, one from last year")
+        << QStringList{"2004-03-20", "2004-03-05", "2003-03-02", "2004-03-01"} << 2 << false;
+    QTest::newRow("after the operation date") << QStringList{"2004-03-02", "2004-03-31"} << 1 << true;
+}
+
+void TestBankStatements::findsStrayDates()
+{
+    QFETCH(QStringList, dates);
+    QFETCH(int, stray);
+    QFETCH(bool, afterOperationDate);
+    QVector<StatementLine> lines;
+    for (const QString& d : dates) {
+        StatementLine l;
+        l.date = QDate::fromString(d, Qt::ISODate);
+        lines << l;
+    }
+    const std::optional<StrayDate> found = FindStrayDate(lines, QDate(2004, 3, 30));
+    QCOMPARE(found ? found->index : -1, stray);
+    if (found) {
+        QCOMPARE(found->afterOperationDate, afterOperationDate);
+        if (!afterOperationDate)
+            QCOMPARE(found->firstMonth.month(), 3);
+    }
+}
+
+// A mistyped year in March's statement: the import names the line and asks;
+// 否 imports nothing.
+void TestBankStatements::asksBeforeImportingAStrayDate()
+{
+    MatchingBooks books;
+    SetOperationDate(QDate(2004, 3, 31));
+    QString text = QString::fromUtf8(kMarch);
+    text.replace(QStringLiteral("2004-03-20,押金"), QStringLiteral("9999-12-31,押金"));
+    text.replace(QStringLiteral(",2880.32,"), QStringLiteral(",,"));  // no balance to break
+    QTemporaryDir dir;
+    writeFile(dir.filePath("三月.csv"), gbk(text));
+    SetOpenFileHandler([&](const QString&, const QString&) { return dir.filePath("三月.csv"); });
+    Person person;
+    person.answers << IDNO;
+    person.steps << [](QDialog* d) { static_cast<ColumnMappingDialog*>(d)->okButton->click(); };
+    QVERIFY(!ImportBankStatement(nullptr, kAccount));
+    SetOpenFileHandler({});
+    QCOMPARE(person.texts(),
+             QStringList({"对帐单第 7 行的日期 9999-12-31 在操作日期 2004-03-31 之后，可能是银行文件有误。是否仍然导入？"}));
+    QCOMPARE(person.messages.at(0).flags, int(MB_YESNO | MB_ICONQUESTION));
+    QCOMPARE(books.scalar("select count(*) from 银行对帐单").toInt(), 0);
 }
 
 void TestBankStatements::remembersTheColumnsPerAccount()
@@ -613,6 +976,7 @@ void TestBankStatements::findsTheBalanceBreak()
 
     // Importing it asks; 否 leaves the books as they were, 是 imports.
     MatchingBooks books;
+    SetOperationDate(QDate(2004, 3, 31));
     QTemporaryDir dir;
     writeFile(dir.filePath("gap.csv"), gbk(text));
     SetOpenFileHandler([&](const QString&, const QString&) { return dir.filePath("gap.csv"); });
@@ -768,6 +1132,7 @@ void TestBankStatements::matchesAndUnmatchesByHand()
 void TestBankStatements::importsFromTheReconciliationWindow()
 {
     MatchingBooks books;
+    SetOperationDate(QDate(2004, 3, 31));  // March's statement, at the month's end
     QTemporaryDir dir;
     writeFile(dir.filePath("三月.csv"), gbk(QString::fromUtf8(kMarch)));
     SetOpenFileHandler([&](const QString&, const QString&) { return dir.filePath("三月.csv"); });
