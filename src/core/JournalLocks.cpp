@@ -3,6 +3,7 @@
 #include "core/Data_base.h"
 #include "core/Queries.h"
 #include "core/SqlDialect.h"
+#include "platform/Dataset.h"
 
 #include <QCryptographicHash>
 #include <QSet>

@@ -8,6 +8,8 @@
 #include "platform/Dataset.h"
 #include "platform/Format.h"
 
+#include <iterator>
+
 
 namespace {
 // Why a write that its window had checked is refused under the lock: another

@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
@@ -115,13 +116,17 @@ const char* kDelay = "1.5";
 
 // The test's trigger: a write to 日记帐 by a session that set sgb_test.delay
 // sleeps that long, inside its transaction, holding whatever it holds.
-void createDelayTrigger(JournalBooks& books)
+// (Statements that define things cannot be prepared: run as they are.)
+void createDelayTrigger()
 {
-    books.exec("create or replace function 测试_延迟() returns trigger language plpgsql as $$ begin"
-                 " perform pg_sleep(coalesce(nullif(current_setting('sgb_test.delay', true), ''), '0')::float8);"
-                 " return null; end $$");
-    books.exec("create trigger 测试_延迟 after insert or update or delete on 日记帐"
-                 " for each statement execute function 测试_延迟()");
+    QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC));
+    for (const char* sql :
+         {"create or replace function 测试_延迟() returns trigger language plpgsql as $$ begin"
+          " perform pg_sleep(coalesce(nullif(current_setting('sgb_test.delay', true), ''), '0')::float8);"
+          " return null; end $$",
+          "create trigger 测试_延迟 after insert or update or delete on 日记帐"
+          " for each statement execute function 测试_延迟()"})
+        QVERIFY2(q.exec(QString::fromUtf8(sql)), qPrintable(q.lastError().text()));
 }
 
 JournalRow paymentOf(const QString& account, int month, double amount)
@@ -233,12 +238,17 @@ private:
     QProcess m_process;
 };
 
-// A delayed cashier's write is under way (its commit held back) when the
-// test's own write starts.
-void whileDelayedWrites(DelayedCashier& cashier)
+// A delayed cashier's write is under way, asleep before its commit in the
+// test's trigger, when the test's own write starts.
+void whileDelayedWrites(DelayedCashier& cashier, JournalBooks& books)
 {
     QVERIFY(cashier.waitFor(QStringLiteral("writing")));
-    QThread::msleep(400);
+    for (int tries = 0; tries < 1500; ++tries) {
+        if (books.scalar("select count(*) from pg_stat_activity where wait_event = 'PgSleep'").toInt() > 0)
+            return;
+        QThread::msleep(20);
+    }
+    QFAIL("the delayed cashier's write never reached the delay");
 }
 
 // Journal rows under a name that no account of their unit has.
@@ -389,9 +399,11 @@ void TestCashiers::paymentsInTwoMonthsKeepTheBalance()
     JournalBooks books(QDate(2004, 3, 15));
     books.addAccount(kAccount, QStringLiteral("银行"));
     books.addEntry(kAccount, 2004, 2, 1, 1, 100, 0);
-    createDelayTrigger(books);
+    createDelayTrigger();
     DelayedCashier delayed(QStringLiteral("add"), delayedMonth);
-    whileDelayedWrites(delayed);
+    whileDelayedWrites(delayed, books);
+    if (QTest::currentTestFailed())
+        return;
     const QString mine = outcomeOf([&] { AddJournalEntry(paymentOf(kAccount, otherMonth, 80), std::nullopt); });
     QCOMPARE(delayed.outcome(), QStringLiteral("stored"));
     QCOMPARE(mine, QStringLiteral("refused: 余额为负数，请重新输入！"));
@@ -419,9 +431,11 @@ void TestCashiers::entryMeetsAccountRenamedOrDeleted()
     JournalBooks books(QDate(2004, 3, 15));
     books.addAccount(kAccount, QStringLiteral("银行"));
     books.addEntry(kAccount, 2004, 2, 1, 1, 100, 0);
-    createDelayTrigger(books);
+    createDelayTrigger();
     DelayedCashier cashier(delayed);
-    whileDelayedWrites(cashier);
+    whileDelayedWrites(cashier, books);
+    if (QTest::currentTestFailed())
+        return;
     const QString mine = outcomeOf([&] {
         if (other == "add")
             AddJournalEntry(paymentOf(kAccount, 3, 10), std::nullopt);
