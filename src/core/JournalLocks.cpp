@@ -68,7 +68,7 @@ void RetriedOnDeadlock(const std::function<void()>& write)
     } catch (const DbError& e) {
         if (!waitedInCircle(e))
             throw;
-        throw DbError(QStringLiteral("另一位出纳同时在改动同一批帐户，两次都没能保存，这次没有保存。请再试一次。"));
+        throw DbError(QStringLiteral("另一位出纳同时在改动这些帐户，这次没有保存。请再试一次。"));
     }
 }
 
