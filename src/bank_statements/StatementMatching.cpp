@@ -1,5 +1,6 @@
 #include "StatementMatching.h"
 
+#include "core/Announcements.h"
 #include "core/Balances.h"
 #include "core/Data_base.h"
 #include "core/JournalLocks.h"
@@ -224,6 +225,7 @@ int MatchMonth(const QString& unit, const QString& account, int year, int month,
         RunQuery(store);
     }
     t.commit();
+    Announce().journalWritten(unit, account);
     return int(pairs.size());
 }
 

@@ -1,5 +1,6 @@
 #include "ChequePosting.h"
 
+#include "core/Announcements.h"
 #include "core/Data_base.h"
 #include "core/JournalLocks.h"
 #include "journal/DoZhangCe.h"
@@ -61,6 +62,7 @@ PostingResult PostCheque(const ChequePosting& p)
     // Read and written in one transaction: a second posting cannot slip in between.
     Transaction transaction(DataModule1->ADOC);
     LockJournalMonths(p.unit, p.account, year, month);
+    RefuseUnlistedAccounts(p.unit, {p.account});
     if (ChequePosted(p.cheque)) {
         result.outcome = PostingOutcome::AlreadyPosted;
         return result;
@@ -98,6 +100,7 @@ PostingResult PostCheque(const ChequePosting& p)
     if (mark.execSql() != 1)
         throw DbError(QStringLiteral("要入帐的支票已不存在"));
     transaction.commit();
+    Announce().journalWritten(p.unit, p.account);
     result.voucher = row.voucher;
     return result;
 }

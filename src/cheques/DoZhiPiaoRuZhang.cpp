@@ -1,7 +1,6 @@
 #include "DoZhiPiaoRuZhang.h"
 
 #include "ChequePosting.h"
-#include "core/Announcements.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
 #include "journal/EntryFields.h"
@@ -118,7 +117,6 @@ void PostingDialog::confirm()
         MessageBox(QStringLiteral("余额为负数，不能入帐！"), title, MB_ICONEXCLAMATION);
         return;
     }
-    Announce().journalWritten(St.UnitName, bank);
     MessageBox(QStringLiteral("入帐成功！"), title, MB_ICONEXCLAMATION);
     accept();
 }

@@ -16,7 +16,10 @@ signals:
     void operatorSwitched();
     // The operation date changed (St.OperationDate and its parts).
     void operationDateChanged();
-    // A module other than the journal wrote a journal row of this account.
+    // A write of this account's journal committed: an entry added, changed,
+    // deleted or inserted, a cash receipt, a cheque posted, a statement
+    // matched, the account renamed (its old and new name) or deleted. Each
+    // writer says so once, after its commit.
     void journalWritten(const QString& unit, const QString& account);
     // Month closing marked a month's entries closed, or open again.
     void monthClosingMarked();

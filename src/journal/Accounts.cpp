@@ -1,6 +1,9 @@
 #include "Accounts.h"
 
+#include "core/Announcements.h"
+#include "core/BulkJournalLoad.h"
 #include "core/Data_base.h"
+#include "core/JournalLocks.h"
 #include "platform/Dataset.h"
 
 namespace {
@@ -30,6 +33,19 @@ void classStep(const QString& unit, const Account& account, qint64 self)
 }
 
 QString text(const QString& t) { return t.isNull() ? QStringLiteral("") : t; }
+
+QString nameOf(qint64 rowid)
+{
+    Dataset& q = *DataModule1->Other2;
+    q.setSql(QStringLiteral("select 科目名称 from 日记帐菜单 where rowid = :rowid"));
+    q.setParam(QStringLiteral("rowid"), rowid);
+    q.open();
+    const QString name = q.isEmpty() ? QString() : q.value(0).toString();
+    q.close();
+    return name;
+}
+
+const QString kAccountGone = QStringLiteral("另一位出纳刚刚更改或删除了这个帐户，这次没有保存。请按 F5 刷新！");
 
 }  // namespace
 
@@ -73,40 +89,59 @@ qint64 AddAccount(const QString& unit, const Account& account)
     return rowid;
 }
 
+// The account's rows move under the account's lock (a cashier's entry waits
+// and then finds the name gone), and with the month totals counted once at
+// the end rather than once per moved row.
 void ChangeAccount(const QString& unit, qint64 rowid, const Account& account)
 {
-    Transaction t(DataModule1->ADOC);
-    Dataset& q = *DataModule1->Other2;
-    q.setSql(QStringLiteral("select 科目名称 from 日记帐菜单 where rowid = :rowid"));
-    q.setParam(QStringLiteral("rowid"), rowid);
-    q.open();
-    if (q.isEmpty())
-        throw DbError(QStringLiteral("科目已不存在"));
-    const QString oldName = q.value(0).toString();
-    q.close();
+    QString oldName;
+    RetriedOnDeadlock([&] {
+        Transaction t(DataModule1->ADOC);
+        oldName = nameOf(rowid);
+        if (oldName.isNull())
+            throw DbError(QStringLiteral("科目已不存在"));
+        LockAccounts(unit, {oldName, account.name});
+        // Read again under the lock: another cashier may have renamed it while this one waited.
+        if (nameOf(rowid) != oldName)
+            throw DbError(kAccountGone);
 
-    classStep(unit, account, rowid);
-    run(QStringLiteral("update 日记帐菜单 set 单位名称 = :unit, 科目名称 = :name, 币种 = :currency,"
-                       " 备注 = :remark, 分类 = :cls where rowid = :rowid"),
-        {{QStringLiteral("unit"), unit}, {QStringLiteral("name"), text(account.name)},
-         {QStringLiteral("currency"), text(account.currency)}, {QStringLiteral("remark"), text(account.remark)},
-         {QStringLiteral("cls"), account.cls}, {QStringLiteral("rowid"), rowid}});
+        classStep(unit, account, rowid);
+        run(QStringLiteral("update 日记帐菜单 set 单位名称 = :unit, 科目名称 = :name, 币种 = :currency,"
+                           " 备注 = :remark, 分类 = :cls where rowid = :rowid"),
+            {{QStringLiteral("unit"), unit}, {QStringLiteral("name"), text(account.name)},
+             {QStringLiteral("currency"), text(account.currency)}, {QStringLiteral("remark"), text(account.remark)},
+             {QStringLiteral("cls"), account.cls}, {QStringLiteral("rowid"), rowid}});
+        if (account.name != oldName) {
+            BulkJournalLoad rows(DataModule1->ADOC);
+            for (const char* table : {"日记帐", "银行余额调节表", "银行对帐单", "对帐单格式"})
+                run(QStringLiteral("update %1 set 科目名称 = :new where 单位名称 = :unit and 科目名称 = :old")
+                        .arg(QString::fromUtf8(table)),
+                    {{QStringLiteral("new"), account.name}, {QStringLiteral("unit"), unit}, {QStringLiteral("old"), oldName}});
+            rows.finish();
+        }
+        t.commit();
+    });
     if (account.name != oldName)
-        for (const char* table : {"日记帐", "银行余额调节表", "银行对帐单", "对帐单格式"})
-            run(QStringLiteral("update %1 set 科目名称 = :new where 单位名称 = :unit and 科目名称 = :old")
-                    .arg(QString::fromUtf8(table)),
-                {{QStringLiteral("new"), account.name}, {QStringLiteral("unit"), unit}, {QStringLiteral("old"), oldName}});
-    t.commit();
+        Announce().journalWritten(unit, oldName);
+    Announce().journalWritten(unit, account.name);
 }
 
 void DeleteAccount(const QString& unit, const QString& name)
 {
-    Transaction t(DataModule1->ADOC);
-    const QVariantMap key{{QStringLiteral("unit"), unit}, {QStringLiteral("name"), name}};
-    run(QStringLiteral("delete from 日记帐菜单 where 单位名称 = :unit and 科目名称 = :name"), key);
-    run(QStringLiteral("delete from 日记帐 where 单位名称 = :unit and 科目名称 = :name"), key);
-    // The bank's statement of the account goes with it: its lines point at the entries just deleted.
-    run(QStringLiteral("delete from 银行对帐单 where 单位名称 = :unit and 科目名称 = :name"), key);
-    run(QStringLiteral("delete from 对帐单格式 where 单位名称 = :unit and 科目名称 = :name"), key);
-    t.commit();
+    RetriedOnDeadlock([&] {
+        Transaction t(DataModule1->ADOC);
+        LockAccounts(unit, {name});
+        const QVariantMap key{{QStringLiteral("unit"), unit}, {QStringLiteral("name"), name}};
+        run(QStringLiteral("delete from 日记帐菜单 where 单位名称 = :unit and 科目名称 = :name"), key);
+        {
+            BulkJournalLoad rows(DataModule1->ADOC);
+            run(QStringLiteral("delete from 日记帐 where 单位名称 = :unit and 科目名称 = :name"), key);
+            rows.finish();
+        }
+        // The bank's statement of the account goes with it: its lines point at the entries just deleted.
+        run(QStringLiteral("delete from 银行对帐单 where 单位名称 = :unit and 科目名称 = :name"), key);
+        run(QStringLiteral("delete from 对帐单格式 where 单位名称 = :unit and 科目名称 = :name"), key);
+        t.commit();
+    });
+    Announce().journalWritten(unit, name);
 }

@@ -1,7 +1,6 @@
 #include "DoJieZhang.h"
 
 #include "JournalRules.h"
-#include "core/Announcements.h"
 #include "platform/Dataset.h"
 #include "platform/Guard.h"
 #include "platform/MsgBox.h"
@@ -62,7 +61,6 @@ void MonthClosingDialog::shown()
 void MonthClosingDialog::markMonth(bool closed)
 {
     MarkMonthClosed(yearBox->currentText().toInt(), monthBox->currentText().toInt(), closed);
-    Announce().monthClosingMarked();
 }
 
 void MonthClosingDialog::closeMonth()

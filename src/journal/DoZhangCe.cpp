@@ -333,7 +333,7 @@ void JournalWindow::deleteRow()
     const int voucher = journal.value(QStringLiteral("凭证编号")).toInt();
     try {
         // The deletion and its renumbering hold together, checked again under the account's lock.
-        DeleteJournalEntry(St.UnitName, account, St.Year, St.Month, journal.bookmark().rowid);
+        DeleteJournalEntry(St.UnitName, account, St.Year, St.Month, journal.bookmark().rowid, RowShownIn(journal));
     } catch (const std::exception& e) {
         ReportError(e);
         accountChosen();

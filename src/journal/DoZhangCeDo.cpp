@@ -120,6 +120,7 @@ void EntryEditor::openChange(qint64 rowId, const QString& account)
     m_basicAccount = false;
     const int voucher = rows.value(QStringLiteral("凭证编号")).toInt();
     m_balanceCents = BalanceBeforeCents(St.UnitName, account, St.Year, St.Month, voucher);
+    m_rowAsShown = RowShownIn(rows);
 
     showNature(false);
     clearFields();
@@ -216,7 +217,7 @@ void EntryEditor::refuseNegative()
 void EntryEditor::changeEntry(qint64 newBalanceCents)
 {
     try {
-        ChangeJournalEntry(rowId(), typedRow(newBalanceCents));
+        ChangeJournalEntry(rowId(), typedRow(newBalanceCents), m_rowAsShown);
     } catch (const std::exception& e) {
         ReportError(e);
         emit saveFailed(rowId());

@@ -61,5 +61,7 @@ private:
     QString m_account;
     bool m_basicAccount = false;
     qint64 m_balanceCents = 0;
+    // The changed row as the journal window showed it when the editor opened.
+    std::optional<RowAsShown> m_rowAsShown;
 };
 using TForm12 = EntryEditor;  // the form number it is known by

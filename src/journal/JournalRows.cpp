@@ -1,11 +1,14 @@
 #include "JournalRows.h"
 
 #include "JournalRules.h"
+#include "core/Announcements.h"
 #include "core/Data_base.h"
 #include "core/JournalLocks.h"
 #include "core/Queries.h"
 #include "platform/Dataset.h"
 #include "platform/Format.h"
+
+#include <iterator>
 
 
 namespace {
@@ -13,14 +16,59 @@ namespace {
 // cashier wrote the account in between.
 const QString kChangedMeanwhile = QStringLiteral("另一位出纳刚刚改动了这个帐户，保存后余额会是负数，这次没有保存。请看过刷新后的帐再输入。");
 
-// Holds the account's months from the written one on (see LockJournalMonths)
-// and refuses a month that is closed by now: another cashier may have closed
-// it since the window read it.
+const QString kRowChanged = QStringLiteral("另一位出纳刚刚改动了这张凭证，这次没有保存。请按 F5 刷新后再改！");
+
+// The columns compared with the row as a window showed it.
+const char* const kShownColumns[] = {"单位名称", "科目名称", "年", "月", "日", "摘要", "借方", "贷方",
+                                     "方向", "凭证分类", "结算方式", "操作员", "日期", "备注"};
+
+// A column's value as compared: amounts in cents, the rest as text (an
+// older book's NULL as the writers' empty text).
+QVariant comparable(const char* column, const QVariant& value)
+{
+    if (qstrcmp(column, "借方") == 0 || qstrcmp(column, "贷方") == 0)
+        return ToCents(value);
+    return value.isNull() ? QStringLiteral("") : value.toString();
+}
+
+// Refuses, under the account's lock, a row that is gone or holds other
+// values than the window showed.
+void refuseChangedRow(qint64 rowid, const std::optional<RowAsShown>& shown)
+{
+    if (!shown)
+        return;
+    QStringList columns;
+    for (const char* c : kShownColumns)
+        columns << QString::fromUtf8(c);
+    Dataset& q = *DataModule1->Other2;
+    q.setSql(QStringLiteral("select %1 from 日记帐 where rowid = :rowid").arg(columns.join(QStringLiteral(", "))));
+    q.setParam(QStringLiteral("rowid"), rowid);
+    q.open();
+    bool same = !q.isEmpty();
+    for (int i = 0; same && i < int(std::size(kShownColumns)); ++i)
+        same = i < shown->values.size() && comparable(kShownColumns[i], q.value(columns[i])) == shown->values[i];
+    q.close();
+    if (!same)
+        throw DbError(kRowChanged);
+}
+
+// Holds the accounts (see LockJournalMonths), then refuses an account that
+// another cashier renamed or deleted meanwhile (its rows would be stored
+// under a name no account has) and a month that is closed by now: another
+// cashier may have closed it since the window read it.
 void lockOpenMonth(const QString& unit, const QStringList& accounts, int year, int month)
 {
     LockJournalMonths(unit, accounts, year, month);
+    RefuseUnlistedAccounts(unit, accounts);
     if (MonthClosed(unit, accounts.first(), year, month))
         throw DbError(QStringLiteral("另一位出纳刚刚结了本月的帐，本月已结帐不能操作！"));
+}
+
+// The one point where a committed journal write is told to the open windows.
+void announceWritten(const QString& unit, const QStringList& accounts)
+{
+    for (const QString& account : accounts)
+        Announce().journalWritten(unit, account);
 }
 
 // An empty text is stored as empty text, whether or not it was ever typed.
@@ -88,69 +136,104 @@ qint64 AppendEntry(const JournalRow& entry, const std::optional<QString>& cashAc
     return rowid;
 }
 
+void RefuseUnlistedAccounts(const QString& unit, const QStringList& accounts)
+{
+    for (const QString& account : accounts)
+        if (!ScalarOf(QStringLiteral("select exists (select 1 from 日记帐菜单 where 单位名称 = :unit and 科目名称 = :account)"),
+                      {{QStringLiteral("unit"), unit}, {QStringLiteral("account"), account}})
+                 .toBool())
+            throw DbError(QStringLiteral("另一位出纳刚刚更改或删除了帐户“%1”，这次没有保存。请按 F5 刷新！").arg(account));
+}
+
+RowAsShown RowShownIn(const Dataset& rows)
+{
+    RowAsShown shown;
+    for (const char* c : kShownColumns)
+        shown.values << comparable(c, rows.value(QString::fromUtf8(c)));
+    return shown;
+}
+
 AddedEntry AddJournalEntry(JournalRow entry, const std::optional<QString>& cashAccount)
 {
-    Transaction t(DataModule1->ADOC);
-    lockOpenMonth(entry.unit, cashAccount ? QStringList{entry.account, *cashAccount} : QStringList{entry.account}, entry.year,
-                  entry.month);
-    // After the month's last as it stands now, whatever number was proposed.
-    entry.voucher = NextVoucherNumber(entry.unit, entry.account, entry.year, entry.month);
-    const qint64 net = ToCents(StoredAmount(entry.debit)) - ToCents(StoredAmount(entry.credit));
-    const qint64 balance = AccountBalanceCents(entry.unit, entry.account) + net;
-    if (balance < 0 || !AddKeepsBalances(entry.unit, entry.account, entry.year, entry.month, net))
-        throw NegativeBalance();
-    entry.direction = DirectionFor(balance);
-    const qint64 rowid = AppendEntry(entry, cashAccount);
-    t.commit();
-    return {rowid, entry.voucher, balance};
+    const QStringList accounts = cashAccount ? QStringList{entry.account, *cashAccount} : QStringList{entry.account};
+    AddedEntry added{};
+    RetriedOnDeadlock([&] {
+        Transaction t(DataModule1->ADOC);
+        lockOpenMonth(entry.unit, accounts, entry.year, entry.month);
+        // After the month's last as it stands now, whatever number was proposed.
+        entry.voucher = NextVoucherNumber(entry.unit, entry.account, entry.year, entry.month);
+        const qint64 net = ToCents(StoredAmount(entry.debit)) - ToCents(StoredAmount(entry.credit));
+        const qint64 balance = AccountBalanceCents(entry.unit, entry.account) + net;
+        if (balance < 0 || !AddKeepsBalances(entry.unit, entry.account, entry.year, entry.month, net))
+            throw NegativeBalance();
+        entry.direction = DirectionFor(balance);
+        const qint64 rowid = AppendEntry(entry, cashAccount);
+        t.commit();
+        added = {rowid, entry.voucher, balance};
+    });
+    announceWritten(entry.unit, accounts);
+    return added;
 }
 
 qint64 InsertJournalEntry(const JournalRow& row)
 {
-    Transaction t(DataModule1->ADOC);
-    lockOpenMonth(row.unit, {row.account}, row.year, row.month);
-    // The number and the balances as they stand now, another cashier's writes included.
-    if (row.voucher < 1 || row.voucher > NextVoucherNumber(row.unit, row.account, row.year, row.month))
-        throw DbError(QStringLiteral("凭证编号超出范围，请重新输入！"));
-    const qint64 net = ToCents(StoredAmount(row.debit)) - ToCents(StoredAmount(row.credit));
-    if (AccountBalanceCents(row.unit, row.account) + net < 0
-        || !InsertKeepsBalances(row.unit, row.account, row.year, row.month, row.voucher, net))
-        throw DbError(kChangedMeanwhile);
-    // The gap and the new row hold together: a refused row leaves no gap.
-    OpenVoucherGap(row.unit, row.account, row.year, row.month, row.voucher);
-    const qint64 rowid = AppendJournalRow(row);
-    t.commit();
+    qint64 rowid = -1;
+    RetriedOnDeadlock([&] {
+        Transaction t(DataModule1->ADOC);
+        lockOpenMonth(row.unit, {row.account}, row.year, row.month);
+        // The number and the balances as they stand now, another cashier's writes included.
+        if (row.voucher < 1 || row.voucher > NextVoucherNumber(row.unit, row.account, row.year, row.month))
+            throw DbError(QStringLiteral("凭证编号超出范围，请重新输入！"));
+        const qint64 net = ToCents(StoredAmount(row.debit)) - ToCents(StoredAmount(row.credit));
+        if (AccountBalanceCents(row.unit, row.account) + net < 0
+            || !InsertKeepsBalances(row.unit, row.account, row.year, row.month, row.voucher, net))
+            throw DbError(kChangedMeanwhile);
+        // The gap and the new row hold together: a refused row leaves no gap.
+        OpenVoucherGap(row.unit, row.account, row.year, row.month, row.voucher);
+        rowid = AppendJournalRow(row);
+        t.commit();
+    });
+    announceWritten(row.unit, {row.account});
     return rowid;
 }
 
-void DeleteJournalEntry(const QString& unit, const QString& account, int year, int month, qint64 rowid)
+void DeleteJournalEntry(const QString& unit, const QString& account, int year, int month, qint64 rowid,
+                        const std::optional<RowAsShown>& shown)
 {
-    Transaction t(DataModule1->ADOC);
-    lockOpenMonth(unit, {account}, year, month);
-    // The number as it stands now: another cashier may have renumbered the month.
-    const QVariant voucher = ScalarOf(QStringLiteral("select 凭证编号 from 日记帐 where rowid = :rowid"),
-                                      {{QStringLiteral("rowid"), rowid}});
-    if (!voucher.isValid())
-        throw DbError(QStringLiteral("要删除的记录已不存在，可能已被另一位出纳删除。"));
-    if (!DeletionKeepsBalances(unit, account, rowid))
-        throw DbError(QStringLiteral("余额为负数，不能删除！"));
-    Dataset& q = *DataModule1->SqlUpdate;
-    q.setSql(QStringLiteral("delete from 日记帐 where rowid = :rowid"));
-    q.setParam(QStringLiteral("rowid"), rowid);
-    q.execSql();
-    CloseVoucherGap(unit, account, year, month, voucher.toInt());
-    t.commit();
+    RetriedOnDeadlock([&] {
+        Transaction t(DataModule1->ADOC);
+        lockOpenMonth(unit, {account}, year, month);
+        // The number as it stands now: another cashier may have renumbered the month.
+        const QVariant voucher = ScalarOf(QStringLiteral("select 凭证编号 from 日记帐 where rowid = :rowid"),
+                                          {{QStringLiteral("rowid"), rowid}});
+        if (!voucher.isValid())
+            throw DbError(QStringLiteral("要删除的记录已不存在，可能已被另一位出纳删除。"));
+        refuseChangedRow(rowid, shown);
+        if (!DeletionKeepsBalances(unit, account, rowid))
+            throw DbError(QStringLiteral("余额为负数，不能删除！"));
+        Dataset& q = *DataModule1->SqlUpdate;
+        q.setSql(QStringLiteral("delete from 日记帐 where rowid = :rowid"));
+        q.setParam(QStringLiteral("rowid"), rowid);
+        q.execSql();
+        CloseVoucherGap(unit, account, year, month, voucher.toInt());
+        t.commit();
+    });
+    announceWritten(unit, {account});
 }
 
-void ChangeJournalEntry(qint64 rowid, const JournalRow& row)
+void ChangeJournalEntry(qint64 rowid, const JournalRow& row, const std::optional<RowAsShown>& shown)
 {
-    Transaction t(DataModule1->ADOC);
-    lockOpenMonth(row.unit, {row.account}, row.year, row.month);
-    const qint64 net = ToCents(StoredAmount(row.debit)) - ToCents(StoredAmount(row.credit));
-    if (!ChangeKeepsBalances(row.unit, row.account, row.year, row.month, rowid, net))
-        throw DbError(kChangedMeanwhile);
-    ChangeJournalRow(rowid, row);
-    t.commit();
+    RetriedOnDeadlock([&] {
+        Transaction t(DataModule1->ADOC);
+        lockOpenMonth(row.unit, {row.account}, row.year, row.month);
+        refuseChangedRow(rowid, shown);
+        const qint64 net = ToCents(StoredAmount(row.debit)) - ToCents(StoredAmount(row.credit));
+        if (!ChangeKeepsBalances(row.unit, row.account, row.year, row.month, rowid, net))
+            throw DbError(kChangedMeanwhile);
+        ChangeJournalRow(rowid, row);
+        t.commit();
+    });
+    announceWritten(row.unit, {row.account});
 }
 
 void ChangeJournalRow(qint64 rowid, const JournalRow& row)

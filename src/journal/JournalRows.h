@@ -3,11 +3,15 @@
 // receipt, the insertion and the cheque posting all write through it, so
 // that every row is stored alike: names as typed ('' when empty, never
 // NULL), amounts rounded to whole cents by StoredAmount (an empty side is 0).
+// Each cashier's write holds its accounts (LockJournalMonths) and refuses an
+// account that another cashier renamed or deleted meanwhile, writing nothing.
 
 #include "platform/Dataset.h"
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 #include <optional>
 
 struct JournalRow {
@@ -42,6 +46,10 @@ std::optional<QString> CashAccountOf(const QString& unit);
 // Both are written or neither. Returns the entry's rowid.
 qint64 AppendEntry(const JournalRow& entry, const std::optional<QString>& cashAccount);
 
+// Refuses (DbError, nothing written) an account that is not in the unit's
+// list: another cashier renamed or deleted it. Call under the account's lock.
+void RefuseUnlistedAccounts(const QString& unit, const QStringList& accounts);
+
 // A write refused because a running balance of the account would fall below 0.
 class NegativeBalance : public DbError {
 public:
@@ -63,14 +71,29 @@ AddedEntry AddJournalEntry(JournalRow entry, const std::optional<QString>& cashA
 // moving up by one, checked under the account's lock. Returns its rowid.
 qint64 InsertJournalEntry(const JournalRow& row);
 
+// A journal row as a window showed it (what a change may write, and where
+// the row stands): a change or deletion given it checks, under the account's
+// lock, that the row still holds it, so that what another cashier saved
+// since the window read the row is never overwritten or dropped unseen.
+struct RowAsShown {
+    QVariantList values;
+};
+// The current row of a window's journal rows (a `select *` of 日记帐).
+RowAsShown RowShownIn(const Dataset& rows);
+
 // Deletes entry rowid of the account's month and closes its voucher gap,
 // checked under the account's lock. Throws DbError with the reason when the
-// entry is gone or a balance would fall below 0.
-void DeleteJournalEntry(const QString& unit, const QString& account, int year, int month, qint64 rowid);
+// entry is gone, was changed since `shown`, or a balance would fall below 0.
+void DeleteJournalEntry(const QString& unit, const QString& account, int year, int month, qint64 rowid,
+                        const std::optional<RowAsShown>& shown = std::nullopt);
 
 // Rewrites what a change of an entry may change: month, day, summary,
 // amounts, direction, the two names, operator, date and remark. Year, voucher
 // number, unit, account and the closed mark keep their values.
 void ChangeJournalRow(qint64 rowid, const JournalRow& row);
-// The cashier's change: ChangeJournalRow, checked again under the account's lock.
-void ChangeJournalEntry(qint64 rowid, const JournalRow& row);
+// The cashier's change: ChangeJournalRow, checked again under the account's
+// lock, and refused when the row no longer holds `shown`.
+void ChangeJournalEntry(qint64 rowid, const JournalRow& row, const std::optional<RowAsShown>& shown = std::nullopt);
+
+// Every write above that commits a transaction of its own announces
+// journalWritten for each account it wrote, once it has committed.

@@ -1,5 +1,6 @@
 #include "JournalRules.h"
 
+#include "core/Announcements.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
 #include "core/JournalLocks.h"
@@ -229,15 +230,20 @@ void OpenVoucherGap(const QString& unit, const QString& account, int year, int m
     shiftVouchers(unit, account, year, month, voucher, "+ 1");
 }
 
+// The mark changes no amount and no place, so the month totals' triggers do
+// not fire for it: the statement needs no bulk path.
 void MarkMonthClosed(int year, int month, bool closed)
 {
-    Transaction t(DataModule1->ADOC);
-    LockMonthForClosing(year, month);
-    Dataset& q = *DataModule1->SqlUpdate;
-    q.setSql(QStringLiteral("update 日记帐 set 结帐 = :closed where 年 = :year and 月 = :month"));
-    q.setParam(QStringLiteral("closed"), closed);
-    q.setParam(QStringLiteral("year"), year);
-    q.setParam(QStringLiteral("month"), month);
-    q.execSql();
-    t.commit();
+    RetriedOnDeadlock([&] {
+        Transaction t(DataModule1->ADOC);
+        LockMonthForClosing(year, month);
+        Dataset& q = *DataModule1->SqlUpdate;
+        q.setSql(QStringLiteral("update 日记帐 set 结帐 = :closed where 年 = :year and 月 = :month"));
+        q.setParam(QStringLiteral("closed"), closed);
+        q.setParam(QStringLiteral("year"), year);
+        q.setParam(QStringLiteral("month"), month);
+        q.execSql();
+        t.commit();
+    });
+    Announce().monthClosingMarked();
 }

@@ -1,6 +1,10 @@
 #include "Units.h"
 
+#include "core/BulkJournalLoad.h"
 #include "core/Data_base.h"
+#include "core/JournalLocks.h"
+#include "core/Queries.h"
+#include "core/SqlDialect.h"
 #include "platform/Dataset.h"
 
 #include <QStringList>
@@ -59,8 +63,21 @@ bool UnitHasBooks(const QString& name)
     return false;
 }
 
+// Every account of the unit is held first, as a cashier's write holds its
+// own; the journal rows move with the month totals counted once at the end.
 void RenameUnitBooks(const QString& oldName, const QString& newName)
 {
+    if (BooksOnServer()) {
+        QSqlQuery q = RunQuery(QStringLiteral("select 科目名称 from 日记帐菜单 where 单位名称 = ?"
+                                              " union select 科目名称 from 日记帐月计 where 单位名称 = ?"),
+                               {oldName, oldName});
+        QStringList accounts;
+        while (q.next())
+            accounts << q.value(0).toString();
+        q.finish();
+        LockAccounts(oldName, accounts);
+    }
+    BulkJournalLoad rows(DataModule1->ADOC);
     Dataset& update = *DataModule1->SqlUpdate;
     for (const char* table : kBookTables) {
         update.setSql(QStringLiteral("update %1 set 单位名称 = :new where 单位名称 = :old").arg(QString::fromUtf8(table)));
@@ -68,4 +85,5 @@ void RenameUnitBooks(const QString& oldName, const QString& newName)
         update.setParam(QStringLiteral("old"), oldName);
         update.execSql();
     }
+    rows.finish();
 }

@@ -12,7 +12,9 @@
 #include "daily_funds/DailyFundsDialog.h"
 #include "daily_funds/DailyFundsReport.h"
 #include "daily_funds/DailyFundsWindow.h"
+#include "journal/Accounts.h"
 #include "journal/JournalRows.h"
+#include "journal/JournalRules.h"
 #include "platform/Format.h"
 #include "platform/MsgBox.h"
 #include "shell/Startup.h"
@@ -75,6 +77,43 @@ void fillBooks(JournalBooks& books)
     withdrawal.direction = "借";
     AppendEntry(withdrawal, CashAccountOf(St.UnitName));
     books.addAccount("交行", "银行");
+}
+
+// Every cell of the window's lines, row by row.
+QStringList cellsOf(const DailyFundsWindow& window)
+{
+    QStringList cells;
+    for (int r = 0; r < window.linesGrid->rowCount(); ++r)
+        for (int c = 0; c < window.linesGrid->columnCount(); ++c)
+            cells << (window.linesGrid->item(r, c) ? window.linesGrid->item(r, c)->text() : QString());
+    return cells;
+}
+
+// A row of the operation date's month (2004-03-10) as the writers take it.
+JournalRow rowOn10th(const QString& account, int voucher, double debit, double credit)
+{
+    JournalRow row;
+    row.unit = St.UnitName;
+    row.account = account;
+    row.year = 2004;
+    row.month = 3;
+    row.day = 10;
+    row.date = QDate(2004, 3, 10);
+    row.voucher = voucher;
+    row.summary = QStringLiteral("另一窗口");
+    row.debit = debit;
+    row.credit = credit;
+    return row;
+}
+
+qint64 rowidOf(const QString& account, int voucher)
+{
+    QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC));
+    q.prepare("select rowid from 日记帐 where 单位名称 = ? and 科目名称 = ? and 年 = 2004 and 月 = 3 and 凭证编号 = ?");
+    q.addBindValue(St.UnitName);
+    q.addBindValue(account);
+    q.addBindValue(voucher);
+    return q.exec() && q.next() ? q.value(0).toLongLong() : -1;
 }
 
 // The figures of every account of the unit counted from its rows, the whole
@@ -141,6 +180,8 @@ private slots:
     void printedReportReadsBack();
     void reversedSpanRefused();
     void windowFollowsTheOperationDate();
+    void windowFollowsEveryJournalWriter_data();
+    void windowFollowsEveryJournalWriter();
 };
 
 // The machine's Chinese collation orders by pinyin, not by code point:
@@ -356,6 +397,59 @@ void TestDailyFunds::windowFollowsTheOperationDate()
     QCOMPARE(person.previews, 1);
     if (HavePdfToText())
         QVERIFY2(person.pages().value(0).text.contains("日期：2004-03-10"), qPrintable(person.pages().value(0).text));
+}
+
+// Each of the journal's writers, as the windows and other modules call it:
+// the open window follows by itself, without anyone announcing for it.
+void TestDailyFunds::windowFollowsEveryJournalWriter_data()
+{
+    QTest::addColumn<int>("writer");
+    QTest::newRow("新增") << 0;
+    QTest::newRow("更改") << 1;
+    QTest::newRow("删除") << 2;
+    QTest::newRow("插入") << 3;
+    QTest::newRow("提现和现金收入") << 4;
+    QTest::newRow("科目更名") << 5;
+    QTest::newRow("删除科目") << 6;
+}
+
+void TestDailyFunds::windowFollowsEveryJournalWriter()
+{
+    QFETCH(int, writer);
+    JournalBooks books;
+    fillBooks(books);
+    DailyFundsWindow window(QDate(2004, 3, 10), QDate(2004, 3, 10));
+    const QStringList before = cellsOf(window);
+    const qint64 payment = rowidOf("建行", 4);  // 999.99 paid on the 10th
+    QVERIFY(payment > 0);
+    switch (writer) {
+    case 0:
+        AddJournalEntry(rowOn10th("建行", 5, 12.34, 0), std::nullopt);
+        break;
+    case 1:
+        ChangeJournalEntry(payment, rowOn10th("建行", 4, 0, 500));
+        break;
+    case 2:
+        DeleteJournalEntry(St.UnitName, "建行", 2004, 3, payment);
+        break;
+    case 3:
+        InsertJournalEntry(rowOn10th("建行", 2, 3, 0));
+        break;
+    case 4:
+        AddJournalEntry(rowOn10th("工行", 4, 0, 20), CashAccountOf(St.UnitName));
+        break;
+    case 5:
+        ChangeAccount(St.UnitName, books.scalar("select rowid from 日记帐菜单 where 科目名称 = '建行'").toLongLong(),
+                      {"建设银行", "人民币", "", "银行"});
+        break;
+    case 6:
+        DeleteAccount(St.UnitName, "建行");
+        break;
+    }
+    // What a window opened now shows, and the write changed it.
+    const DailyFundsWindow fresh(QDate(2004, 3, 10), QDate(2004, 3, 10));
+    QVERIFY(cellsOf(fresh) != before);
+    QCOMPARE(cellsOf(window), cellsOf(fresh));
 }
 
 QTEST_MAIN(TestDailyFunds)

@@ -1,22 +1,30 @@
 // Several cashiers on one server book: processes writing the same account
 // and month at once through the journal's writers, and what the book holds
-// afterwards.
+// afterwards. The races of two writes are made certain by a delay: a
+// trigger of the test's own sleeps before the commit of every write to
+// 日记帐 made by a session that asked for it (sgb_test.delay), so that the
+// other cashier's write falls in between.
 #include "JournalFixture.h"
 #include "TestSupport.h"
 
 #include "core/Data_base.h"
+#include "journal/Accounts.h"
 #include "journal/JournalRows.h"
 #include "journal/JournalRules.h"
 #include "platform/Desktop.h"
 #include "platform/Format.h"
 
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+#include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -103,6 +111,169 @@ int closeMarch(int rows)
     return 0;
 }
 
+// The seconds a delayed cashier's write waits before its commit.
+const char* kDelay = "1.5";
+
+// The test's trigger: a write to 日记帐 by a session that set sgb_test.delay
+// sleeps that long, inside its transaction, holding whatever it holds.
+// (Statements that define things cannot be prepared: run as they are.)
+void createDelayTrigger()
+{
+    QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC));
+    for (const char* sql :
+         {"create or replace function 测试_延迟() returns trigger language plpgsql as $$ begin"
+          " perform pg_sleep(coalesce(nullif(current_setting('sgb_test.delay', true), ''), '0')::float8);"
+          " return null; end $$",
+          "create trigger 测试_延迟 after insert or update or delete on 日记帐"
+          " for each statement execute function 测试_延迟()"})
+        QVERIFY2(q.exec(QString::fromUtf8(sql)), qPrintable(q.lastError().text()));
+}
+
+JournalRow paymentOf(const QString& account, int month, double amount)
+{
+    JournalRow row;
+    row.unit = kUnit;
+    row.account = account;
+    row.year = 2004;
+    row.month = month;
+    row.day = month == 2 ? 20 : 1;
+    row.date = QDate(2004, month, row.day);
+    row.voucher = 1;
+    row.summary = QStringLiteral("付款");
+    row.credit = amount;
+    return row;
+}
+
+// What the test's own process (the other cashier) did: "stored" or "refused: why".
+QString outcomeOf(const std::function<void()>& write)
+{
+    try {
+        write();
+        return QStringLiteral("stored");
+    } catch (const DbError& e) {
+        return QStringLiteral("refused: ") + e.text();
+    }
+}
+
+// The delayed cashier: one write, its commit held back by the trigger, or a
+// change of a row read before the other cashier changed it. Says on its
+// output when it starts writing ("writing"), or when it has read the row
+// ("read", then waits for a line on its input), then how the write ended.
+int writeDelayed(const QString& what, int month)
+{
+    QTemporaryDir folder;
+    TDataModule1* dm = openServerBooks(folder);
+    if (!dm)
+        return 2;
+    QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC));
+    if (!q.exec(QStringLiteral("set sgb_test.delay = '%1'").arg(QLatin1String(kDelay))))
+        return 3;
+    auto say = [](const QString& line) {
+        std::fputs(qPrintable(line + '\n'), stdout);
+        std::fflush(stdout);
+    };
+    std::function<void()> write;
+    if (what == "add") {
+        write = [month] { AddJournalEntry(paymentOf(kAccount, month, 80), std::nullopt); };
+    } else if (what == "rename") {
+        const qint64 rowid = AccountRowid(kUnit, kAccount);
+        write = [rowid] { ChangeAccount(kUnit, rowid, {QStringLiteral("工商银行"), QStringLiteral("人民币"), {}, QStringLiteral("银行")}); };
+    } else if (what == "delete-account") {
+        write = [] { DeleteAccount(kUnit, kAccount); };
+    } else {
+        // The month as the journal window reads it, and its first row as shown.
+        if (!q.exec(QStringLiteral("set sgb_test.delay = '0'")))
+            return 3;
+        Dataset& rows = *DataModule1->ZhangCe;
+        rows.setSql(QStringLiteral("select * from 日记帐 where 单位名称 = :unit and 科目名称 = :account and 年 = 2004"
+                                   " and 月 = 3 order by 凭证编号"));
+        rows.setParam(QStringLiteral("unit"), QString::fromUtf8(kUnit));
+        rows.setParam(QStringLiteral("account"), QString::fromUtf8(kAccount));
+        rows.open();
+        const qint64 rowid = rows.bookmark().rowid;
+        const RowAsShown shown = RowShownIn(rows);
+        JournalRow changed = paymentOf(kAccount, 3, 0);
+        changed.summary = rows.value(QStringLiteral("摘要")).toString();
+        changed.debit = 222;
+        say(QStringLiteral("read"));
+        char line[16];
+        if (!std::fgets(line, sizeof line, stdin))
+            return 4;
+        if (what == "change")
+            write = [=] { ChangeJournalEntry(rowid, changed, shown); };
+        else
+            write = [=] { DeleteJournalEntry(kUnit, kAccount, 2004, 3, rowid, shown); };
+    }
+    say(QStringLiteral("writing"));
+    say(outcomeOf(write));
+    delete dm;
+    return 0;
+}
+
+// A delayed cashier process of this test program.
+class DelayedCashier {
+public:
+    DelayedCashier(const QString& what, int month = 3)
+    {
+        m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--delayed"), what, QString::number(month)});
+    }
+    // Waits for the line; false when the process ended or said something else.
+    bool waitFor(const QString& line)
+    {
+        while (!m_process.canReadLine())
+            if (!m_process.waitForReadyRead(30000))
+                return false;
+        return QString::fromUtf8(m_process.readLine()).trimmed() == line;
+    }
+    void tell(const QByteArray& line) { m_process.write(line + '\n'); }
+    // Its last line, once it has ended.
+    QString outcome()
+    {
+        m_process.waitForFinished(60000);
+        const QStringList lines = QString::fromUtf8(m_process.readAllStandardOutput()).trimmed().split('\n');
+        return m_process.exitCode() == 0 ? lines.last() : QStringLiteral("exit %1").arg(m_process.exitCode());
+    }
+
+private:
+    QProcess m_process;
+};
+
+// A delayed cashier's write is under way, asleep before its commit in the
+// test's trigger, when the test's own write starts.
+void whileDelayedWrites(DelayedCashier& cashier, JournalBooks& books)
+{
+    QVERIFY(cashier.waitFor(QStringLiteral("writing")));
+    for (int tries = 0; tries < 1500; ++tries) {
+        if (books.scalar("select count(*) from pg_stat_activity where wait_event = 'PgSleep'").toInt() > 0)
+            return;
+        QThread::msleep(20);
+    }
+    QFAIL("the delayed cashier's write never reached the delay");
+}
+
+// Journal rows under a name that no account of their unit has.
+int rowsWithoutAccount(JournalBooks& books)
+{
+    return books.scalar("select count(*) from 日记帐 j where not exists (select 1 from 日记帐菜单 m"
+                        " where m.单位名称 = j.单位名称 and m.科目名称 = j.科目名称)")
+        .toInt();
+}
+
+// The lowest running balance of every account, in the journal's order, in cents.
+qint64 lowestBalance()
+{
+    QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC));
+    q.exec("select 科目名称, 借方, 贷方 from 日记帐 order by 单位名称, 科目名称, 年, 月, 凭证编号, rowid");
+    QMap<QString, qint64> balance;
+    qint64 lowest = 0;
+    while (q.next()) {
+        qint64& b = balance[q.value(0).toString()];
+        b += ToCents(q.value(1)) - ToCents(q.value(2));
+        lowest = std::min(lowest, b);
+    }
+    return lowest;
+}
+
 // Starts the processes and waits until each has ended well.
 void runAll(QObject* parent, const QList<QStringList>& arguments)
 {
@@ -156,6 +327,12 @@ private slots:
     void cashiersWritingAtOnceKeepTheBookWhole_data();
     void cashiersWritingAtOnceKeepTheBookWhole();
     void monthClosedWhileCashiersWrite();
+    void paymentsInTwoMonthsKeepTheBalance_data();
+    void paymentsInTwoMonthsKeepTheBalance();
+    void entryMeetsAccountRenamedOrDeleted_data();
+    void entryMeetsAccountRenamedOrDeleted();
+    void staleChangeIsRefused_data();
+    void staleChangeIsRefused();
 };
 
 void TestCashiers::initTestCase()
@@ -204,8 +381,117 @@ void TestCashiers::monthClosedWhileCashiersWrite()
     checkBookWhole(books, 2);
 }
 
+// 100.00 in February; one cashier pays 80.00 in one month, its commit held
+// back, while the other pays 80.00 in the other: the second write waits for
+// the first and is refused, whichever month comes first.
+void TestCashiers::paymentsInTwoMonthsKeepTheBalance_data()
+{
+    QTest::addColumn<int>("delayedMonth");
+    QTest::addColumn<int>("otherMonth");
+    QTest::newRow("March first, then February") << 3 << 2;
+    QTest::newRow("February first, then March") << 2 << 3;
+}
+
+void TestCashiers::paymentsInTwoMonthsKeepTheBalance()
+{
+    QFETCH(int, delayedMonth);
+    QFETCH(int, otherMonth);
+    JournalBooks books(QDate(2004, 3, 15));
+    books.addAccount(kAccount, QStringLiteral("银行"));
+    books.addEntry(kAccount, 2004, 2, 1, 1, 100, 0);
+    createDelayTrigger();
+    DelayedCashier delayed(QStringLiteral("add"), delayedMonth);
+    whileDelayedWrites(delayed, books);
+    if (QTest::currentTestFailed())
+        return;
+    const QString mine = outcomeOf([&] { AddJournalEntry(paymentOf(kAccount, otherMonth, 80), std::nullopt); });
+    QCOMPARE(delayed.outcome(), QStringLiteral("stored"));
+    QCOMPARE(mine, QStringLiteral("refused: 余额为负数，请重新输入！"));
+    QCOMPARE(lowestBalance(), 0);
+    CompareTotalsWithRows();
+}
+
+// An entry and a rename or deletion of its account at once, either delayed:
+// no row ends under a name that no account has; an entry that comes second
+// is refused with the reason, one that came first moves or goes with its account.
+void TestCashiers::entryMeetsAccountRenamedOrDeleted_data()
+{
+    QTest::addColumn<QString>("delayed");
+    QTest::addColumn<QString>("other");
+    QTest::newRow("entry, then rename") << "add" << "rename";
+    QTest::newRow("entry, then deletion") << "add" << "delete-account";
+    QTest::newRow("rename, then entry") << "rename" << "add";
+    QTest::newRow("deletion, then entry") << "delete-account" << "add";
+}
+
+void TestCashiers::entryMeetsAccountRenamedOrDeleted()
+{
+    QFETCH(QString, delayed);
+    QFETCH(QString, other);
+    JournalBooks books(QDate(2004, 3, 15));
+    books.addAccount(kAccount, QStringLiteral("银行"));
+    books.addEntry(kAccount, 2004, 2, 1, 1, 100, 0);
+    createDelayTrigger();
+    DelayedCashier cashier(delayed);
+    whileDelayedWrites(cashier, books);
+    if (QTest::currentTestFailed())
+        return;
+    const QString mine = outcomeOf([&] {
+        if (other == "add")
+            AddJournalEntry(paymentOf(kAccount, 3, 10), std::nullopt);
+        else if (other == "rename")
+            ChangeAccount(kUnit, AccountRowid(kUnit, kAccount), {QStringLiteral("工商银行"), QStringLiteral("人民币"), {}, QStringLiteral("银行")});
+        else
+            DeleteAccount(kUnit, kAccount);
+    });
+    QCOMPARE(cashier.outcome(), QStringLiteral("stored"));
+    QCOMPARE(rowsWithoutAccount(books), 0);
+    if (other == "add")
+        QVERIFY2(mine.startsWith(QStringLiteral("refused: 另一位出纳刚刚更改或删除了帐户")), qPrintable(mine));
+    else
+        QCOMPARE(mine, QStringLiteral("stored"));
+    // The delayed entry went with its account: renamed, or deleted.
+    const int expectedRows = delayed == "add" && other == "rename" ? 2 : delayed == "rename" ? 1 : 0;
+    QCOMPARE(books.scalar("select count(*) from 日记帐").toInt(), expectedRows);
+    CompareTotalsWithRows();
+}
+
+// Both cashiers show March; one changes the first row's 摘要 and saves; the
+// other, with the month as it read it before, changes that row's amount or
+// deletes it: refused, and the first cashier's change stays.
+void TestCashiers::staleChangeIsRefused_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("更改") << "change";
+    QTest::newRow("删除") << "delete";
+}
+
+void TestCashiers::staleChangeIsRefused()
+{
+    QFETCH(QString, what);
+    JournalBooks books(QDate(2004, 3, 15));
+    books.addAccount(kAccount, QStringLiteral("银行"));
+    books.addEntry(kAccount, 2004, 2, 1, 1, 1000, 0);
+    const qint64 first = books.addEntry(kAccount, 2004, 3, 2, 1, 0, 100);
+    books.addEntry(kAccount, 2004, 3, 3, 2, 50, 0);
+    DelayedCashier cashier(what);
+    QVERIFY(cashier.waitFor(QStringLiteral("read")));
+    JournalRow mine = paymentOf(kAccount, 3, 100);
+    mine.summary = QStringLiteral("A 改过的摘要");
+    QCOMPARE(outcomeOf([&] { ChangeJournalEntry(first, mine); }), QStringLiteral("stored"));
+    cashier.tell("go");
+    QCOMPARE(cashier.outcome(), QStringLiteral("refused: 另一位出纳刚刚改动了这张凭证，这次没有保存。请按 F5 刷新后再改！"));
+    QCOMPARE(books.scalar("select 摘要 from 日记帐 where rowid = ?", {first}).toString(), mine.summary);
+    QCOMPARE(books.scalar("select count(*) from 日记帐 where 年 = 2004 and 月 = 3").toInt(), 2);
+    QCOMPARE(ToCents(books.scalar("select 贷方 from 日记帐 where rowid = ?", {first})), 10000);
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 4 && qstrcmp(argv[1], "--delayed") == 0) {
+        QApplication app(argc, argv);
+        return writeDelayed(QString::fromUtf8(argv[2]), atoi(argv[3]));
+    }
     if (argc == 4 && qstrcmp(argv[1], "--cashier") == 0) {
         QApplication app(argc, argv);
         return writeAsCashier(atoi(argv[2]), atoi(argv[3]));
