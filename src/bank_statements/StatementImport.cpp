@@ -56,7 +56,8 @@ bool hasTotalMark(const StatementRow& row)
 {
     static const QStringList marks = {QStringLiteral("合计"), QStringLiteral("总计"), QStringLiteral("本页合计"),
                                       QStringLiteral("本期合计"), QStringLiteral("本月合计"), QStringLiteral("本页小计"),
-                                      QStringLiteral("小计"), QStringLiteral("累计"), QStringLiteral("本期发生额合计")};
+                                      QStringLiteral("小计"), QStringLiteral("累计"), QStringLiteral("本期发生额合计"),
+                                      QStringLiteral("本月累计"), QStringLiteral("本年累计"), QStringLiteral("本期累计")};
     for (const StatementCell& cell : row) {
         if (cell.isNumber || cell.text.isEmpty() || cell.text.at(0).isDigit())
             continue;  // dates and amounts, nearly every cell of a line

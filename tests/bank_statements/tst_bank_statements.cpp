@@ -1027,14 +1027,14 @@ void TestBankStatements::upgradeClearsMatchesOfGoneEntries()
     MatchingBooks books;
     ImportStatementLines(St.UnitName, kAccount, linesOf(ParseCsv(QString::fromUtf8(kMarch))).lines);
     MatchMonth(St.UnitName, kAccount, 2004, 3, 5);
-    if (BooksOnServer()) {
-        books.exec("drop trigger 银行对帐单_日记帐行_删除 on 日记帐");
-        books.exec("drop function 银行对帐单_日记帐行_删除()");
-        books.exec("update 帐簿版本 set 版本 = 5");
-    } else {
-        books.exec("drop trigger 银行对帐单_日记帐行_删除");
-        books.exec("pragma user_version = 5");
-    }
+    QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC));
+    for (const char* sql : BooksOnServer() ? QList<const char*>{"drop trigger 银行对帐单_日记帐行_删除 on 日记帐",
+                                                                 "drop function 银行对帐单_日记帐行_删除()",
+                                                                 "update 帐簿版本 set 版本 = 5"}
+                                           : QList<const char*>{"drop trigger 银行对帐单_日记帐行_删除",
+                                                                 "pragma user_version = 5"})
+        QVERIFY2(q.exec(QString::fromUtf8(sql)), sql);
+    q.finish();
     // 货款's entry deleted by version 5; 租金's rowid taken by an entry of other money.
     books.exec("delete from 日记帐 where rowid = ?", {books.rows[1]});
     books.exec("update 银行对帐单 set 日记帐行 = ? where 流水号 = 'M03'", {books.rows[9]});

@@ -19,6 +19,8 @@
 #include <QDateTime>
 #include <QProcess>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
@@ -156,11 +158,12 @@ QString runCashiers(const QList<QStringList>& arguments)
 }
 
 // A delay in every write of `table`, inside its transaction.
-void slowWrites(TestBooks& books, const QString& table, const QString& event)
+void slowWrites(const QString& table, const QString& event)
 {
-    books.exec(QStringLiteral("create or replace function 慢写() returns trigger language plpgsql as $$"
-                              " begin perform pg_sleep(0.03); return null; end $$"));
-    books.exec(QStringLiteral("create trigger 慢写 after %1 on %2 for each row execute function 慢写()").arg(event, table));
+    QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC));
+    QVERIFY(q.exec(QStringLiteral("create or replace function 慢写() returns trigger language plpgsql as $$"
+                                  " begin perform pg_sleep(0.03); return null; end $$")));
+    QVERIFY(q.exec(QStringLiteral("create trigger 慢写 after %1 on %2 for each row execute function 慢写()").arg(event, table)));
 }
 
 qint64 goSoon() { return QDateTime::currentMSecsSinceEpoch() + 2500; }
@@ -186,7 +189,7 @@ void TestStatementCashiers::itemsAddedAtOnceTakeNumbersOnce()
 {
     JournalBooks books;
     books.addAccount(kAccount, QStringLiteral("银行"));
-    slowWrites(books, QStringLiteral("银行余额调节表"), QStringLiteral("insert"));
+    slowWrites(QStringLiteral("银行余额调节表"), QStringLiteral("insert"));
     const int each = 10;
     const QString go = QString::number(goSoon());
     QCOMPARE(runCashiers({{"--add-items", go, QString::number(each)}, {"--add-items", go, QString::number(each)}}),
@@ -219,7 +222,7 @@ void TestStatementCashiers::matchesByHandAtOnceHoldOnce()
         }
     }
     QCOMPARE(ImportStatementLines(kUnit, kAccount, lines).imported, 2 * kPairs);
-    slowWrites(books, QStringLiteral("银行对帐单"), QStringLiteral("update of 日记帐行"));
+    slowWrites(QStringLiteral("银行对帐单"), QStringLiteral("update of 日记帐行"));
 
     const QString go = QString::number(goSoon());
     const QString out = runCashiers({{"--match", go, "1"}, {"--match", go, "2"}});

@@ -3,12 +3,13 @@
 -- cheque's 入帐行 is cleared. Matches that no longer hold (the entry gone, or
 -- of other money now) are cleared as the book file's upgrade clears them.
 
-create function 银行对帐单_日记帐行_删除() returns trigger
+create or replace function 银行对帐单_日记帐行_删除() returns trigger
 language plpgsql as $$
 begin
   update 银行对帐单 set 日记帐行 = null where 日记帐行 = old.rowid;
   return null;
 end $$;
+drop trigger if exists 银行对帐单_日记帐行_删除 on 日记帐;
 create trigger 银行对帐单_日记帐行_删除 after delete on 日记帐
   for each row execute function 银行对帐单_日记帐行_删除();
 
