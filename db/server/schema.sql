@@ -314,6 +314,17 @@ end $$;
 create trigger 支票管理_入帐行_删除 after delete on 日记帐
   for each row execute function 支票管理_入帐行_删除();
 
+-- A statement line's match goes with its journal entry: deleting the entry
+-- clears the match.
+create function 银行对帐单_日记帐行_删除() returns trigger
+language plpgsql as $$
+begin
+  update 银行对帐单 set 日记帐行 = null where 日记帐行 = old.rowid;
+  return null;
+end $$;
+create trigger 银行对帐单_日记帐行_删除 after delete on 日记帐
+  for each row execute function 银行对帐单_日记帐行_删除();
+
 create index ix_日记帐_月 on 日记帐 (单位名称, 科目名称, 年, 月, 凭证编号, 日, 借方, 贷方);
 create index ix_日记帐_余额 on 日记帐 (单位名称, 科目名称, 日期, 借方, 贷方);
 create index ix_日记帐_结帐 on 日记帐 (年, 月);
@@ -383,4 +394,4 @@ insert into 网格 (Name, Numbers, Size) values ('支票查找', 8, 150);
 
 -- The book's version, as the single-user book keeps it in its header.
 create table 帐簿版本 (版本 integer not null);
-insert into 帐簿版本 (版本) values (5);
+insert into 帐簿版本 (版本) values (6);

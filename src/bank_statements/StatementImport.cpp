@@ -6,6 +6,7 @@
 #include "platform/Dataset.h"
 #include "platform/Format.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
@@ -48,11 +49,15 @@ QString bareHeading(const QString& text)
     return t;
 }
 
-bool isTotalRow(const StatementRow& row)
+// Whether a cell of the row names it a total (合计, 小计, 累计 …). Such a row
+// is a total only when it has no date or its amounts do not follow from the
+// lines above (see ReadStatementLines): a 摘要 may start with the same words.
+bool hasTotalMark(const StatementRow& row)
 {
     static const QStringList marks = {QStringLiteral("合计"), QStringLiteral("总计"), QStringLiteral("本页合计"),
                                       QStringLiteral("本期合计"), QStringLiteral("本月合计"), QStringLiteral("本页小计"),
-                                      QStringLiteral("小计"), QStringLiteral("累计"), QStringLiteral("本期发生额合计")};
+                                      QStringLiteral("小计"), QStringLiteral("累计"), QStringLiteral("本期发生额合计"),
+                                      QStringLiteral("本月累计"), QStringLiteral("本年累计"), QStringLiteral("本期累计")};
     for (const StatementCell& cell : row) {
         if (cell.isNumber || cell.text.isEmpty() || cell.text.at(0).isDigit())
             continue;  // dates and amounts, nearly every cell of a line
@@ -62,6 +67,28 @@ bool isTotalRow(const StatementRow& row)
                 return true;
     }
     return false;
+}
+
+// The receipts and payments of the lines read so far, as the file writes them.
+struct RunningSums {
+    qint64 received = 0, paid = 0;
+    void add(qint64 r, qint64 p) { received += r, paid += p; }
+    bool equal(qint64 r, qint64 p) const { return received == r && paid == p; }
+};
+
+// Whether a dated row named like a total is one: its balance does not follow
+// from the line above it (either way round: a statement may be written newest
+// first), or, without balances to tell, its amounts are the sums of the lines
+// above, since the last total row or since the first line.
+bool datedTotal(const StatementLine& row, const qint64 amounts[2], const StatementLine* above,
+                const RunningSums& sinceTotal, const RunningSums& sinceStart)
+{
+    if (row.balanceCents && above && above->balanceCents) {
+        const bool forward = *above->balanceCents + row.receivedCents - row.paidCents == *row.balanceCents;
+        const bool backward = *row.balanceCents + above->receivedCents - above->paidCents == *above->balanceCents;
+        return !forward && !backward;
+    }
+    return sinceTotal.equal(amounts[0], amounts[1]) || sinceStart.equal(amounts[0], amounts[1]);
 }
 
 QString cellText(const StatementRow& row, int column)
@@ -263,10 +290,13 @@ StatementLines ReadStatementLines(const StatementTable& table, const ColumnMappi
                                 f == StatementField::Date ? QStringLiteral("日期") : QStringLiteral("金额"));
         return result;
     };
+    RunningSums sinceTotal, sinceStart;
     for (int r = mapping.headerRow + 1; r < table.rows.size(); ++r) {
         const StatementRow& row = table.rows.at(r);
-        if (isTotalRow(row)) {
+        const bool totalMark = hasTotalMark(row);
+        if (totalMark && !ParseStatementDate(*cellAt(row, mapping[StatementField::Date])).isValid()) {
             ++result.totalRows;
+            sinceTotal = {};
             continue;
         }
         const QString dateText = cellText(row, mapping[StatementField::Date]);
@@ -322,6 +352,14 @@ StatementLines ReadStatementLines(const StatementTable& table, const ColumnMappi
         line.counterName = cellText(row, mapping[StatementField::CounterName]).left(125);
         line.counterAccount = cellText(row, mapping[StatementField::CounterAccount]).left(125);
         line.serial = cellText(row, mapping[StatementField::Serial]).left(125);
+        if (totalMark && datedTotal(line, amounts, result.lines.isEmpty() ? nullptr : &result.lines.constLast(),
+                                    sinceTotal, sinceStart)) {
+            ++result.totalRows;
+            sinceTotal = {};
+            continue;
+        }
+        sinceTotal.add(amounts[0], amounts[1]);
+        sinceStart.add(amounts[0], amounts[1]);
         result.lines << line;
     }
     if (result.lines.size() > 1 && result.lines.constFirst().date > result.lines.constLast().date)
@@ -402,8 +440,11 @@ ImportCount ImportStatementLines(const QString& unit, const QString& account, co
     // finds the first's lines there, and numbers after them.
     LockNumbering(QStringLiteral("银行对帐单/%1/%2").arg(unit, account));
 
-    // What the account's statement already holds over the file's days.
-    QSet<QString> keys, serials;
+    // What the account's statement already holds over the file's days, to be
+    // found again: each stored line stands for one line of the file at most.
+    QHash<QString, int> storedSerials;             // 流水号 -> stored lines
+    QHash<QString, QStringList> keysOfSerial;      // 流水号 -> the keys of those lines
+    QHash<QString, int> keysWithSerial, keysWithout;  // key -> stored lines with, without a 流水号
     {
         QSqlQuery q = PreparedQuery(QStringLiteral("select 日期, 收入, 支出, 余额, 流水号 from 银行对帐单 where 单位名称 = :unit"
                                               " and 科目名称 = :account and 日期 between :first and :last"));
@@ -416,11 +457,44 @@ ImportCount ImportStatementLines(const QString& unit, const QString& account, co
             std::optional<qint64> balance;
             if (!q.value(3).isNull())
                 balance = ToCents(q.value(3));
-            keys.insert(lineKey(q.value(0).toString(), ToCents(q.value(1)), ToCents(q.value(2)), balance));
-            if (!q.value(4).toString().isEmpty())
-                serials.insert(q.value(4).toString());
+            const QString key = lineKey(q.value(0).toString(), ToCents(q.value(1)), ToCents(q.value(2)), balance);
+            const QString serial = q.value(4).toString();
+            if (serial.isEmpty()) {
+                ++keysWithout[key];
+            } else {
+                ++keysWithSerial[key];
+                ++storedSerials[serial];
+                keysOfSerial[serial] << key;
+            }
         }
     }
+    auto take = [](QHash<QString, int>& counts, const QString& key) {
+        auto it = counts.find(key);
+        if (it == counts.end() || *it == 0)
+            return false;
+        --*it;
+        return true;
+    };
+    // Which lines of the file are stored already: first those whose 流水号 is;
+    // then those with a 流水号 that is not, by a stored line without one
+    // (another 流水号 is another line); then those without, by any stored line.
+    QVector<bool> stored(lines.size(), false);
+    QVector<QString> keyOf(lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        const StatementLine& l = lines.at(i);
+        keyOf[i] = lineKey(l.date.toString(Qt::ISODate), l.receivedCents, l.paidCents, l.balanceCents);
+        if (!l.serial.isEmpty() && take(storedSerials, l.serial)) {
+            stored[i] = true;
+            take(keysWithSerial, keysOfSerial[l.serial].takeFirst());
+        }
+    }
+    for (int i = 0; i < lines.size(); ++i)
+        if (!stored[i] && !lines.at(i).serial.isEmpty())
+            stored[i] = take(keysWithout, keyOf.at(i));
+    for (int i = 0; i < lines.size(); ++i)
+        if (!stored[i] && lines.at(i).serial.isEmpty())
+            stored[i] = take(keysWithout, keyOf.at(i)) || take(keysWithSerial, keyOf.at(i));
+
     QMap<QPair<int, int>, int> nextLine;  // (year, month) -> 行号 of the next line
     QSqlQuery maxLine = PreparedQuery(QStringLiteral("select max(行号) from 银行对帐单 where 单位名称 = :unit"
                                                 " and 科目名称 = :account and 年 = :year and 月 = :month"));
@@ -428,13 +502,13 @@ ImportCount ImportStatementLines(const QString& unit, const QString& account, co
         "insert into 银行对帐单 (单位名称, 科目名称, 年, 月, 行号, 日期, 摘要, 收入, 支出, 余额, 对方户名, 对方帐号, 流水号)"
         " values (:unit, :account, :year, :month, :line, :date, :summary, :received, :paid, :balance, :name,"
         " :counter, :serial)"));
-    for (const StatementLine& l : lines) {
-        const QString date = l.date.toString(Qt::ISODate);
-        const QString key = lineKey(date, l.receivedCents, l.paidCents, l.balanceCents);
-        if (keys.contains(key) || (!l.serial.isEmpty() && serials.contains(l.serial))) {
+    for (int i = 0; i < lines.size(); ++i) {
+        const StatementLine& l = lines.at(i);
+        if (stored.at(i)) {
             ++count.skipped;
             continue;
         }
+        const QString date = l.date.toString(Qt::ISODate);
         const QPair<int, int> month(l.date.year(), l.date.month());
         auto it = nextLine.find(month);
         if (it == nextLine.end()) {
@@ -461,9 +535,6 @@ ImportCount ImportStatementLines(const QString& unit, const QString& account, co
         insert.bindValue(QStringLiteral(":counter"), l.counterAccount);
         insert.bindValue(QStringLiteral(":serial"), l.serial);
         RunQuery(insert);
-        keys.insert(key);
-        if (!l.serial.isEmpty())
-            serials.insert(l.serial);
         ++count.imported;
     }
     t.commit();

@@ -71,8 +71,10 @@ std::optional<qint64> ParseAmountCents(const QString& text);
 // "2004年3月2日" (a time after it is ignored), or an Excel day serial.
 QDate ParseStatementDate(const StatementCell& cell);
 
-// The lines below the heading row. A total row and a repeated heading row
-// are left out, and so are rows with neither a date nor an amount (notes)
+// The lines below the heading row. A total row (合计, 小计, 累计 … without a
+// date, or dated with amounts that do not follow from the lines above: a
+// balance that does not, or the sums of the lines above when there is no
+// balance) and a repeated heading row are left out, and so are rows with neither a date nor an amount (notes)
 // and rows without any amount. A statement written newest first is turned
 // round. An amount or date that cannot be read is an error naming its row.
 StatementLines ReadStatementLines(const StatementTable& table, const ColumnMapping& mapping);
@@ -99,8 +101,11 @@ struct StrayDate {
 std::optional<StrayDate> FindStrayDate(const QVector<StatementLine>& lines, const QDate& operationDate);
 
 // Imports the lines into the account's statement, each into the month of its
-// date, after the lines of that month, in one transaction. A line already
-// there (the same 流水号, or the same date, amounts and balance) is skipped.
+// date, after the lines of that month, in one transaction. A line stored by an
+// earlier import (the same 流水号, or the same date, amounts and balance) is
+// skipped, each stored line for one line of the file: lines of the file are
+// never duplicates of each other, so three equal lines where two are stored
+// import one.
 struct ImportCount {
     int imported = 0;
     int skipped = 0;

@@ -31,6 +31,67 @@ void bindMonth(QSqlQuery& q, const QString& unit, const QString& account, int ye
 qint64 signedOfLine(const StatementEntry& l) { return l.receivedCents != 0 ? l.receivedCents : -l.paidCents; }
 qint64 signedOfEntry(const JournalEntry& e) { return e.debitCents != 0 ? e.debitCents : -e.creditCents; }
 
+// Matching an account's statement, automatically or by hand, decides from the
+// matches stored: one cashier at a time, so that no line or entry is matched
+// twice and no match made meanwhile is overwritten. Held to the end of the
+// transaction.
+void lockMatching(const QString& unit, const QString& account)
+{
+    LockNumbering(QStringLiteral("银行对帐/%1/%2").arg(unit, account));
+}
+
+// The journal entry a statement line is stored as matched with (0: none);
+// nothing when the line is not there.
+std::optional<qint64> storedMatchOf(const QString& unit, const QString& account, qint64 statementRow)
+{
+    QSqlQuery q = PreparedQuery(QStringLiteral("select 日记帐行 from 银行对帐单 where rowid = :row and 单位名称 = :unit"
+                                          " and 科目名称 = :account"));
+    q.bindValue(QStringLiteral(":row"), statementRow);
+    q.bindValue(QStringLiteral(":unit"), unit);
+    q.bindValue(QStringLiteral(":account"), account);
+    RunQuery(q);
+    if (!q.next())
+        return std::nullopt;
+    return q.value(0).toLongLong();
+}
+
+// The statement's balance at the month's end: that of its latest line with a
+// balance up to then, by date, and within the day by the statement's own
+// order. A month imported in several files, a later part first, numbers its
+// lines out of that order; the day's last line is then the one whose balance
+// no other line of the day starts from, and the highest 行号 only where that
+// does not tell.
+std::optional<qint64> closingBalance(const QString& unit, const QString& account, int year, int month)
+{
+    QSqlQuery c = PreparedQuery(QStringLiteral(
+        "select 收入, 支出, 余额 from 银行对帐单 where 单位名称 = :unit and 科目名称 = :account and 余额 is not null"
+        " and 日期 = (select max(日期) from 银行对帐单 where 单位名称 = :unit and 科目名称 = :account"
+        " and (年 < :year or (年 = :year and 月 <= :month)) and 余额 is not null)"
+        " order by 年, 月, 行号"));
+    bindMonth(c, unit, account, year, month);
+    RunQuery(c);
+    struct DayLine {
+        qint64 net, balance;
+    };
+    QVector<DayLine> day;
+    while (c.next())
+        day.push_back({ToCents(c.value(0)) - ToCents(c.value(1)), ToCents(c.value(2))});
+    if (day.isEmpty())
+        return std::nullopt;
+    std::optional<qint64> last;
+    int ends = 0;
+    for (const DayLine& l : std::as_const(day)) {
+        const bool followed = std::any_of(day.cbegin(), day.cend(), [&](const DayLine& next) {
+            return &next != &l && l.balance + next.net == next.balance;
+        });
+        if (!followed) {
+            last = l.balance;
+            ++ends;
+        }
+    }
+    return ends == 1 ? last : std::optional<qint64>(day.constLast().balance);
+}
+
 }  // namespace
 
 MonthMatching LoadMonth(const QString& unit, const QString& account, int year, int month)
@@ -39,12 +100,14 @@ MonthMatching LoadMonth(const QString& unit, const QString& account, int year, i
     const int current = year * 100 + month;
     const QDate monthStart(year, month, 1);
 
-    // Entries before the account's first statement line were settled before the statements began.
+    // Entries before the account's first statement month were settled before the statements began;
+    // those of that month before its first line (a cheque the bank has not cleared) were not.
     QSqlQuery f = PreparedQuery(QStringLiteral("select min(日期) from 银行对帐单 where 单位名称 = :unit and 科目名称 = :account"));
     f.bindValue(QStringLiteral(":unit"), unit);
     f.bindValue(QStringLiteral(":account"), account);
     RunQuery(f);
-    const QString first = f.next() && !f.value(0).isNull() ? f.value(0).toString() : monthStart.toString(Qt::ISODate);
+    const QDate firstLine = f.next() ? QDate::fromString(f.value(0).toString(), Qt::ISODate) : QDate();
+    const QString first = (firstLine.isValid() ? QDate(firstLine.year(), firstLine.month(), 1) : monthStart).toString(Qt::ISODate);
     f.finish();
 
     // The month's entries, then the earlier ones not settled before it (unmatched, or matched with
@@ -122,13 +185,7 @@ MonthMatching LoadMonth(const QString& unit, const QString& account, int year, i
         m.statement << l;
     }
 
-    QSqlQuery c = PreparedQuery(QStringLiteral("select 余额 from 银行对帐单 where 单位名称 = :unit and 科目名称 = :account"
-                                          " and (年 < :year or (年 = :year and 月 <= :month)) and 余额 is not null"
-                                          " order by 年 desc, 月 desc, 行号 desc limit 1"));
-    bindMonth(c, unit, account, year, month);
-    RunQuery(c);
-    if (c.next())
-        m.statementClosingCents = ToCents(c.value(0));
+    m.statementClosingCents = closingBalance(unit, account, year, month);
     return m;
 }
 
@@ -207,9 +264,11 @@ int MatchWindowDays() { return qBound(0, Setting(QStringLiteral("BankStatement/M
 
 int MatchMonth(const QString& unit, const QString& account, int year, int month, int windowDays)
 {
+    Transaction t(DataModule1->ADOC);
+    // Proposed from the matches as they stand under the lock: those another cashier made meanwhile stay.
+    lockMatching(unit, account);
     const MonthMatching m = LoadMonth(unit, account, year, month);
     const QVector<QPair<int, int>> pairs = ProposeMatches(m, windowDays);
-    Transaction t(DataModule1->ADOC);
     // Matches that no longer hold are cleared, so that what is stored is what counts.
     QSqlQuery clear = PreparedQuery(QStringLiteral("update 银行对帐单 set 日记帐行 = null where rowid = :row"));
     for (const StatementEntry& l : m.statement) {
@@ -235,6 +294,64 @@ void StoreMatch(qint64 statementRow, qint64 journalRow)
     q.bindValue(QStringLiteral(":journal"), journalRow ? QVariant(journalRow) : QVariant());
     q.bindValue(QStringLiteral(":row"), statementRow);
     RunQuery(q);
+}
+
+bool MatchByHand(const QString& unit, const QString& account, const StatementEntry& line, const JournalEntry& entry)
+{
+    Transaction t(DataModule1->ADOC);
+    lockMatching(unit, account);
+    const std::optional<qint64> stored = storedMatchOf(unit, account, line.rowid);
+    if (!stored || (*stored && *stored != line.storedJournalRow))
+        return false;  // the line is gone, or matched meanwhile
+    // The entry as it is now, of the line's money still.
+    QSqlQuery j = PreparedQuery(QStringLiteral("select 借方, 贷方 from 日记帐 where rowid = :row and 单位名称 = :unit"
+                                          " and 科目名称 = :account"));
+    j.bindValue(QStringLiteral(":row"), entry.rowid);
+    j.bindValue(QStringLiteral(":unit"), unit);
+    j.bindValue(QStringLiteral(":account"), account);
+    RunQuery(j);
+    if (!j.next())
+        return false;
+    JournalEntry now = entry;
+    now.debitCents = ToCents(j.value(0));
+    now.creditCents = ToCents(j.value(1));
+    j.finish();
+    if (!SameMoney(line, now))
+        return false;
+    // Another line holding the entry with its money has it; one of other money holds a match that no longer counts.
+    QSqlQuery others = PreparedQuery(QStringLiteral("select rowid, 收入, 支出 from 银行对帐单 where 日记帐行 = :journal"
+                                               " and 单位名称 = :unit and 科目名称 = :account and rowid <> :row"));
+    others.bindValue(QStringLiteral(":journal"), entry.rowid);
+    others.bindValue(QStringLiteral(":unit"), unit);
+    others.bindValue(QStringLiteral(":account"), account);
+    others.bindValue(QStringLiteral(":row"), line.rowid);
+    RunQuery(others);
+    QVector<qint64> stale;
+    while (others.next()) {
+        StatementEntry other;
+        other.receivedCents = ToCents(others.value(1));
+        other.paidCents = ToCents(others.value(2));
+        if (SameMoney(other, now))
+            return false;
+        stale << others.value(0).toLongLong();
+    }
+    others.finish();
+    for (const qint64 row : std::as_const(stale))
+        StoreMatch(row, 0);
+    StoreMatch(line.rowid, entry.rowid);
+    t.commit();
+    return true;
+}
+
+bool UnmatchByHand(const QString& unit, const QString& account, qint64 statementRow, qint64 journalRow)
+{
+    Transaction t(DataModule1->ADOC);
+    lockMatching(unit, account);
+    if (storedMatchOf(unit, account, statementRow).value_or(0) != journalRow)
+        return false;
+    StoreMatch(statementRow, 0);
+    t.commit();
+    return true;
 }
 
 qint64 ReconciliationFigures::adjustedBookCents() const
@@ -306,7 +423,7 @@ bool WriteReconciliationItems(const QString& unit, const QString& account, int y
     Transaction t(DataModule1->ADOC);
     // Two cashiers generating the same statement at once: one after the other,
     // the second replacing the first's items, never both sets side by side.
-    LockNumbering(QStringLiteral("银行余额调节表/%1/%2/%3/%4").arg(unit, account).arg(year).arg(month));
+    LockItemNumbers(unit, account, year, month);
     QSqlQuery remove = PreparedQuery(QStringLiteral("delete from 银行余额调节表 where 单位名称 = :unit and 科目名称 = :account"
                                                " and 年 = :year and 月 = :month"));
     bindMonth(remove, unit, account, year, month);

@@ -38,14 +38,16 @@ struct JournalEntry {
 // A month as it stands at its end: its own lines and entries, and before them
 // what was still outstanding from earlier months (on the statement: lines of
 // earlier months unmatched, or matched with an entry of a later month; in the
-// journal: entries from the account's first statement day on, likewise), so
+// journal: entries from the first day of the account's first statement month
+// on, likewise), so
 // that an item that clears in the next month is matched across the turn of
 // the month and one that stays outstanding stays in the statement.
 struct MonthMatching {
     QVector<StatementEntry> statement;  // earlier ones first, then in 行号 order
     QVector<JournalEntry> journal;      // earlier ones first, then in voucher order
-    // The statement's balance at the month's end: the last balance of its
-    // lines up to the month's end; none when no line carries one.
+    // The statement's balance at the month's end: that of its latest line
+    // with a balance up to the month's end, by date and within the day in
+    // the statement's order; none when no line carries one.
     std::optional<qint64> statementClosingCents;
     qint64 journalClosingCents = 0;  // the journal's balance at the month's end
 };
@@ -71,13 +73,23 @@ QVector<QPair<int, int>> ProposeMatches(const MonthMatching& month, int windowDa
 // The match window in days: the setting BankStatement/MatchDays, 5 when absent.
 int MatchWindowDays();
 
-// Matches what ProposeMatches pairs and stores it, in one transaction;
-// returns how many lines were matched.
+// Matches what ProposeMatches pairs and stores it, in one transaction that
+// reads the month under the account's matching lock; returns how many lines
+// were matched.
 int MatchMonth(const QString& unit, const QString& account, int year, int month, int windowDays);
 
 // Stores that statement line `statementRow` goes with journal entry
 // `journalRow`, or with none (0).
 void StoreMatch(qint64 statementRow, qint64 journalRow);
+
+// A match made by hand, line and entry as the month was read: stored in one
+// transaction under the account's matching lock (MatchMonth holds it too),
+// or false with nothing written when another cashier has changed either
+// since: the line matched or gone, the entry gone, of other money, or held
+// by another line of its money.
+bool MatchByHand(const QString& unit, const QString& account, const StatementEntry& line, const JournalEntry& entry);
+// Takes a match apart likewise; false when the line no longer holds `journalRow`.
+bool UnmatchByHand(const QString& unit, const QString& account, qint64 statementRow, qint64 journalRow);
 
 // The reconciliation statement of the month as the matches leave it.
 struct ReconciliationFigures {

@@ -207,7 +207,8 @@ void StatementMatchingWindow::matchSelected()
         MessageBox(QStringLiteral("两边的金额或收支方向不同，不能对上！"), windowTitle(), MB_ICONEXCLAMATION);
         return;
     }
-    StoreMatch(l.rowid, e.rowid);
+    if (!MatchByHand(St.UnitName, m_account, l, e))
+        return refuseChangedMeanwhile();
     reload();
 }
 
@@ -221,7 +222,17 @@ void StatementMatchingWindow::unmatchSelected()
         MessageBox(QStringLiteral("请在上面选一对再取消！"), windowTitle(), MB_ICONEXCLAMATION);
         return;
     }
-    StoreMatch(m_month.statement.at(m_pairLines.at(pair)).rowid, 0);
+    const StatementEntry& l = m_month.statement.at(m_pairLines.at(pair));
+    if (!UnmatchByHand(St.UnitName, m_account, l.rowid, l.journalRow))
+        return refuseChangedMeanwhile();
+    reload();
+}
+
+void StatementMatchingWindow::refuseChangedMeanwhile()
+{
+    Beep();
+    MessageBox(QStringLiteral("另一位出纳刚刚改动了这一笔的对帐，这次没有保存；已重新读出本月的对帐，请再看一下！"),
+               windowTitle(), MB_ICONEXCLAMATION);
     reload();
 }
 

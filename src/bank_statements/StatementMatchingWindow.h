@@ -46,6 +46,8 @@ protected:
 private:
     void layOut();
     int selectedRow(QTableWidget* view) const;
+    // A match or its undoing that another cashier's change came before: told, and the month read again.
+    void refuseChangedMeanwhile();
     QString m_account;
     MonthMatching m_month;
     QVector<int> m_pairLines;          // per row of pairsView: index in the statement

@@ -23,6 +23,8 @@ namespace {
 
 // Any number that no other program takes as the lock of its upgrade.
 const qint64 kUpgradeLock = 0x5347420001LL;
+// The version server/schema.sql creates; later ones come from server/upgrades/N.sql.
+const int kServerSchemaVersion = 6;
 
 bool run(QSqlDatabase& db, const QString& sql, QString* why)
 {
@@ -150,7 +152,7 @@ bool PrepareServerBook(QSqlDatabase& db, QString* why)
             return failed();
     }
     // Versions after the one the schema creates come from upgrades/N.sql.
-    for (int v = std::max(from, 5) + 1; v <= kBookVersion; ++v) {
+    for (int v = (from == 0 ? kServerSchemaVersion : from) + 1; v <= kBookVersion; ++v) {
         const QString upgrade = script(QStringLiteral("upgrades/%1.sql").arg(v), why);
         if (upgrade.isEmpty() || !run(db, upgrade, why))
             return failed();

@@ -93,9 +93,12 @@ void ItemEditor::confirm()
     item.bank = MakeItemSide(BankItemCaptions(), bankSideBox->currentIndex(), bankAmountEdit->ReadNumber().amount);
     if (!adding() && !items.gotoBookmark({rowId(), 0}))
         return;
-    emit saved(WriteItem(items, rowId(), item, St.UnitName, m_account, St.Year, St.Month));
+    const qint64 row = WriteItem(items, rowId(), item, St.UnitName, m_account, St.Year, St.Month);
+    // On after the number it was stored under: another cashier may have taken the proposed one.
+    const int stored = items.value(QStringLiteral("项目编号")).toInt();
+    emit saved(row);
     if (adding()) {
-        NumberBox->setText(QString::number(item.number + 1));
+        NumberBox->setText(QString::number(stored + 1));
         clearSides();
         focusFirstField();
     } else {

@@ -1,10 +1,12 @@
 #include "ReconciliationItems.h"
 
 #include "core/Data_base.h"
+#include "core/JournalLocks.h"
 #include "core/Queries.h"
 #include "platform/Dataset.h"
 #include "platform/Format.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -30,9 +32,13 @@ void writeSide(Dataset& items, const SideColumns& c, const ItemSide& side)
 qint64 WriteItem(Dataset& items, qint64 rowId, const ItemRow& item, const QString& unit, const QString& account,
                  int year, int month)
 {
+    // A new item takes the proposed number, or the statement's next when
+    // another cashier stored that one meanwhile.
+    Transaction t(DataModule1->ADOC);
     if (rowId < 0) {
+        LockItemNumbers(unit, account, year, month);
         items.append();
-        items.setValue(QStringLiteral("项目编号"), item.number);
+        items.setValue(QStringLiteral("项目编号"), std::max(item.number, NextItemNumber(unit, account, year, month)));
         items.setValue(QStringLiteral("单位名称"), unit);
         items.setValue(QStringLiteral("科目名称"), account);
         items.setValue(QStringLiteral("年"), year);
@@ -43,7 +49,13 @@ qint64 WriteItem(Dataset& items, qint64 rowId, const ItemRow& item, const QStrin
     writeSide(items, kBook, item.book);
     writeSide(items, kBank, item.bank);
     items.post();
+    t.commit();
     return rowId < 0 ? items.bookmark().rowid : rowId;
+}
+
+void LockItemNumbers(const QString& unit, const QString& account, int year, int month)
+{
+    LockNumbering(QStringLiteral("银行余额调节表/%1/%2/%3/%4").arg(unit, account).arg(year).arg(month));
 }
 
 QStringList BookItemCaptions()

@@ -38,9 +38,16 @@ struct ItemRow {
 };
 // Writes `item` into the statement's rows: a new row of unit, account, year
 // and month when rowId < 0, else over row rowId, which must be the current
-// row (its number, unit and month stay). Returns the row's id.
+// row (its number, unit and month stay). Returns the row's id. A new row
+// takes item.number, or the statement's next number when that is taken
+// (another cashier's item stored meanwhile), under LockItemNumbers; the row
+// then current tells the number it got.
 qint64 WriteItem(Dataset& items, qint64 rowId, const ItemRow& item, const QString& unit, const QString& account,
                  int year, int month);
+
+// Held to the end of the write's transaction by whoever numbers the
+// statement's items or replaces them all: one cashier at a time.
+void LockItemNumbers(const QString& unit, const QString& account, int year, int month);
 
 // The highest item number of the statement plus 1 (1 for the first item);
 // numbers freed by a deletion are not given again.

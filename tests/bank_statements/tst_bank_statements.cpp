@@ -15,8 +15,10 @@
 #include "core/BookVersion.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
+#include "core/SqlDialect.h"
 #include "CreateDatabase.h"
 #include "journal/Accounts.h"
+#include "journal/JournalRows.h"
 #include "masterdata/Units.h"
 #include "platform/Format.h"
 #include "platform/MsgBox.h"
@@ -281,6 +283,22 @@ QString centsList(const QVector<qint64>& list)
     return s.join(QLatin1Char(','));
 }
 
+QString fixture(const QString& name)
+{
+    return QStringLiteral(SGB_SOURCE_DIR "/tests/bank_statements/fixtures/") + name;
+}
+
+// 导入对帐单 of a file, the columns as guessed; the message it ends with.
+QString importByHand(const QString& path)
+{
+    SetOpenFileHandler([&](const QString&, const QString&) { return path; });
+    Person person;
+    person.steps << [](QDialog* d) { static_cast<ColumnMappingDialog*>(d)->okButton->click(); };
+    ImportBankStatement(nullptr, kAccount);
+    SetOpenFileHandler({});
+    return person.messages.isEmpty() ? QString() : person.messages.constLast().text;
+}
+
 }  // namespace
 
 class TestBankStatements : public QObject {
@@ -309,14 +327,23 @@ private slots:
     void asksBeforeImportingAStrayDate();
     void remembersTheColumnsPerAccount();
     void importSkipsWhatIsThere();
+    void importCountsEqualLines_data();
+    void importCountsEqualLines();
+    void totalRowsByDateAndSums_data();
+    void totalRowsByDateAndSums();
     void findsTheBalanceBreak();
     void matchesByAmountDateAndSummary();
     void generatedItemsBalance();
     void carriesOutstandingItemsIntoTheNextMonth();
+    void carriesEntriesBeforeTheFirstLine();
+    void closingBalanceIsOfTheLatestLine_data();
+    void closingBalanceIsOfTheLatestLine();
+    void aDeletedEntryTakesItsMatchAlong();
     void matchesAndUnmatchesByHand();
     void importsFromTheReconciliationWindow();
     void statementGoesWithItsAccountAndUnit();
     void bookOfVersion4GainsTheStatementTables();
+    void upgradeClearsMatchesOfGoneEntries();
 };
 
 void TestBankStatements::initTestCase()
@@ -962,6 +989,70 @@ void TestBankStatements::importSkipsWhatIsThere()
     QCOMPARE(ImportStatementLines(St.UnitName, "农行", march.lines).imported, 8);
 }
 
+// Statements without a balance or 流水号: equal lines of one day are each a
+// payment of their own; only as many as an earlier import stored are skipped.
+void TestBankStatements::importCountsEqualLines_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("told");  // imported/skipped, per import
+    QTest::addColumn<int>("equalLines");    // the 35.00 lines stored at the end
+    QTest::newRow("two equal lines") << QStringList{"two_equal_lines.csv"} << QStringList{"3/0"} << 2;
+    QTest::newRow("three after two") << QStringList{"two_equal_lines.csv", "three_equal_lines.csv"}
+                                     << QStringList{"3/0", "1/3"} << 3;
+    QTest::newRow("two after three") << QStringList{"three_equal_lines.csv", "two_equal_lines.csv"}
+                                     << QStringList{"4/0", "0/3"} << 3;
+    QTest::newRow("the same file again") << QStringList{"three_equal_lines.csv", "three_equal_lines.csv"}
+                                         << QStringList{"4/0", "0/4"} << 3;
+}
+
+void TestBankStatements::importCountsEqualLines()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, told);
+    QFETCH(int, equalLines);
+    JournalBooks books;
+    books.addAccount(kAccount, "银行");
+    for (int i = 0; i < files.size(); ++i) {
+        const QStringList counts = told.at(i).split('/');
+        QCOMPARE(importByHand(fixture(files.at(i))),
+                 QStringLiteral("导入了 %1 行，其中 0 行与日记帐自动对上；已经导入过的 %2 行没有再导入。")
+                     .arg(counts.at(0), counts.at(1)));
+    }
+    QCOMPARE(books.scalar("select count(*) from 银行对帐单 where 支出 = 35").toInt(), equalLines);
+    QCOMPARE(books.joined("select distinct 行号 from 银行对帐单 order by 行号").split(',').size(), equalLines + 1);
+}
+
+// A 摘要 may begin with 合计, 小计 or 累计: such a dated line is a line when
+// its balance follows from the line above, or, without balances, when its
+// amounts are not the sums of the lines above.
+void TestBankStatements::totalRowsByDateAndSums_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("lines");
+    QTest::addColumn<int>("totals");
+    QTest::newRow("with a balance") << "totals_with_balance.csv"
+                                    << "2004-03-01 货款 +100000 -0 =100000|2004-03-02 累计利息结息 +120 -0 =100120|"
+                                       "2004-03-03 合计转入 青石公司 +20000 -0 =120120|2004-03-04 小计款退回 +0 -5000 =115120"
+                                    << 2;
+    QTest::newRow("without a balance") << "totals_without_balance.csv"
+                                       << "2004-03-01 货款 +100000 -0 =none|2004-03-02 合计转入 +20000 -0 =none|"
+                                          "2004-03-20 累计利息 +300 -0 =none"
+                                       << 2;
+}
+
+void TestBankStatements::totalRowsByDateAndSums()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, lines);
+    QFETCH(int, totals);
+    const StatementTable table = ReadStatementFile(fixture(file));
+    QVERIFY2(table.error.isEmpty(), qPrintable(table.error));
+    const StatementLines read = linesOf(table);
+    QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+    QCOMPARE(summaries(read.lines), lines);
+    QCOMPARE(read.totalRows, totals);
+}
+
 void TestBankStatements::findsTheBalanceBreak()
 {
     QString text = QString::fromUtf8(kMarch);
@@ -1083,6 +1174,82 @@ void TestBankStatements::carriesOutstandingItemsIntoTheNextMonth()
     // Matching March again does not take the entries April's lines hold.
     QCOMPARE(MatchMonth(St.UnitName, kAccount, 2004, 3, 30), 1);  // only the 转账, now within reach
     QCOMPARE(books.scalar("select count(*) from 银行对帐单 where 日记帐行 = ?", {books.rows[5]}).toInt(), 1);
+}
+
+// May's statement begins on 05-06; a payment of 05-01 and a cheque of 05-03
+// that the bank has not cleared by 05-31 are outstanding in June.
+void TestBankStatements::carriesEntriesBeforeTheFirstLine()
+{
+    JournalBooks books(QDate(2004, 6, 15));
+    books.addAccount(kAccount, "银行");
+    books.addEntry(kAccount, 2004, 4, 20, 1, 10000, 0);
+    const qint64 payment = books.addEntry(kAccount, 2004, 5, 1, 1, 0, 2000);
+    const qint64 cheque = books.addEntry(kAccount, 2004, 5, 3, 2, 0, 3000);
+    books.addEntry(kAccount, 2004, 5, 6, 3, 500, 0);
+    const StatementLines statement = linesOf(ParseCsv(QStringLiteral("交易日期,摘要,支出,收入,余额\n"
+                                                                     "2004-05-06,货款,,500.00,10500.00\n"
+                                                                     "2004-06-02,手续费,10.00,,10490.00\n")));
+    QCOMPARE(ImportStatementLines(St.UnitName, kAccount, statement.lines).imported, 2);
+    QCOMPARE(MatchMonth(St.UnitName, kAccount, 2004, 5, 5), 1);
+    const MonthMatching june = LoadMonth(St.UnitName, kAccount, 2004, 6);
+    QList<qint64> carried;
+    for (const JournalEntry& e : june.journal)
+        carried << e.rowid;
+    QCOMPARE(carried, (QList<qint64>{payment, cheque}));
+    const ReconciliationFigures f = FiguresOf(june);
+    QCOMPARE(centsList(f.bookPaid), QStringLiteral("200000,300000"));
+    QCOMPARE(f.adjustedBookCents(), qint64(549000));
+    QCOMPARE(f.adjustedBankCents(), qint64(549000));
+}
+
+// The month's closing balance is that of its latest line, whatever order the
+// files were imported in.
+void TestBankStatements::closingBalanceIsOfTheLatestLine_data()
+{
+    QTest::addColumn<QString>("firstHalf");
+    QTest::addColumn<QString>("secondHalf");
+    QTest::addColumn<qint64>("closing");
+    QTest::newRow("second half first") << "2004-03-02,,50.00,1050.00\n2004-03-09,,50.00,1100.00\n"
+                                       << "2004-03-16,,200.00,1300.00\n2004-03-30,,50.00,1350.00\n" << qint64(135000);
+    QTest::newRow("a day in both halves") << "2004-03-02,,50.00,1050.00\n2004-03-15,,50.00,1100.00\n"
+                                          << "2004-03-15,,200.00,1300.00\n2004-03-15,30.00,,1270.00\n"
+                                          << qint64(127000);
+}
+
+void TestBankStatements::closingBalanceIsOfTheLatestLine()
+{
+    QFETCH(QString, firstHalf);
+    QFETCH(QString, secondHalf);
+    QFETCH(qint64, closing);
+    JournalBooks books;
+    books.addAccount(kAccount, "银行");
+    const QString heading = QStringLiteral("交易日期,支出,收入,余额\n");
+    for (const QString& half : {secondHalf, firstHalf}) {
+        const StatementLines lines = linesOf(ParseCsv(heading + half));
+        QVERIFY2(lines.error.isEmpty(), qPrintable(lines.error));
+        QCOMPARE(ImportStatementLines(St.UnitName, kAccount, lines.lines).imported, 2);
+    }
+    QCOMPARE(LoadMonth(St.UnitName, kAccount, 2004, 3).statementClosingCents.value_or(-1), closing);
+}
+
+// A matched entry deleted: the line is unmatched, and stays so when a new
+// entry of the same money takes the freed rowid (as the book file gives it).
+void TestBankStatements::aDeletedEntryTakesItsMatchAlong()
+{
+    MatchingBooks books;
+    ImportStatementLines(St.UnitName, kAccount, linesOf(ParseCsv(QString::fromUtf8(kMarch))).lines);
+    MatchMonth(St.UnitName, kAccount, 2004, 3, 5);
+    const qint64 refund = books.rows[8];  // matched with 退款 青石
+    QCOMPARE(books.scalar("select 日记帐行 from 银行对帐单 where 流水号 = 'M07'").toLongLong(), refund);
+    DeleteJournalEntry(St.UnitName, kAccount, 2004, 3, books.rows[9]);
+    DeleteJournalEntry(St.UnitName, kAccount, 2004, 3, refund);
+    QVERIFY(books.scalar("select 日记帐行 from 银行对帐单 where 流水号 = 'M07'").isNull());
+    const qint64 again = books.addEntry(kAccount, 2004, 3, 22, 8, 88, 0);
+    if (!BooksOnServer())
+        QCOMPARE(again, refund);  // the freed rowid, given again
+    QCOMPARE(books.scalar("select count(*) from 银行对帐单 where 日记帐行 is not null").toInt(), 4);
+    QCOMPARE(pairs(LoadMonth(St.UnitName, kAccount, 2004, 3)),
+             QStringLiteral("货款=1 电费=2 租金=3 利息=- 手续费=- 押金=4 退款 青石=- 转账=-"));
 }
 
 void TestBankStatements::matchesAndUnmatchesByHand()
@@ -1215,6 +1382,36 @@ void TestBankStatements::bookOfVersion4GainsTheStatementTables()
     QCOMPARE(b.scalar("pragma user_version").toInt(), kBookVersion);
     QVERIFY(QFile::exists(b.dbPath() + ".v4.bak"));
     QCOMPARE(b.scalar("select count(*) from sqlite_master where name in ('银行对帐单', '对帐单格式')").toInt(), 2);
+}
+
+// A book of version 5: matches of entries deleted before the upgrade, or whose
+// rowid an entry of other money took, are cleared by it; from then on a
+// deleted entry takes its match along.
+void TestBankStatements::upgradeClearsMatchesOfGoneEntries()
+{
+    MatchingBooks books;
+    ImportStatementLines(St.UnitName, kAccount, linesOf(ParseCsv(QString::fromUtf8(kMarch))).lines);
+    MatchMonth(St.UnitName, kAccount, 2004, 3, 5);
+    QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC));
+    for (const char* sql : BooksOnServer() ? QList<const char*>{"drop trigger 银行对帐单_日记帐行_删除 on 日记帐",
+                                                                 "drop function 银行对帐单_日记帐行_删除()",
+                                                                 "update 帐簿版本 set 版本 = 5"}
+                                           : QList<const char*>{"drop trigger 银行对帐单_日记帐行_删除",
+                                                                 "pragma user_version = 5"})
+        QVERIFY2(q.exec(QString::fromUtf8(sql)), sql);
+    q.finish();
+    // 货款's entry deleted by version 5; 租金's rowid taken by an entry of other money.
+    books.exec("delete from 日记帐 where rowid = ?", {books.rows[1]});
+    books.exec("update 银行对帐单 set 日记帐行 = ? where 流水号 = 'M03'", {books.rows[9]});
+    MessageRecorder quiet;
+    books.openDataModule();
+    QCOMPARE(quiet.messages.size(), 0);
+    QCOMPARE(BooksOnServer() ? books.scalar("select 版本 from 帐簿版本").toInt() : books.scalar("pragma user_version").toInt(),
+             kBookVersion);
+    QCOMPARE(books.joined("select 流水号 from 银行对帐单 where 日记帐行 is not null order by 流水号"),
+             QStringLiteral("M02,M06,M07"));
+    DeleteJournalEntry(St.UnitName, kAccount, 2004, 3, books.rows[4]);
+    QVERIFY(books.scalar("select 日记帐行 from 银行对帐单 where 流水号 = 'M06'").isNull());
 }
 
 QTEST_MAIN(TestBankStatements)
