@@ -317,8 +317,11 @@ BookCopyResult CopyBook(const QString& from, const QString& to)
         // them: on a server one snapshot for every table and for the figures
         // compared (a file's read transaction is one already).
         Transaction reading(source.connection());
-        if (source.server())
-            run(in, QStringLiteral("set transaction isolation level repeatable read, read only"));
+        if (source.server()) {
+            QSqlQuery snapshot(in);  // a statement the server does not prepare
+            if (!snapshot.exec(QStringLiteral("set transaction isolation level repeatable read, read only")))
+                throw CopyFailed(DatabaseWords(snapshot.lastError()));
+        }
         Transaction writing(target.connection());
         {
             BulkJournalLoad load(target.connection());
