@@ -148,16 +148,23 @@ void TestServerConnection::cleanupTestCase()
         serverScript(QStringLiteral("stop"));
 }
 
-// Two programs open empty books at the same moment: one makes them, the
-// other waits for it and finds them made; neither is refused. The window in
-// which they meet is the making of the schema, so the round is repeated.
+// Programs open empty books at the same moment: one makes them, the others
+// wait for it and find them made; none is refused. The making of the books
+// is held for a moment after their first table (an event trigger that
+// sleeps), so that the others always arrive while it is under way.
 void TestServerConnection::programsStartingTogetherOnEmptyBooks()
 {
-    const int rounds = 12;
+    const int rounds = 6;
     const int programs = 3;
-    newDatabase(QStringLiteral("together"));
     for (int round = 0; round < rounds; ++round) {
-        asAdmin(QStringLiteral("together"), {QStringLiteral("drop schema public cascade"), QStringLiteral("create schema public")});
+        newDatabase(QStringLiteral("together"));
+        asAdmin(QStringLiteral("together"),
+                {QStringLiteral("create schema pause"),
+                 QStringLiteral("create function pause.after_first_table() returns event_trigger language plpgsql as $$ begin"
+                                " if exists (select 1 from pg_event_trigger_ddl_commands() where object_identity = 'public.单位设置')"
+                                " then perform pg_sleep(0.5); end if; end $$"),
+                 QStringLiteral("create event trigger pause_after_first_table on ddl_command_end"
+                                " execute function pause.after_first_table()")});
         QTemporaryDir place;
         QList<QProcess*> running;
         for (int p = 0; p < programs; ++p) {
@@ -271,6 +278,7 @@ void TestServerConnection::connectionComesBackWhenTheServerDoes()
             t.commit();
         });
     };
+    units->rows()->reopen();
     QCOMPARE(units->rows()->recordCount(), 1);
     addCategory();
     QCOMPARE(person.texts(), QStringList());
