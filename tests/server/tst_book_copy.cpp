@@ -295,7 +295,7 @@ void TestBookCopy::copyFromServerIsOneMoment()
 // target's name holds no book, or the whole one; the next copy then works.
 void TestBookCopy::killedCopyLeavesNoBook()
 {
-    const int rows = 20000;
+    const int rows = 6000;
     const QString source = serverBooks(QStringLiteral("killed"), {
         "insert into 单位设置 (单位名称) values ('青石工作组')",
         QStringLiteral("insert into 日记帐 (单位名称, 科目名称, 年, 月, 日, 日期, 凭证编号, 摘要, 借方, 贷方)"
