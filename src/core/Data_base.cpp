@@ -31,7 +31,9 @@ void ShowDatabaseError(const QString& text)
     // Damage found while working: the books are only viewed from now on.
     if (SaysDamaged(text) && DataModule1 && DataModule1->MarkDamaged(text))
         return;
-    MessageBox(ExplainDatabaseError(text), QStringLiteral("松果簿"), MB_ICONERROR);
+    // A refusal is never an empty box, whatever the driver kept back.
+    MessageBox(ExplainDatabaseError(text.trimmed().isEmpty() ? QStringLiteral("帐簿没有完成这个操作，数据库没有说明原因。") : text),
+               QStringLiteral("松果簿"), MB_ICONERROR);
 }
 
 bool RefuseWrite(const QString& caption)
@@ -109,6 +111,10 @@ TDataModule1::TDataModule1(QObject* parent) : QObject(parent)
         if (ds != Grid && ds != ZhiPiao)
             ds->onPostError = [](Dataset&, const QString& text) { ShowDatabaseError(text); };
     }
+    SetConnectionRestorer([this](const QString& connection) {
+        if (connection == ADOC)
+            restoreServerConnection();
+    });
     SetErrorReporter([](const std::exception& e) {
         if (const auto* db = dynamic_cast<const DbError*>(&e))
             ShowDatabaseError(db->text());
@@ -135,6 +141,7 @@ TDataModule1::~TDataModule1()
     if (DataModule1 == this)
         DataModule1 = nullptr;
     SetErrorReporter({});
+    SetConnectionRestorer({});
 }
 
 TDataModule1* TDataModule1::Create(QObject* parent)
@@ -182,12 +189,17 @@ void TDataModule1::connectAndOpen()
         // The server keeps the books whole and shared; what a file needs
         // (the look before opening, read-only media, the daily copy) is not asked.
         QString why;
-        if (!OpenServer(db, ServerSettingsFromIni(), &why))
+        const ServerSettings settings = ServerSettingsFromIni();
+        if (!OpenServer(db, settings, &why))
             throw BookRefused(why);
-        if (!PrepareServerBook(db, &why))
+        // A role without grants is refused for what it is, not as an upgrade.
+        if (!PrepareServerBook(db, &why)) {
+            if (SaysNoRights(why))
+                throw BookRefused(WhyServerRefused(settings, why));
             throw UpgradeFailed(why);
+        }
         if (!StartServerSession(db, &why))
-            throw DbError(why);
+            throw BookRefused(WhyServerRefused(settings, why));
     } else {
         const QString path = folder + QStringLiteral("songguobu.db");
         BookPath = path;
@@ -243,6 +255,23 @@ void TDataModule1::connectAndOpen()
     SetJieShuan->open();
     SetPassword->setSql(QStringLiteral("select * from 密码管理"));
     SetPassword->open();
+}
+
+void TDataModule1::restoreServerConnection()
+{
+    QSqlDatabase db = QSqlDatabase::database(ADOC, false);
+    db.close();
+    QString why;
+    if (!OpenServer(db, ServerSettingsFromIni(), &why) || !StartServerSession(db, &why)) {
+        db.close();
+        throw DbError(why);
+    }
+    // The lists that a failed read left closed are read again; the windows
+    // read theirs as the command goes on.
+    for (Dataset* list : {Grid, ZhiPiao, SetDanWei, SetFenLei, SetJieShuan, SetPassword})
+        if (!list->active())
+            list->open();
+    MessageBox(QStringLiteral("已重新连接帐簿服务器。"), QStringLiteral("松果簿"), MB_ICONINFORMATION);
 }
 
 bool TDataModule1::MarkDamaged(const QString& finding)

@@ -78,6 +78,9 @@ signals:
 private:
     explicit TDataModule1(QObject* parent);
     void connectAndOpen();
+    // Signs in to the server again after the connection broke; throws
+    // DbError with the reason while the server does not answer.
+    void restoreServerConnection();
 };
 
 extern TDataModule1* DataModule1;

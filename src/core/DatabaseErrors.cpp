@@ -28,7 +28,13 @@ const struct {
     {{"deadlock detected", "could not serialize access", "lock timeout"},
      "另一位出纳同时在改动同一个帐户，这次没有保存。请再试一次。"},
     {{"server closed the connection", "no connection to the server", "terminating connection", "connection to server"},
-     "与帐簿服务器的连接断开了，这次没有保存。请检查网络后重新启动程序。"},
+     "与帐簿服务器的连接断开了，这次没有完成。服务器再应答时，下一个操作或 F5 会重新连接。"},
+    // A role that may sign in but was given no rights on the books.
+    {{"permission denied", "must be owner"},
+     "这个用户没有帐簿的权限。请管理员用 db/server/grant_cashier.sql 给它权限。"},
+    // Another cashier's row stored first under the same key.
+    {{"duplicate key value"},
+     "另一位出纳刚刚存入了同样的资料，这次没有保存。请按 F5 刷新后再看。"},
     {{"disk i/o error"},
      "读写帐簿文件时磁盘出错。请检查磁盘或网络连接后再试。"},
 };

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 
 ListWindow::ListWindow(const QString& name, const QString& caption, const QSize& designed, QWidget* parent)
     : QWidget(parent), m_designed(designed)
@@ -176,6 +177,16 @@ void ListWindow::ReloadAt(const Dataset::Bookmark& at)
     Reload();
     if (m_rows && m_rows->active())
         m_rows->gotoBookmark(at);
+}
+
+void ListWindow::refreshOnF5()
+{
+    auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this, this, Guard([this] {
+                                      if (m_rows)
+                                          ReloadAt(m_rows->bookmark());
+                                  }),
+                                  Qt::WidgetWithChildrenShortcut);
+    refresh->setObjectName(QStringLiteral("refreshShortcut"));
 }
 
 void ListWindow::contextMenuEvent(QContextMenuEvent* event)

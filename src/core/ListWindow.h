@@ -73,6 +73,10 @@ public:
     // The list follows what its editor writes: rowSaved() after each row
     // written, and after a refused one ReloadAt() the row being changed.
     void follow(RowEditor* editor);
+    // F5: the rows again as the books hold them now (what other cashiers
+    // wrote meanwhile), on the same row. For the windows without a refresh
+    // of their own.
+    void refreshOnF5();
 
     QSize sizeHint() const override { return m_designed; }
 

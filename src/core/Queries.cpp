@@ -9,6 +9,7 @@
 
 QSqlQuery PreparedQuery(const QString& sql)
 {
+    EnsureConnection(DataModule1->ADOC);
     QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC, false));
     ReadRowsOnce(q);
     if (!q.prepare(sql))

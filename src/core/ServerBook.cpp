@@ -83,6 +83,36 @@ QString ReadPasswordFile(const QString& path, QString* why)
     return QString::fromUtf8(line);
 }
 
+QString WhyServerRefused(const ServerSettings& s, const QString& serverText)
+{
+    const QString place = QStringLiteral("%1:%2").arg(s.host).arg(s.port);
+    QString reason;
+    auto says = [&serverText](const char* words) { return serverText.contains(QLatin1String(words), Qt::CaseInsensitive); };
+    if (says("password authentication failed") || says("password is required") || says("no password supplied"))
+        reason = QStringLiteral("密码不对：服务器 %1 不接受用户“%2”的密码。").arg(place, s.user);
+    else if (SaysNoRights(serverText))
+        reason = QStringLiteral("这个用户（%1）没有帐簿的权限。请管理员用 db/server/grant_cashier.sql 给它权限。").arg(s.user);
+    else if (says("database") && says("does not exist"))
+        reason = QStringLiteral("服务器 %1 上没有数据库“%2”。").arg(place, s.name);
+    else if (says("role") && says("does not exist"))
+        reason = QStringLiteral("服务器 %1 上没有用户“%2”。").arg(place, s.user);
+    else if (says("no pg_hba.conf entry"))
+        reason = QStringLiteral("服务器 %1 不让用户“%2”从这台电脑连接帐簿“%3”。").arg(place, s.user, s.name);
+    else if (says("could not connect") || says("connection refused") || says("no such file or directory")
+             || says("timeout expired") || says("could not translate host name") || says("no route to host")
+             || says("network is unreachable") || says("connection to server"))
+        reason = QStringLiteral("服务器没有响应：%1。请检查服务器是否开着，地址和端口是否对。").arg(place);
+    else
+        reason = QStringLiteral("不能使用服务器 %1 上的帐簿“%2”。").arg(place, s.name);
+    return serverText.isEmpty() ? reason : reason + QLatin1Char('\n') + serverText;
+}
+
+bool SaysNoRights(const QString& serverText)
+{
+    return serverText.contains(QLatin1String("permission denied"), Qt::CaseInsensitive)
+           || serverText.contains(QLatin1String("must be owner"), Qt::CaseInsensitive);
+}
+
 bool OpenServer(QSqlDatabase& db, const ServerSettings& s, QString* why)
 {
     db.setHostName(s.host);
@@ -101,10 +131,7 @@ bool OpenServer(QSqlDatabase& db, const ServerSettings& s, QString* why)
     db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=SongGuoBu;options=-cclient_min_messages=warning"));
     if (!db.open()) {
         if (why)
-            *why = QStringLiteral("不能连接服务器 %1:%2 上的帐簿“%3”：%4")
-                       .arg(s.host)
-                       .arg(s.port)
-                       .arg(s.name, DatabaseWords(db.lastError()));
+            *why = WhyServerRefused(s, DatabaseWords(db.lastError()).trimmed());
         return false;
     }
     return true;
@@ -124,23 +151,39 @@ int ServerBookVersion(QSqlDatabase& db)
 
 bool PrepareServerBook(QSqlDatabase& db, QString* why)
 {
-    if (ServerBookVersion(db) == kBookVersion)
+    const int version = ServerBookVersion(db);
+    if (version == kBookVersion)
         return true;
+    // Books this user may not read (a role without grants): the server's
+    // own words, from a statement outside any transaction.
+    if (version < 0)
+        return run(db, QStringLiteral("select max(版本) from 帐簿版本"), why), false;
+    // A second program opening the same empty books waits here, then finds
+    // them made. The lock is the session's, taken before the transaction:
+    // the transaction that begins after it reads the catalog as the first
+    // program left it (one begun before it could still find no table).
+    if (!run(db, QStringLiteral("select pg_advisory_lock(%1)").arg(kUpgradeLock), why))
+        return false;
+    auto unlock = [&db]() {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("select pg_advisory_unlock(%1)").arg(kUpgradeLock));
+    };
     if (!db.transaction()) {
         if (why)
             *why = DatabaseWords(db.lastError());
+        unlock();
         return false;
     }
-    auto failed = [&db]() {
+    auto failed = [&db, &unlock]() {
         db.rollback();
+        unlock();
         return false;
     };
-    // A second program opening the same empty books waits here, then finds them made.
-    if (!run(db, QStringLiteral("select pg_advisory_xact_lock(%1)").arg(kUpgradeLock), why))
-        return failed();
     const int from = ServerBookVersion(db);
-    if (from < 0)
-        return run(db, QStringLiteral("select 1 from 帐簿版本"), why), failed();
+    if (from < 0) {
+        failed();
+        return run(db, QStringLiteral("select max(版本) from 帐簿版本"), why), false;
+    }
     if (from > kBookVersion) {
         if (why)
             *why = QStringLiteral("服务器上的帐簿是新版本（%1）的程序建立的，请使用新版本的程序。").arg(from);
@@ -164,6 +207,7 @@ bool PrepareServerBook(QSqlDatabase& db, QString* why)
             *why = DatabaseWords(db.lastError());
         return failed();
     }
+    unlock();
     return true;
 }
 

@@ -27,6 +27,13 @@ ServerSettings ServerSettingsFromIni();
 // so in Chinese and the answer is empty.
 QString ReadPasswordFile(const QString& path, QString* why);
 
+// Why the server refused this program, in Chinese on a first line (密码不对,
+// 服务器没有响应 with its address and port, 这个用户没有帐簿的权限 …), with the
+// server's own text on a second line.
+QString WhyServerRefused(const ServerSettings& settings, const QString& serverText);
+// Whether the server's text refuses for want of rights (a role without grants).
+bool SaysNoRights(const QString& serverText);
+
 // Points db (a QPSQL connection, not yet open) at the server and opens it.
 // False with the reason in Chinese.
 bool OpenServer(QSqlDatabase& db, const ServerSettings& settings, QString* why);

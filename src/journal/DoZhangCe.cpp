@@ -195,6 +195,23 @@ void JournalWindow::refreshMonth()
 void JournalWindow::Reload()
 {
     LoadAccounts();
+    // Accounts another cashier added, renamed or deleted meanwhile: the tabs
+    // follow, on the same account while it is still there.
+    const Dataset& accounts = *DataModule1->ZhangCeC;
+    QStringList names, shown;
+    for (int i = 0; i < accounts.recordCount(); ++i)
+        names << accounts.valueAt(i, 1).toString();
+    for (int i = 0; i < accountTabs->count(); ++i)
+        shown << accountTabs->tabText(i);
+    if (names != shown) {
+        const QString current = SelectedTab();
+        const QSignalBlocker quiet(accountTabs);
+        while (accountTabs->count() > 0)
+            accountTabs->removeTab(0);
+        for (const QString& name : std::as_const(names))
+            accountTabs->addTab(name);
+        accountTabs->setCurrentIndex(names.isEmpty() ? -1 : std::max(0, int(names.indexOf(current))));
+    }
     accountChosen();
 }
 

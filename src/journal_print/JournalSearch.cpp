@@ -75,6 +75,7 @@ QString resultTable()
 
 int FillSearchResult(const QString& connection, const SearchCriteria& criteria)
 {
+    EnsureConnection(connection);
     QSqlQuery q(QSqlDatabase::database(connection, false));
     DropSearchResult(connection);
     // The columns of the search's statement. In a book file the amounts keep

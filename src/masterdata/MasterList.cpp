@@ -142,6 +142,9 @@ MasterList::MasterList(const MasterMember& member, QWidget* parent)
         Buttons[i]->setFont(SongFont(15, true));
     }
     CountBox = makeCountBox(this, {312, 18}, {400, 16, 113, 25});
+    // The list as the books hold it now: other cashiers may have written it.
+    member.rows()->reopen();
+    refreshOnF5();
     rowsGrid = makeGrid(this, member.rows(), QString::fromUtf8(member.caption), member.widths);
     rowsGrid->move(16, 48);
     ApplyColumnWidths();

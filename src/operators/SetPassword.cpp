@@ -42,6 +42,9 @@ OperatorList::OperatorList(QWidget* parent)
         Buttons[i]->setFont(SongFont(15, true));
     }
     CountBox = makeCountBox(this, {240, 18}, {328, 16, 113, 25});
+    // The operators as the books hold them now: another cashier may have added one.
+    DataModule1->SetPassword->reopen();
+    refreshOnF5();
     operatorGrid = makeGrid(this, DataModule1->SetPassword, QStringLiteral("密码管理"), {200});
     operatorGrid->move(16, 48);
     ApplyColumnWidths();

@@ -98,6 +98,7 @@ void Dataset::open()
         if (!isSqlite(m_connection) && !ordered.match(text).hasMatch())
             text += QStringLiteral(" order by rowid");
     }
+    EnsureConnection(m_connection);
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     ReadRowsOnce(q);
     // A query that fails leaves the dataset closed, as it would have been
@@ -181,6 +182,7 @@ void Dataset::close()
 
 int Dataset::execSql()
 {
+    EnsureConnection(m_connection);
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     if (!q.prepare(m_sql))
         fail(DatabaseWords(q.lastError()), false);
@@ -344,6 +346,7 @@ void Dataset::post()
 {
     if (m_state != State::Edit && m_state != State::Insert)
         return;
+    EnsureConnection(m_connection);
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     const QList<int> cols(m_modified.cbegin(), m_modified.cend());
     QString text;
@@ -427,6 +430,7 @@ bool Dataset::appendStored(qint64 rowid)
 {
     if (m_baseTable.isEmpty() || !active())
         return false;
+    EnsureConnection(m_connection);
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     ReadRowsOnce(q);
     if (!q.prepare(QStringLiteral("select * from \"%1\" where rowid = ?").arg(m_baseTable)))
@@ -487,6 +491,7 @@ void Dataset::remove()
     }
     if (m_state == State::Edit)
         cancel();
+    EnsureConnection(m_connection);
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.prepare(QStringLiteral("delete from \"%1\" where rowid = ?").arg(m_baseTable));
     q.addBindValue(m_rowids[m_cur]);
@@ -598,10 +603,32 @@ QVariant CellOf(const QSqlQuery& query, int column)
 
 bool TransactionOpen(const QString& connection) { return depths().value(connection) > 0; }
 
+namespace {
+ConnectionRestorer& restorer()
+{
+    static ConnectionRestorer restore;
+    return restore;
+}
+}  // namespace
+
+void SetConnectionRestorer(ConnectionRestorer restore) { restorer() = std::move(restore); }
+
+void EnsureConnection(const QString& connection)
+{
+    const QSqlDatabase db = QSqlDatabase::database(connection, false);
+    // Only a server's connection breaks on its own; a file's stays open.
+    if (db.isOpen() || db.driverName() != QLatin1String("QPSQL"))
+        return;
+    if (TransactionOpen(connection) || !restorer())
+        throw DbError(QStringLiteral("no connection to the server"));
+    restorer()(connection);
+}
+
 Transaction::Transaction(const QString& connection) : m_connection(connection)
 {
     static int counter = 0;
     m_name = QStringLiteral("sgb_%1").arg(++counter);
+    EnsureConnection(m_connection);
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     m_outer = !isSqlite(m_connection) && depths().value(m_connection) == 0;
     if (m_outer) {
@@ -658,7 +685,11 @@ void ThrowQueryError(const QSqlQuery& query)
 QString DatabaseWords(const QSqlError& error)
 {
     const QString text = error.databaseText();
-    return text.isEmpty() ? error.text() : DatabaseWords(text);
+    if (!text.trimmed().isEmpty())
+        return DatabaseWords(text);
+    // Qt refuses a statement on a connection that is no longer open without
+    // any words of its own (and the driver's message may be gone with it).
+    return error.text().trimmed().isEmpty() ? QStringLiteral("no connection to the server") : error.text();
 }
 
 QString DatabaseWords(const QString& text)

@@ -187,6 +187,16 @@ void ReadRowsOnce(QSqlQuery& query);
 // read as 0).
 QVariant CellOf(const QSqlQuery& query, int column);
 
+// A connection to a server that broke (the server restarted, the network
+// went) is opened again before the next statement that needs it, outside
+// any transaction, by the restorer that the books set; the restorer throws
+// DbError when the server does not answer yet. Inside a transaction a broken
+// connection is refused: what the transaction wrote is gone with it.
+using ConnectionRestorer = std::function<void(const QString& connection)>;
+void SetConnectionRestorer(ConnectionRestorer restorer);
+// Before a statement on the connection: restores it when it broke.
+void EnsureConnection(const QString& connection);
+
 // Whether a Transaction is open on the connection.
 bool TransactionOpen(const QString& connection);
 

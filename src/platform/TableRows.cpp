@@ -13,6 +13,7 @@ QString quoted(const QString& name) { return QLatin1Char('"') + QString(name).re
 
 TableRows::TableRows(const QString& connection, const QString& table) : m_connection(connection), m_table(table)
 {
+    EnsureConnection(m_connection);
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     ReadRowsOnce(q);
     if (!q.exec(QStringLiteral("select count(*), min(rowid), max(rowid) from %1").arg(quoted(m_table))) || !q.next())

@@ -131,13 +131,17 @@ public:
         }
         if (QFile::exists(m_place))
             throw CopyFailed(QStringLiteral("“%1”已经存在，不能覆盖。请另取一个文件名。").arg(m_place));
+        // The copy is written under a name of its own and takes the target's
+        // name only when whole: a copy cut short leaves no book under it.
+        // What an earlier copy cut short left under that name goes first.
+        removeWorkFile();
         initSchemaScripts();
         QString why;
-        if (!CreateDatabase(m_place, QStringLiteral(":/db/schema.sql"), &why))
-            throw CopyFailed(QStringLiteral("不能建立“%1”：%2").arg(m_place, why));
+        if (!CreateDatabase(workFile(), QStringLiteral(":/db/schema.sql"), &why))
+            throw CopyFailed(QStringLiteral("不能建立“%1”：%2").arg(workFile(), why));
         m_created = true;
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-        db.setDatabaseName(m_place);
+        db.setDatabaseName(workFile());
         if (!db.open())
             throw CopyFailed(QStringLiteral("不能打开“%1”：%2").arg(m_place, db.lastError().text()));
     }
@@ -151,10 +155,32 @@ public:
             QSqlDatabase d = db();
             d.close();
         }
-        QFile::remove(m_place);
+        removeWorkFile();
+    }
+
+    // The whole copy takes the target's name (never over a file that
+    // appeared there meanwhile).
+    void keep()
+    {
+        if (!m_created)
+            return;
+        {
+            QSqlDatabase d = db();
+            d.close();
+        }
+        if (!QFile::rename(workFile(), m_place))
+            throw CopyFailed(QStringLiteral("复制好的帐簿不能改名为“%1”（那里已经有文件了，或者文件夹不能写入）。").arg(m_place));
+        m_created = false;
     }
 
 private:
+    QString workFile() const { return m_place + QStringLiteral(".copy.tmp"); }
+    void removeWorkFile() const
+    {
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(workFile() + QLatin1String(suffix));
+    }
+
     void openServer()
     {
         const QUrl url(m_place);
@@ -287,8 +313,15 @@ BookCopyResult CopyBook(const QString& from, const QString& to)
         target.openTarget();
         QSqlDatabase in = source.db();
         QSqlDatabase out = target.db();
-        // What is read is one moment of the books, while others may write them.
+        // What is read is one moment of the books, while others may write
+        // them: on a server one snapshot for every table and for the figures
+        // compared (a file's read transaction is one already).
         Transaction reading(source.connection());
+        if (source.server()) {
+            QSqlQuery snapshot(in);  // a statement the server does not prepare
+            if (!snapshot.exec(QStringLiteral("set transaction isolation level repeatable read, read only")))
+                throw CopyFailed(DatabaseWords(snapshot.lastError()));
+        }
         Transaction writing(target.connection());
         {
             BulkJournalLoad load(target.connection());
@@ -307,6 +340,7 @@ BookCopyResult CopyBook(const QString& from, const QString& to)
         }
         writing.commit();
         reading.commit();
+        target.keep();
         result.lines = after;
         result.ok = true;
     } catch (const CopyFailed& e) {

@@ -6,9 +6,12 @@
 // songguobu.ini, or from ~/.pgpass; never in the address).
 // The copy keeps every row with its key, so that what refers to a row (a
 // cheque's posted entry, a statement line's matched entry) still does; the
-// month totals are counted again from the copied entries. It is written in
-// one transaction and kept only when every table's row count and every
-// amount column's total in whole cents agree with the books copied.
+// month totals are counted again from the copied entries. Books on a server
+// are read in one snapshot (repeatable read), so that what others write
+// meanwhile is in neither the copy nor its comparison. It is written in one
+// transaction and kept only when every table's row count and every amount
+// column's total in whole cents agree with the books copied; a new book file
+// is written under FILE.copy.tmp and takes its name only then.
 
 #include <QString>
 #include <QStringList>

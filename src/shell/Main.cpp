@@ -17,6 +17,7 @@
 #include "masterdata/SetDanWeiDo.h"
 #include "masterdata/SetFenLei.h"
 #include "masterdata/SetJieShuan.h"
+#include "masterdata/Units.h"
 #include "operators/Operators.h"
 #include "operators/SetPassword.h"
 #include "operators/SetPasswordMiMa.h"
@@ -50,6 +51,13 @@ bool FirstUnitReady(const QString& caption)
 {
     if (!DataModule1->SetDanWei->isEmpty() || DataModule1->ReadOnly)
         return true;
+    // Another cashier may have added the first unit since the list was read.
+    DataModule1->SetDanWei->reopen();
+    if (!DataModule1->SetDanWei->isEmpty()) {
+        if (St.UnitName.isEmpty())
+            WorkInUnit(FirstUnit());
+        return true;
+    }
     Beep();
     MessageBox(QStringLiteral("还没有单位！请先新增第一个单位。"), caption, MB_ICONEXCLAMATION);
     UnitEditor editor(Form1);

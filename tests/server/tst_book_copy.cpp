@@ -2,7 +2,12 @@
 #include "TestSupport.h"
 
 #include "CreateDatabase.h"
+#include "core/ServerBook.h"
 #include "server_books/BookCopy.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -10,6 +15,8 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
+
+void onBooks(const QString& database, const QStringList& statements, bool prepare = false);
 
 namespace {
 
@@ -58,7 +65,59 @@ QMap<QString, QStringList> contentOf(const QString& path)
     return content;
 }
 
+// The month totals counted again from the rows, after rows inserted many in
+// one statement (the server's triggers keep them row by row).
+const char* const kCountTotalsAgain = "select 日记帐月计_重算(单位名称, 科目名称, 年, 月)"
+                                      " from (select distinct 单位名称, 科目名称, 年, 月 from 日记帐) as months";
+
+// Empty server books in a database of their own (made anew), with their
+// schema, and statements run on them; the address the copy takes.
+QString serverBooks(const QString& suffix, const QStringList& statements = {})
+{
+    const QString name = TestServerDatabase() + QLatin1Char('_') + suffix;
+    {
+        QSqlDatabase admin = QSqlDatabase::addDatabase("QPSQL", "admin");
+        admin.setHostName(TestServer());
+        admin.setDatabaseName("postgres");
+        admin.setUserName("sgb");
+        if (!admin.open())
+            qFatal("%s", qPrintable(admin.lastError().text()));
+        QSqlQuery q(admin);
+        q.exec(QStringLiteral("drop database if exists %1 with (force)").arg(name));
+        if (!q.exec(QStringLiteral("create database %1").arg(name)))
+            qFatal("%s", qPrintable(q.lastError().text()));
+        admin.close();
+    }
+    QSqlDatabase::removeDatabase("admin");
+    onBooks(name, statements, true);
+    return QStringLiteral("postgresql://sgb@/%1?host=%2").arg(name, TestServer());
+}
+
 }  // namespace
+
+// Statements on server books, on a connection of their own; with `prepare`
+// the books' schema is made first.
+void onBooks(const QString& database, const QStringList& statements, bool prepare)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "books");
+        db.setHostName(TestServer());
+        db.setDatabaseName(database);
+        db.setUserName("sgb");
+        db.setConnectOptions(QStringLiteral("options=-cclient_min_messages=warning"));
+        if (!db.open())
+            qFatal("%s", qPrintable(db.lastError().text()));
+        QString why;
+        if (prepare && !PrepareServerBook(db, &why))
+            qFatal("%s", qPrintable(why));
+        QSqlQuery q(db);
+        for (const QString& s : statements)
+            if (!q.exec(s))
+                qFatal("%s: %s", qPrintable(s), qPrintable(q.lastError().text()));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("books");
+}
 
 class TestBookCopy : public QObject {
     Q_OBJECT
@@ -66,6 +125,8 @@ private slots:
     void initTestCase();
     void fileToServerAndBackKeepsEveryTable();
     void copyRefusesBooksThatHoldRows();
+    void copyFromServerIsOneMoment();
+    void killedCopyLeavesNoBook();
 };
 
 void TestBookCopy::initTestCase()
@@ -163,5 +224,131 @@ void TestBookCopy::copyRefusesBooksThatHoldRows()
     QVERIFY(!QFile::exists(dir.filePath("新.db")));
 }
 
-QTEST_MAIN(TestBookCopy)
+// An account renamed by another cashier while the copy
+// runs (held between the journal and the reconciliation items by a pause in
+// the target's books): the copy is the books as they were when it began,
+// one name throughout, and its comparison holds against that same moment.
+void TestBookCopy::copyFromServerIsOneMoment()
+{
+    const QString source = serverBooks(QStringLiteral("moment"), {
+        "insert into 单位设置 (单位名称) values ('青石工作组')",
+        "insert into 日记帐菜单 (单位名称, 科目名称, 币种, 分类) values ('青石工作组', '工行', '人民币', '银行')",
+        "insert into 日记帐 (单位名称, 科目名称, 年, 月, 日, 日期, 凭证编号, 摘要, 借方, 贷方)"
+        " select '青石工作组', '工行', 2004, 3, 1, '2004-03-01', k, '收款', 10, 0 from generate_series(1, 50) k",
+        kCountTotalsAgain,
+        "insert into 银行余额调节表 (项目编号, 企业项目, 企业金额, 企业合计, 单位名称, 科目名称, 年, 月)"
+        " values (1, '银行已收', '5.00', 5, '青石工作组', '工行', 2004, 3)",
+    });
+    const QString target = serverBooks(QStringLiteral("moment_copy"), {
+        "create function pause_copy() returns trigger language plpgsql as $$ begin perform pg_sleep(1.5); return null; end $$",
+        "create trigger pause_copy before delete on 日记帐打印 for each statement execute function pause_copy()",
+    });
+    QProcess copy;
+    copy.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    copy.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--copy-book"), source, target});
+    // Wait until the copy has read the journal and pauses.
+    const QString sourceName = TestServerDatabase() + "_moment";
+    bool paused = false;
+    {
+        QSqlDatabase admin = QSqlDatabase::addDatabase("QPSQL", "watch");
+        admin.setHostName(TestServer());
+        admin.setDatabaseName("postgres");
+        admin.setUserName("sgb");
+        QVERIFY(admin.open());
+        QSqlQuery q(admin);
+        for (int i = 0; i < 2000 && !paused; ++i) {
+            QVERIFY(q.exec("select count(*) from pg_stat_activity where wait_event = 'PgSleep'") && q.next());
+            paused = q.value(0).toInt() > 0;
+            if (!paused)
+                QThread::msleep(5);
+        }
+        admin.close();
+    }
+    QSqlDatabase::removeDatabase("watch");
+    QVERIFY(paused);
+    onBooks(sourceName, {"begin",
+                         "update 日记帐菜单 set 科目名称 = '工商银行' where 科目名称 = '工行'",
+                         "update 日记帐 set 科目名称 = '工商银行' where 科目名称 = '工行'",
+                         "update 银行余额调节表 set 科目名称 = '工商银行' where 科目名称 = '工行'",
+                         "commit"});
+    QVERIFY(copy.waitForFinished(60000));
+    QCOMPARE(copy.exitCode(), 0);
+    const QString targetName = TestServerDatabase() + "_moment_copy";
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "check");
+        db.setHostName(TestServer());
+        db.setDatabaseName(targetName);
+        db.setUserName("sgb");
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec("select string_agg(distinct 科目名称, ',') from (select 科目名称 from 日记帐菜单 union all"
+                       " select 科目名称 from 日记帐 union all select 科目名称 from 银行余额调节表) as t") && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("工行"));
+        QVERIFY(q.exec("select count(*) from 日记帐") && q.next());
+        QCOMPARE(q.value(0).toInt(), 50);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("check");
+}
+
+// The copy into a new book file killed at moments spread over its run: the
+// target's name holds no book, or the whole one; the next copy then works.
+void TestBookCopy::killedCopyLeavesNoBook()
+{
+    const int rows = 6000;
+    const QString source = serverBooks(QStringLiteral("killed"), {
+        "insert into 单位设置 (单位名称) values ('青石工作组')",
+        QStringLiteral("insert into 日记帐 (单位名称, 科目名称, 年, 月, 日, 日期, 凭证编号, 摘要, 借方, 贷方)"
+                       " select '青石工作组', '户' || k % 50, 2004, 1 + k % 12, 1, '2004-01-01', k, '收款', 10, 0"
+                       " from generate_series(1, %1) k").arg(rows),
+        kCountTotalsAgain,
+    });
+    QTemporaryDir dir;
+    const QString target = dir.filePath("副本.db");
+    auto runCopy = [&](int killAfterMs) {
+        QProcess copy;
+        copy.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        copy.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--copy-book"), source, target});
+        copy.waitForStarted();
+        if (killAfterMs >= 0 && !copy.waitForFinished(killAfterMs)) {
+            copy.kill();
+            copy.waitForFinished();
+            return false;
+        }
+        copy.waitForFinished(120000);
+        return copy.exitStatus() == QProcess::NormalExit && copy.exitCode() == 0;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(runCopy(-1));
+    const int whole = int(clock.elapsed());
+    QFile::remove(target);
+    const int kills = 12;
+    QStringList broken;
+    for (int k = 0; k < kills; ++k) {
+        runCopy(whole * (k + 1) / (kills + 1));
+        if (!QFile::exists(target))
+            continue;
+        const auto content = contentOf(target);
+        if (content.value("日记帐").size() != rows)
+            broken << QStringLiteral("killed after %1 ms: %2 journal rows").arg(whole * (k + 1) / (kills + 1)).arg(content.value("日记帐").size());
+        QFile::remove(target);
+    }
+    QVERIFY2(broken.isEmpty(), qPrintable(broken.join('\n')));
+    QVERIFY(runCopy(-1));
+    QCOMPARE(contentOf(target).value("日记帐").size(), rows);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("副本.db")});
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && qstrcmp(argv[1], "--copy-book") == 0) {
+        QCoreApplication app(argc, argv);
+        return CopyBookCommand({QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])});
+    }
+    QApplication app(argc, argv);
+    TestBookCopy test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_book_copy.moc"

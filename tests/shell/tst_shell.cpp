@@ -324,7 +324,9 @@ void TestShell::explanationOfEachRefusal()
     MessageRecorder person;
     ShowDatabaseError(dbText);
     QCOMPARE(person.messages.size(), 1);
-    QCOMPARE(person.messages[0].text, expected);
+    // A refusal without any words still says something: no box is empty.
+    QCOMPARE(person.messages[0].text,
+             dbText.isEmpty() ? QStringLiteral("帐簿没有完成这个操作，数据库没有说明原因。") : expected);
     QCOMPARE(person.messages[0].title, QStringLiteral("松果簿"));
     QCOMPARE(person.messages[0].flags, 16);
 }
