@@ -514,25 +514,10 @@ QStringList RotateDailyBackups(const QString& folder, int keep)
     return removed;
 }
 
-namespace {
-// Another connection's commit since this one opened moves the number.
-qint64 dataVersion(sqlite3* db)
-{
-    sqlite3_stmt* stmt = nullptr;
-    qint64 version = -1;
-    if (db && sqlite3_prepare_v2(db, "pragma data_version", -1, &stmt, nullptr) == SQLITE_OK
-        && sqlite3_step(stmt) == SQLITE_ROW)
-        version = sqlite3_column_int64(stmt, 0);
-    sqlite3_finalize(stmt);
-    return version;
-}
-}  // namespace
-
 DailyOutcome RunDailyBackup(const QSqlDatabase& db, const QString& bookPath, int keep, const QDateTime& now,
                             const QString& fingerprint, const CopyProgress& progress)
 {
     DailyOutcome out;
-    out.dataVersion = dataVersion(SqliteHandle(db));
     const QString folder = BackupFolder(bookPath);
     // What a killed copy left goes at every start, due or not.
     RemoveUnfinishedBackups(folder);
@@ -570,12 +555,24 @@ DailyOutcome RunDailyBackup(const QSqlDatabase& db, const QString& bookPath, int
     return out;
 }
 
-bool BooksWrittenSinceOpen(const QSqlDatabase& db, const DailyOutcome& opened)
+qint64 BooksDataVersion(const QSqlDatabase& db)
 {
     sqlite3* handle = SqliteHandle(db);
-    if (!handle)
+    sqlite3_stmt* stmt = nullptr;
+    qint64 version = -1;
+    if (handle && sqlite3_prepare_v2(handle, "pragma data_version", -1, &stmt, nullptr) == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW)
+        version = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return version;
+}
+
+bool BooksWrittenSinceOpen(const QSqlDatabase& db, qint64 dataVersionAtOpen)
+{
+    sqlite3* handle = SqliteHandle(db);
+    if (!handle || dataVersionAtOpen < 0)
         return true;
-    return sqlite3_total_changes(handle) > 0 || dataVersion(handle) != opened.dataVersion;
+    return sqlite3_total_changes(handle) > 0 || BooksDataVersion(db) != dataVersionAtOpen;
 }
 
 void NoteBookClosed(const QString& bookPath, const QString& heldAtOpen, bool written)

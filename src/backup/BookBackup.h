@@ -120,7 +120,6 @@ struct DailyOutcome {
     QString file;          // when Due and done: the backup's path
     QStringList removed;   // older daily backups removed by the rotation
     QString heldAs;        // the fingerprint at open when a daily backup holds the books as they opened
-    qint64 dataVersion = -1;  // SQLite's data version of the connection at open
 };
 
 // Every start, before anything is written: removes what a killed backup
@@ -136,9 +135,13 @@ QStringList DailyBackups(const QString& folder);
 // Removes all but the newest `keep` of them; returns the names removed.
 QStringList RotateDailyBackups(const QString& folder, int keep);
 
-// Whether the connection changed any row since RunDailyBackup, or saw
-// another connection's commit.
-bool BooksWrittenSinceOpen(const QSqlDatabase& db, const DailyOutcome& opened);
+// SQLite's data version of the connection ("pragma data_version"): another
+// connection's commit moves it, and so does the connection's own switch into
+// WAL mode, so it is taken once the books are open for work.
+qint64 BooksDataVersion(const QSqlDatabase& db);
+// Whether the connection changed any row since it opened, or saw another
+// connection's commit since BooksDataVersion was dataVersionAtOpen.
+bool BooksWrittenSinceOpen(const QSqlDatabase& db, qint64 dataVersionAtOpen);
 
 // The books were closed cleanly: when nobody wrote them during the run and
 // a daily backup held them as they opened (heldAtOpen, DailyOutcome::heldAs),

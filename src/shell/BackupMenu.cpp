@@ -23,6 +23,8 @@ namespace {
 
 // The daily backup's view of the books as this run opened them, for the close.
 DailyOutcome g_opened;
+// Their data version once they were open for work.
+qint64 g_dataVersion = -1;
 
 // Books smaller than this copy in a blink; the gauge stays still.
 constexpr qint64 kPagesWorthAGauge = 2560;  // 10 MB of 4 KB pages
@@ -179,6 +181,7 @@ void RestoreBooks(MainWindow* frame)
         QCoreApplication::exit(1);
         return;
     }
+    NoteBooksOpened();
     FollowRestoredBooks(frame, work);
     if (!replaced) {
         Beep();
@@ -206,12 +209,17 @@ DailyOutcome BackUpDailyAt(const QSqlDatabase& db, const QString& bookPath, cons
     return g_opened;
 }
 
+void NoteBooksOpened()
+{
+    g_dataVersion = DataModule1 ? BooksDataVersion(books()) : -1;
+}
+
 void NoteBooksClosing()
 {
     if (!DataModule1 || DataModule1->BookPath.isEmpty() || DataModule1->ReadOnly)
         return;
     const QString path = DataModule1->BookPath;
-    const bool written = BooksWrittenSinceOpen(books(), g_opened);
+    const bool written = BooksWrittenSinceOpen(books(), g_dataVersion);
     delete DataModule1;
     NoteBookClosed(path, g_opened.heldAs, written);
 }

@@ -23,6 +23,10 @@ void BackUpDaily(const QSqlDatabase& db, const QString& bookPath);
 // The same as at the moment now (a test's day); what it decided and did.
 DailyOutcome BackUpDailyAt(const QSqlDatabase& db, const QString& bookPath, const QDateTime& now);
 
+// The books are open for work (after TDataModule1::Create): from here on
+// another program's commit counts as a change for the next daily backup.
+void NoteBooksOpened();
+
 // The books are about to close for good: notes for the next daily backup
 // whether this run left them as the last backup holds them.
 void NoteBooksClosing();

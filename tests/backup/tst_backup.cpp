@@ -230,11 +230,13 @@ public:
 };
 
 // One run of the program on the books as the start and the end do it, with
-// the daily backup at a chosen moment; write() changes a row on the way.
+// the daily backup at a chosen moment; write() changes a row on the way,
+// meanwhile() runs while the books are open.
 struct DailyRun {
     DailyOutcome outcome;
 };
-DailyRun runProgram(TestBooks& books, const QDateTime& now, bool write, bool closeCleanly = true)
+DailyRun runProgram(TestBooks& books, const QDateTime& now, bool write, bool closeCleanly = true,
+                    const std::function<void()>& meanwhile = {})
 {
     DailyRun run;
     TDataModule1::BeforeFirstWrite = [&run, now](const QSqlDatabase& db, const QString& path) {
@@ -242,8 +244,11 @@ DailyRun runProgram(TestBooks& books, const QDateTime& now, bool write, bool clo
     };
     books.openDataModule();
     TDataModule1::BeforeFirstWrite = {};
+    NoteBooksOpened();
     if (write)
         books.exec("insert into 凭证分类 (编号, 分类名称) values (?, ?)", {now.date().day() * 100 + now.time().hour(), now.toString("dd日hh时")});
+    if (meanwhile)
+        meanwhile();
     if (closeCleanly)
         NoteBooksClosing();
     else
@@ -786,7 +791,13 @@ void TestBackup::dailyBackupsRotateAndSkipUnchangedBooks()
     QCOMPARE(runProgram(books, at(2, 9), false).outcome.decision, DailyDecision::DoneToday);
     QCOMPARE(runProgram(books, at(3, 8), false).outcome.decision, DailyDecision::Unchanged);
     QCOMPARE(runProgram(books, at(4, 8), false).outcome.decision, DailyDecision::Unchanged);
-    // Another program changes the books while the program is not running.
+    // Another program changes the books while the program runs and writes nothing itself.
+    QCOMPARE(runProgram(books, at(4, 9), false, true, [&books] {
+                 onOwnConnection(books.dbPath(), {"insert into 凭证分类 (编号, 分类名称) values (2, '同时')"});
+             }).outcome.decision,
+             DailyDecision::DoneToday);
+    QCOMPARE(ReadDailyState(books.dbPath()).unchanged, QString());  // the next start copies them
+    // ... and while it is not running.
     onOwnConnection(books.dbPath(), {"insert into 凭证分类 (编号, 分类名称) values (1, '别的程序')"});
     QCOMPARE(runProgram(books, at(5, 8), false).outcome.decision, DailyDecision::Due);
     // A run that ends without closing the books (killed) leaves them changed for all the next start knows.
@@ -860,7 +871,7 @@ void TestBackup::backupsAreAsPrivateAsTheBooks_data()
     QTest::addColumn<int>("backupFolderMode");
     QTest::newRow("the owner's alone") << 0600 << 0755 << 0700;
     QTest::newRow("read by the group") << 0640 << 0750 << 0750;
-    QTest::newRow("read by the group, in a folder closed to it") << 0640 << 0711 << 0700;
+    QTest::newRow("read by the group, in a folder it may only pass") << 0640 << 0711 << 0710;
     QTest::newRow("read by everyone") << 0644 << 0755 << 0755;
 }
 
