@@ -1,7 +1,8 @@
 // Backups and restores of the books: a copy taken while another connection
 // writes is one moment of the books; a restore refuses every file that is no
-// whole book of this program and leaves the books as they were; the daily
-// backups rotate and skip books that have not changed; and a backup or a
+// whole book of this program and leaves the books as they were; backups are
+// as private as the books; the daily backups rotate, skip books that have
+// not changed and miss no day of a program killed day after day; and a backup or a
 // restore killed at any moment leaves the old books or the restored ones,
 // never half of either, and no unfinished copy counts as a backup.
 //

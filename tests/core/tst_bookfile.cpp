@@ -1,7 +1,8 @@
 // The book file itself: the program keeps its hold on the books while its
 // file dialogs list their folder; books that are read-only, newer, no books
 // at all, damaged or locked are told apart and left as they are; the copy
-// taken before an upgrade is whole or not there.
+// taken before an upgrade is whole or not there, and an upgrade killed
+// midway leaves books that the next start opens.
 //
 // Some cases need processes of their own, as in real use: this program runs
 // itself as the cashier's program ("--hold-book") or as another program that

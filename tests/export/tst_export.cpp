@@ -1,7 +1,7 @@
 // 导出Excel: the journal window's month and the previews' reports written as
 // Excel workbooks and CSV files, read back from the files themselves (the
-// sheet's XML out of the workbook with unzip), and the files that cannot be
-// written.
+// sheet's XML out of the workbook with unzip, and both kinds opened in
+// Gnumeric), the files that cannot be written, and the file names proposed.
 
 #include "JournalFixture.h"
 #include "core/Data_base.h"
