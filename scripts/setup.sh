@@ -15,6 +15,7 @@ packages=(
   zlib1g-dev libfreexl-dev           # bank statements: the XLSX archive, and old Excel (.xls) files
   libxlsxwriter-dev                  # 导出Excel writes Excel workbooks
   unzip                              # the tests read the exported workbooks back
+  gnumeric                           # ssconvert: the tests open exported files in a real spreadsheet program
   fonts-arphic-uming fonts-noto-cjk  # 宋体 and its fallback, on screen and on paper
   fontconfig                         # fc-cache, so that no first start has to index the fonts
   xvfb xdotool                       # the tests start the program on a virtual display

@@ -137,8 +137,9 @@ int copyPages(sqlite3* source, const QString& path, const CopyProgress& progress
     return rc;
 }
 
-// Copies source into target under "<target>.tmp", renamed when whole.
-CopyResult copyToNewFile(sqlite3* source, const QString& target, const CopyProgress& progress)
+// Copies source into target under "<target>.tmp", renamed when whole. The
+// copy has the permissions of the file `like` (the books) from its first byte.
+CopyResult copyToNewFile(sqlite3* source, const QString& target, const QString& like, const CopyProgress& progress)
 {
     CopyResult result;
     const QFileInfo info(target);
@@ -158,6 +159,10 @@ CopyResult copyToNewFile(sqlite3* source, const QString& target, const CopyProgr
     }
     const QString partial = PartialFileName(target);
     removeWithJournal(partial);
+    if (!CreateEmptyFileLike(partial, like)) {
+        result.error = cannotWrite(folder);
+        return result;
+    }
     QString why;
     const int rc = copyPages(source, partial, progress, &why);
     if (rc != SQLITE_OK) {
@@ -207,9 +212,17 @@ const QRegularExpression& dailyName()
     return re;
 }
 
+// Whether a write-ahead log with frames lies beside the books: what it holds
+// is in no header and no size of the file, so the books count as changed.
+bool logHoldsWrites(const QString& bookPath)
+{
+    constexpr qint64 kLogHeader = 32;
+    return QFileInfo(bookPath + QStringLiteral("-wal")).size() > kLogHeader;
+}
+
 QString fingerprintOf(sqlite3* db, const QString& bookPath)
 {
-    if (!db)
+    if (!db || logHoldsWrites(bookPath))
         return {};
     ReadTransaction reading(db);
     if (reading.code() != SQLITE_OK)
@@ -260,7 +273,31 @@ CopyResult BackUpBook(const QSqlDatabase& db, const QString& target, const CopyP
         result.error = QStringLiteral("只有打开的 SQLite 帐簿才能备份。");
         return result;
     }
-    return copyToNewFile(source, target, progress);
+    return copyToNewFile(source, target, QString::fromUtf8(sqlite3_db_filename(source, "main")), progress);
+}
+
+bool MakeBackupFolder(const QString& bookPath)
+{
+    const QString folder = BackupFolder(bookPath);
+    if (QFileInfo(folder).isDir())
+        return true;
+    if (!QDir().mkpath(folder))
+        return false;
+#ifdef Q_OS_UNIX
+    // Those who may not read the books get no look at the folder of their
+    // copies either, and nobody more than the books' folder lets in.
+    struct stat book {}, books {};
+    if (::stat(QFile::encodeName(bookPath).constData(), &book) == 0
+        && ::stat(QFile::encodeName(QFileInfo(bookPath).absolutePath()).constData(), &books) == 0) {
+        mode_t mode = S_IRWXU;
+        if (book.st_mode & S_IRGRP)
+            mode |= books.st_mode & S_IRWXG;
+        if (book.st_mode & S_IROTH)
+            mode |= books.st_mode & S_IRWXO;
+        ::chmod(QFile::encodeName(folder).constData(), mode);
+    }
+#endif
+    return true;
 }
 
 void RemoveUnfinishedBackups(const QString& folder)
@@ -344,7 +381,8 @@ CopyResult PrepareRestore(const QString& backup, const QString& bookPath, const 
         result.error = QStringLiteral("不能读取“%1”。\n").arg(QFileInfo(backup).fileName()) + source.error();
         return result;
     }
-    return copyToNewFile(source.handle(), RestoredBookName(bookPath), progress);
+    // The restored books keep the permissions the books have.
+    return copyToNewFile(source.handle(), RestoredBookName(bookPath), bookPath, progress);
 }
 
 bool PutRestoredBookInPlace(const QString& bookPath, QString* error)
@@ -481,46 +519,70 @@ DailyOutcome RunDailyBackup(const QSqlDatabase& db, const QString& bookPath, int
 {
     DailyOutcome out;
     const QString folder = BackupFolder(bookPath);
+    // What a killed copy left goes at every start, due or not.
+    RemoveUnfinishedBackups(folder);
     DailyState state = ReadDailyState(bookPath);
     out.decision = DecideDailyBackup(keep, now.date(), state, fingerprint);
     // Unchanged books need a backup to be unchanged from.
     if (out.decision == DailyDecision::Unchanged && DailyBackups(folder).isEmpty())
         out.decision = DailyDecision::Due;
-    if (out.decision == DailyDecision::Off || out.decision == DailyDecision::DoneToday)
-        return out;
-    if (out.decision == DailyDecision::Unchanged) {
+    // The books as they opened are what a daily backup holds.
+    if (!fingerprint.isEmpty() && fingerprint == state.unchanged && !DailyBackups(folder).isEmpty())
+        out.heldAs = fingerprint;
+    if (out.decision == DailyDecision::Due) {
+        if (!MakeBackupFolder(bookPath)) {
+            out.copy.error = cannotWrite(folder);
+        } else {
+            const QString file = FreeBackupName(folder, kDailyBackupPrefix, now);
+            out.copy = BackUpBook(db, file, progress);
+            if (out.copy.ok) {
+                out.file = file;
+                out.heldAs = fingerprint;
+                out.removed = RotateDailyBackups(folder, keep);
+            }
+        }
+        if (out.copy.ok)
+            state.day = now.date();
+    } else if (out.decision == DailyDecision::Unchanged) {
         state.day = now.date();
+    }
+    // From here until a clean close notes them again, the books count as
+    // changed: a run that is killed leaves its writes in the log, where no
+    // fingerprint of the file sees them.
+    state.unchanged.clear();
+    if (out.copy.ok || QFileInfo::exists(stateFile(bookPath)))
         WriteDailyState(bookPath, state);
-        return out;
-    }
-    if (!QDir().mkpath(folder)) {
-        out.copy.error = cannotWrite(folder);
-        return out;
-    }
-    RemoveUnfinishedBackups(folder);
-    const QString file = FreeBackupName(folder, kDailyBackupPrefix, now);
-    out.copy = BackUpBook(db, file, progress);
-    if (!out.copy.ok)
-        return out;
-    out.file = file;
-    WriteDailyState(bookPath, DailyState{now.date(), fingerprint});
-    out.removed = RotateDailyBackups(folder, keep);
     return out;
 }
 
-bool ConnectionWrote(const QSqlDatabase& db)
+qint64 BooksDataVersion(const QSqlDatabase& db)
 {
     sqlite3* handle = SqliteHandle(db);
-    return handle && sqlite3_total_changes(handle) > 0;
+    sqlite3_stmt* stmt = nullptr;
+    qint64 version = -1;
+    if (handle && sqlite3_prepare_v2(handle, "pragma data_version", -1, &stmt, nullptr) == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW)
+        version = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return version;
 }
 
-void NoteBookClosed(const QString& bookPath, const QString& fingerprintAtOpen, bool wrote)
+bool BooksWrittenSinceOpen(const QSqlDatabase& db, qint64 dataVersionAtOpen)
+{
+    sqlite3* handle = SqliteHandle(db);
+    if (!handle || dataVersionAtOpen < 0)
+        return true;
+    return sqlite3_total_changes(handle) > 0 || BooksDataVersion(db) != dataVersionAtOpen;
+}
+
+void NoteBookClosed(const QString& bookPath, const QString& heldAtOpen, bool written)
 {
     if (!QFileInfo::exists(stateFile(bookPath)))
         return;
+    // Unchanged only after a clean close of books that were what a backup
+    // holds when they opened, and that nobody wrote meanwhile.
+    const QString now = !written && !heldAtOpen.isEmpty() ? BookFingerprint(bookPath) : QString();
     DailyState state = ReadDailyState(bookPath);
-    const bool stillUnchanged = !wrote && !fingerprintAtOpen.isEmpty() && state.unchanged == fingerprintAtOpen;
-    const QString now = stillUnchanged ? BookFingerprint(bookPath) : QString();
     if (now == state.unchanged)
         return;
     state.unchanged = now;

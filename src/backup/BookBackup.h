@@ -44,6 +44,11 @@ QString FreeBackupName(const QString& folder, const QString& prefix, const QDate
 // write meanwhile. The copy is a single file (no log beside it).
 CopyResult BackUpBook(const QSqlDatabase& db, const QString& target, const CopyProgress& progress = {});
 
+// Makes the folder 备份 beside the books when it is missing, as private as the
+// books (no access for those who may not read them) and no more open than
+// their folder. False when it could not be made.
+bool MakeBackupFolder(const QString& bookPath);
+
 // Removes what a backup cut short left in folder ("*.db.tmp" and its journal).
 void RemoveUnfinishedBackups(const QString& folder);
 
@@ -83,15 +88,17 @@ void RemoveRestoreLeftovers(const QString& bookPath);
 // What the books are now, as far as a change since the last backup goes:
 // the file (device, inode), its size and SQLite's change counter (bytes
 // 24..27 of the header, read through the connection's own file handle).
-// Read while the books are at rest (before the program writes).
+// Read while the books are at rest (before the program writes). Empty (the
+// books changed) while a write-ahead log with frames lies beside them.
 QString BookFingerprint(const QSqlDatabase& db, const QString& bookPath);
 // The same through a read-only connection of its own, for books nobody has open.
 QString BookFingerprint(const QString& bookPath);
 
 // What is kept of the daily backups in the backup folder (自动备份.ini).
 struct DailyState {
-    QDate day;         // the last day the daily backup was made or found unneeded
-    QString unchanged;  // the books' fingerprint as long as they are what the last backup holds
+    QDate day;          // the last day the daily backup was made or found unneeded
+    QString unchanged;  // the books' fingerprint after the last clean close of books that the last backup
+                        // holds; empty while the program runs and after a run that did not end cleanly
 };
 DailyState ReadDailyState(const QString& bookPath);
 bool WriteDailyState(const QString& bookPath, const DailyState& state);
@@ -112,11 +119,14 @@ struct DailyOutcome {
     CopyResult copy;       // when Due: the copy's result
     QString file;          // when Due and done: the backup's path
     QStringList removed;   // older daily backups removed by the rotation
+    QString heldAs;        // the fingerprint at open when a daily backup holds the books as they opened
 };
 
-// The first start of a day, before anything is written: decides, copies the
-// books into the backup folder, keeps the newest `keep` daily backups and
-// notes the day. fingerprint is BookFingerprint at open.
+// Every start, before anything is written: removes what a killed backup
+// left; on the first start of a day decides, copies the books into the
+// backup folder, keeps the newest `keep` daily backups and notes the day.
+// Until NoteBookClosed the books then count as changed. fingerprint is
+// BookFingerprint at open.
 DailyOutcome RunDailyBackup(const QSqlDatabase& db, const QString& bookPath, int keep, const QDateTime& now,
                             const QString& fingerprint, const CopyProgress& progress = {});
 
@@ -125,12 +135,18 @@ QStringList DailyBackups(const QString& folder);
 // Removes all but the newest `keep` of them; returns the names removed.
 QStringList RotateDailyBackups(const QString& folder, int keep);
 
-// Whether the connection changed any row since it opened.
-bool ConnectionWrote(const QSqlDatabase& db);
+// SQLite's data version of the connection ("pragma data_version"): another
+// connection's commit moves it, and so does the connection's own switch into
+// WAL mode, so it is taken once the books are open for work.
+qint64 BooksDataVersion(const QSqlDatabase& db);
+// Whether the connection changed any row since it opened, or saw another
+// connection's commit since BooksDataVersion was dataVersionAtOpen.
+bool BooksWrittenSinceOpen(const QSqlDatabase& db, qint64 dataVersionAtOpen);
 
-// The books were closed: when this run wrote nothing and they were what the
-// last backup holds when they opened (fingerprintAtOpen), they still are, under
-// the fingerprint they have now; otherwise the next daily backup is due.
-void NoteBookClosed(const QString& bookPath, const QString& fingerprintAtOpen, bool wrote);
+// The books were closed cleanly: when nobody wrote them during the run and
+// a daily backup held them as they opened (heldAtOpen, DailyOutcome::heldAs),
+// they are unchanged under the fingerprint they have now; otherwise the
+// next daily backup is due.
+void NoteBookClosed(const QString& bookPath, const QString& heldAtOpen, bool written);
 // The books were replaced (a restore): the next daily backup is due.
 void ForgetUnchangedBook(const QString& bookPath);

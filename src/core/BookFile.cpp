@@ -98,7 +98,8 @@ BookCheck CheckFromError(const QString& text, const QString& path)
         check.state = BookState::NotABook;
     else if (SaysDamaged(text))
         check.state = BookState::Damaged;
-    else if (QFileInfo::exists(path + QStringLiteral("-wal")) && BooksAreReadOnly(path))
+    else if ((QFileInfo::exists(path + QStringLiteral("-wal")) || QFileInfo::exists(path + QStringLiteral("-journal")))
+             && BooksAreReadOnly(path))
         check.state = BookState::LogOnReadOnly;
     else
         check.state = BookState::CannotOpen;
@@ -109,6 +110,22 @@ bool SaysDamaged(const QString& dbText)
 {
     return dbText.contains(QLatin1String("malformed"), Qt::CaseInsensitive)
            || dbText.contains(QLatin1String("corrupt"), Qt::CaseInsensitive);
+}
+
+void RollBackInterruptedWrite(const QString& path)
+{
+    // A rollback journal left by a killed write is "hot": the next connection
+    // that reads must put the pages it holds back first, and a read-only one
+    // cannot, so the look before opening would fail on books that are whole.
+    if (!QFileInfo::exists(path + QStringLiteral("-journal")) || BooksAreReadOnly(path))
+        return;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 2000);
+        // The first read takes the shared lock, and with it rolls a hot journal back.
+        sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
 }
 
 BookCheck CheckBook(const QString& path)
@@ -223,10 +240,13 @@ QString WhyBookCannotOpen(const BookCheck& check, const QString& path)
         return QStringLiteral("帐簿文件正被另一个程序使用。请关闭那个程序后再启动松果簿。");
     case BookState::Damaged:
         return QStringLiteral("帐簿文件“%1”已损坏。请用备份的帐簿文件替换它。").arg(name);
-    case BookState::LogOnReadOnly:
-        return QStringLiteral("上次程序没有正常结束，留下的日志文件“%1-wal”还没有写回帐簿，而帐簿所在的文件夹是只读的。"
-                              "请把“%1”和“%1-wal”一起复制到可以写入的文件夹，从那里打开。")
-            .arg(name);
+    case BookState::LogOnReadOnly: {
+        const QString log = name + (QFileInfo::exists(path + QStringLiteral("-wal")) ? QStringLiteral("-wal")
+                                                                                   : QStringLiteral("-journal"));
+        return QStringLiteral("上次程序没有正常结束，留下的日志文件“%2”还没有写回帐簿，而帐簿所在的文件夹是只读的。"
+                              "请把“%1”和“%2”一起复制到可以写入的文件夹，从那里打开。")
+            .arg(name, log);
+    }
     case BookState::Ok:
     case BookState::CannotOpen:
         break;

@@ -19,7 +19,7 @@ enum class BookState {
     Newer,            // made by a newer version of the program
     Locked,           // another program holds it and does not let go
     Damaged,          // SQLite finds it damaged; may still be readable
-    LogOnReadOnly,    // a crash left a write-ahead log that a read-only medium keeps from being read
+    LogOnReadOnly,    // a crash left a log (write-ahead or rollback) that a read-only medium keeps from being read
     CannotOpen,       // any other reason, told by the database's own text
 };
 
@@ -28,6 +28,12 @@ struct BookCheck {
     int version = 0;   // the book's version, when it could be read
     QString detail;    // the database's own words, when it said something
 };
+
+// Rolls back what a write cut short by a kill left in a rollback journal
+// beside the books (a read-write connection of its own that reads once), so
+// that the read-only look of CheckBook finds them whole. Nothing happens
+// without such a journal, or when the books or their folder cannot be written.
+void RollBackInterruptedWrite(const QString& path);
 
 // Looks at the books at path. The tables read as the program starts are
 // checked page by page; the journal's pages are left to CheckWholeBook.

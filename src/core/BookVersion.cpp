@@ -2,6 +2,7 @@
 
 #include "CreateDatabase.h"
 #include "core/BookFile.h"
+#include "platform/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,6 +88,8 @@ bool UpgradeBook(QSqlDatabase& db, const QString& path, QString* error)
     removeLeftovers(path);
     const QString backup = backupName(path, from);
     const QString partial = temporaryName(backup);
+    // The copy is as private as the books (vacuum into fills an empty file).
+    CreateEmptyFileLike(partial, path);
     QSqlQuery q(db);
     q.prepare(QStringLiteral("vacuum into ?"));
     q.addBindValue(partial);

@@ -204,7 +204,9 @@ void TDataModule1::connectAndOpen()
         const QString path = folder + QStringLiteral("songguobu.db");
         BookPath = path;
         // A look first, through a connection of its own: a file that is no
-        // book, or a newer one, is left exactly as it is.
+        // book, or a newer one, is left exactly as it is. A write that a kill
+        // cut short is rolled back before, which the look alone cannot do.
+        RollBackInterruptedWrite(path);
         const BookCheck check = CheckBook(path);
         if (check.state != BookState::Ok && check.state != BookState::Damaged)
             throw BookRefused(WhyBookCannotOpen(check, path));

@@ -1,6 +1,7 @@
 #include "export/SheetFile.h"
 
 #include "core/BookFile.h"
+#include "platform/FileDialogs.h"
 #include "platform/Format.h"
 #include "platform/MsgBox.h"
 #include "platform/SheetExport.h"
@@ -227,6 +228,19 @@ QString writeXlsx(SheetSource& sheet, const QString& file)
 
 // ---------------------------------------------------------------- csv
 
+// A text as a spreadsheet program shows it and never runs it: one that
+// begins as a formula does (= + - @, or a tab or a carriage return before
+// one) gets an apostrophe before it, which spreadsheet programs take to mean
+// "text"; so does one that begins with an apostrophe, which would otherwise
+// be taken for that mark and lost. Numbers, amounts and dates are written as
+// they are.
+QString inertText(const QString& text)
+{
+    if (text.isEmpty() || !QStringLiteral("=+-@\t\r'").contains(text.front()))
+        return text;
+    return QLatin1Char('\'') + text;
+}
+
 QString csvField(const QString& text)
 {
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
@@ -249,7 +263,7 @@ QString writeCsv(SheetSource& sheet, const QString& fileName)
         fields.fill(QString(), std::max(columns, line.cells.empty() ? 0 : line.cells.back().column + 1));
         for (const SheetCell& c : line.cells)
             if (c.column >= 0 && c.column < fields.size())
-                fields[c.column] = csvField(plainText(c));
+                fields[c.column] = csvField(c.kind == SheetCell::Text ? inertText(c.text) : plainText(c));
         file.write((fields.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8());
     });
     file.close();
@@ -306,7 +320,7 @@ QString WriteSheetFile(SheetSource& sheet, const QString& fileName)
 
 bool ExportSheetByDialog(SheetSource& sheet, QWidget* parent)
 {
-    const QString chosen = SaveFileName(parent, sheet.name() + QStringLiteral(".xlsx"),
+    const QString chosen = SaveFileName(parent, FileNameFrom(sheet.name(), QStringLiteral("导出")) + QStringLiteral(".xlsx"),
                                         QStringLiteral("Excel 工作簿 (*.xlsx);;CSV (逗号分隔) (*.csv)"));
     if (chosen.isEmpty())
         return false;

@@ -15,7 +15,9 @@
 // China need to read it as UTF-8), one line of every sheet line with as many
 // fields as the sheet has columns, CRLF line ends, a field with a comma, a
 // quote or a line break quoted (quotes doubled), amounts with two decimals
-// and no separators, dates yyyy-mm-dd.
+// and no separators, dates yyyy-mm-dd, and a text that begins with = + - @
+// ' or a tab or a carriage return after an apostrophe, so that no spreadsheet
+// program takes it for a formula. Workbook texts are strings, never formulas.
 
 #include <QString>
 

@@ -54,7 +54,7 @@ void JournalMonthSheet::lines(const std::function<void(const SheetLine&)>& sink)
             QDate date;
             if (amounts.contains(name))
                 line.cells.push_back(SheetCell::amountCell(i, ToCents(value)));
-            else if (value.typeId() == QMetaType::QString && ReadDateText(value.toString(), date))
+            else if (IsDateColumn(name) && ReadDateText(value.toString(), date))
                 line.cells.push_back(SheetCell::dateCell(i, date));
             else if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
                 line.cells.push_back(SheetCell::numberCell(i, value.toDouble(), value.toString()));

@@ -56,6 +56,19 @@ protected:
 
 }  // namespace
 
+QString FileNameFrom(const QString& name, const QString& fallback)
+{
+    QString file;
+    for (const QChar c : name)
+        if (c.category() != QChar::Other_Control && !QStringLiteral("/\\:*?\"<>|").contains(c))
+            file += c;
+    while (!file.isEmpty() && (file.front() == u'.' || file.front().isSpace()))
+        file.remove(0, 1);
+    while (!file.isEmpty() && (file.back() == u'.' || file.back().isSpace()))
+        file.chop(1);
+    return file.isEmpty() ? fallback : file;
+}
+
 void MakeContentBlind(QFileDialog& dialog)
 {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);

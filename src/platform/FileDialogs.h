@@ -13,6 +13,15 @@
 class QApplication;
 class QFileDialog;
 
+class QString;
+
+// A file name proposed from a name of the books (an account, a report): the
+// name's own characters without path separators, the characters no file name
+// on Windows may hold, control characters, and dots and spaces at either end,
+// so that the name proposes a file in the folder shown and never a path
+// elsewhere. fallback when nothing is left.
+QString FileNameFrom(const QString& name, const QString& fallback);
+
 // Makes a file dialog of the program's safe: Qt's widget dialog (a native one
 // may read files itself) with icons and types taken from names only.
 void MakeContentBlind(QFileDialog& dialog);

@@ -881,6 +881,7 @@ void Report::visitPrinted(const std::function<void(const ReportPrintedBand&)>& v
             case Kind::Field:
                 p.kind = ReportPrinted::Field;
                 p.value = context.value(t->m_text);
+                p.column = t->m_text;
                 break;
             case Kind::PageSum:
             case Kind::RunningSum:

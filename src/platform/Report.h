@@ -165,6 +165,7 @@ struct ReportPrinted {
     double left = 0, top = 0, width = 0;  // mm in its band
     QString text;    // as printed, line breaks of the data kept
     QVariant value;  // a data cell's value
+    QString column;  // a data cell's column
     qint64 cents = 0;  // a sum's cents
     bool bold = false;
     bool numberPattern = false;  // printed with a number pattern

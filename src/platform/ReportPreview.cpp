@@ -1,5 +1,6 @@
 #include "ReportPreview.h"
 
+#include "FileDialogs.h"
 #include "Guard.h"
 #include "MsgBox.h"
 #include "Report.h"
@@ -178,7 +179,8 @@ void ReportPreview::redraw()
 bool ReportPreview::printReport()
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(m_report.name());
+    // The print dialog proposes "<document name>.pdf" when printing to a file.
+    printer.setDocName(FileNameFrom(m_report.name(), QStringLiteral("报表")));
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(m_report.orientation());
     printer.setFullPage(true);
@@ -197,8 +199,7 @@ bool ReportPreview::printReport()
 
 bool ReportPreview::saveAsPdf()
 {
-    const QString proposed = (m_report.name().isEmpty() ? QStringLiteral("报表") : m_report.name())
-                             + QStringLiteral(".pdf");
+    const QString proposed = FileNameFrom(m_report.name(), QStringLiteral("报表")) + QStringLiteral(".pdf");
     QString file = SaveFileName(this, proposed, QStringLiteral("PDF 文件 (*.pdf)"));
     if (file.isEmpty())
         return false;

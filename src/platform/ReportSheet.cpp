@@ -43,7 +43,7 @@ SheetCell cellOf(const ReportPrinted& p, int column)
             return SheetCell::amountCell(column, cents);
         if (right && p.value.typeId() == QMetaType::Double)
             return SheetCell::amountCell(column, ToCents(p.value.toDouble()));
-        if (ReadDateText(p.text, date))
+        if (IsDateColumn(p.column) && ReadDateText(p.text, date))
             return SheetCell::dateCell(column, date);
         static const QRegularExpression whole(QStringLiteral("^-?(0|[1-9]\\d{0,14})$"));
         if ((isWhole(p.value) || right) && whole.match(p.text).hasMatch())

@@ -72,6 +72,8 @@ bool ReadDateText(const QString& text, QDate& date)
     return date.isValid();
 }
 
+bool IsDateColumn(const QString& column) { return column.endsWith(QStringLiteral("日期")); }
+
 void SetSheetExportHandler(SheetExportHandler handler) { g_export = std::move(handler); }
 
 bool CanExportSheets() { return bool(g_export); }

@@ -56,6 +56,10 @@ public:
 bool ReadAmountText(const QString& text, qint64& cents);
 // A text that is a date as the books write it: "2026-12-16".
 bool ReadDateText(const QString& text, QDate& date);
+// Whether a column of the books holds dates (日期, 收票日期, 处理日期): only
+// these become dates in a sheet; a text of any other column that reads as a
+// date (a summary "2024-03-31") stays the text it is.
+bool IsDateColumn(const QString& column);
 
 // The export of a sheet: asks for the file, writes it, tells what went wrong.
 using SheetExportHandler = std::function<bool(SheetSource& sheet, QWidget* parent)>;

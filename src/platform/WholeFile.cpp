@@ -6,6 +6,7 @@
 #ifdef Q_OS_UNIX
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -48,4 +49,30 @@ bool CommitPartialFile(const QString& partial, const QString& target, bool repla
     }
     SyncFolder(QFileInfo(target).absolutePath());
     return true;
+}
+
+bool CreateEmptyFileLike(const QString& path, const QString& model)
+{
+#ifdef Q_OS_UNIX
+    // The model is only stat()ed: a descriptor of the books, once closed,
+    // would drop SQLite's locks on them.
+    struct stat st {};
+    if (::stat(QFile::encodeName(model).constData(), &st) != 0)
+        return false;
+    const mode_t mode = st.st_mode & 07777 & ~mode_t(S_ISUID | S_ISGID | S_ISVTX);
+    // Made with no access at all and given the model's bits after: the umask
+    // can only take bits away, and nobody else may open it meanwhile.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fchmod(fd, mode) == 0;
+    ::close(fd);
+    if (!ok)
+        QFile::remove(path);
+    return ok;
+#else
+    Q_UNUSED(model);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+#endif
 }

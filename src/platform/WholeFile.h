@@ -17,3 +17,8 @@ void SyncFolder(const QString& folder);
 // (at once: a reader sees the old file or the new one) and otherwise never
 // does. False when it failed; `partial` is then removed and `target` as it was.
 bool CommitPartialFile(const QString& partial, const QString& target, bool replace);
+
+// Creates an empty file at path (none may be there yet) with the permission
+// bits of model, so that a copy of a private file is as private from its
+// first byte on. False when it could not.
+bool CreateEmptyFileLike(const QString& path, const QString& model);

@@ -21,8 +21,10 @@
 
 namespace {
 
-// The books as they were when this run opened them, for the next daily backup.
-QString g_openedAs;
+// The daily backup's view of the books as this run opened them, for the close.
+DailyOutcome g_opened;
+// Their data version once they were open for work.
+qint64 g_dataVersion = -1;
 
 // Books smaller than this copy in a blink; the gauge stays still.
 constexpr qint64 kPagesWorthAGauge = 2560;  // 10 MB of 4 KB pages
@@ -84,7 +86,7 @@ void BackUpBooksByHand(MainWindow* frame)
     if (RefuseWithoutBookFile(caption))
         return;
     const QString folder = BackupFolder(DataModule1->BookPath);
-    QDir().mkpath(folder);
+    MakeBackupFolder(DataModule1->BookPath);
     RemoveUnfinishedBackups(folder);
     const QString target = SaveFileName(frame, FreeBackupName(folder, kBackupPrefix, QDateTime::currentDateTime()),
                                         QStringLiteral("松果簿帐簿备份 (*.db)"), false);
@@ -128,7 +130,7 @@ void RestoreBooks(MainWindow* frame)
         return;
 
     // The books as they are now, first.
-    QDir().mkpath(folder);
+    MakeBackupFolder(path);
     RemoveUnfinishedBackups(folder);
     const QString before = FreeBackupName(folder, kBeforeRestorePrefix, QDateTime::currentDateTime());
     const CopyResult saved = BackUpBook(books(), before, gauge());
@@ -179,6 +181,7 @@ void RestoreBooks(MainWindow* frame)
         QCoreApplication::exit(1);
         return;
     }
+    NoteBooksOpened();
     FollowRestoredBooks(frame, work);
     if (!replaced) {
         Beep();
@@ -191,14 +194,24 @@ void RestoreBooks(MainWindow* frame)
 
 void BackUpDaily(const QSqlDatabase& db, const QString& bookPath)
 {
+    BackUpDailyAt(db, bookPath, QDateTime::currentDateTime());
+}
+
+DailyOutcome BackUpDailyAt(const QSqlDatabase& db, const QString& bookPath, const QDateTime& now)
+{
     RemoveRestoreLeftovers(bookPath);
-    g_openedAs = BookFingerprint(db, bookPath);
-    const DailyOutcome daily = RunDailyBackup(db, bookPath, DailyBackupsKept(), QDateTime::currentDateTime(), g_openedAs, gauge());
+    g_opened = RunDailyBackup(db, bookPath, DailyBackupsKept(), now, BookFingerprint(db, bookPath), gauge());
     ShowProgress(0);
-    if (daily.decision == DailyDecision::Due && !daily.copy.ok)
+    if (g_opened.decision == DailyDecision::Due && !g_opened.copy.ok)
         MessageBox(QStringLiteral("今天的自动备份没有做成，可以照常工作：\n%1\n\n可以用“设置”菜单的“数据备份”手工备份。")
-                       .arg(daily.copy.error),
+                       .arg(g_opened.copy.error),
                    QStringLiteral("松果簿"), MB_ICONEXCLAMATION);
+    return g_opened;
+}
+
+void NoteBooksOpened()
+{
+    g_dataVersion = DataModule1 ? BooksDataVersion(books()) : -1;
 }
 
 void NoteBooksClosing()
@@ -206,7 +219,7 @@ void NoteBooksClosing()
     if (!DataModule1 || DataModule1->BookPath.isEmpty() || DataModule1->ReadOnly)
         return;
     const QString path = DataModule1->BookPath;
-    const bool wrote = ConnectionWrote(books());
+    const bool written = BooksWrittenSinceOpen(books(), g_dataVersion);
     delete DataModule1;
-    NoteBookClosed(path, g_openedAs, wrote);
+    NoteBookClosed(path, g_opened.heldAs, written);
 }

@@ -3,6 +3,8 @@
 // cashier sees of backup/BookBackup.
 
 class MainWindow;
+struct DailyOutcome;
+class QDateTime;
 class QSqlDatabase;
 class QString;
 
@@ -18,6 +20,12 @@ void RestoreBooks(MainWindow* frame);
 // The daily backup, run before the program first writes to the books (set
 // as TDataModule1::BeforeFirstWrite). A failure is told once and the work goes on.
 void BackUpDaily(const QSqlDatabase& db, const QString& bookPath);
+// The same as at the moment now (a test's day); what it decided and did.
+DailyOutcome BackUpDailyAt(const QSqlDatabase& db, const QString& bookPath, const QDateTime& now);
+
+// The books are open for work (after TDataModule1::Create): from here on
+// another program's commit counts as a change for the next daily backup.
+void NoteBooksOpened();
 
 // The books are about to close for good: notes for the next daily backup
 // whether this run left them as the last backup holds them.

@@ -151,6 +151,7 @@ bool StartUp()
     TDataModule1::BeforeFirstWrite = BackUpDaily;
     if (!TDataModule1::Create(qApp))
         return false;
+    NoteBooksOpened();
     CreateDialogs(Form1);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         Form1->setGeometry(screen->availableGeometry());

@@ -1,7 +1,8 @@
 // Backups and restores of the books: a copy taken while another connection
 // writes is one moment of the books; a restore refuses every file that is no
-// whole book of this program and leaves the books as they were; the daily
-// backups rotate and skip books that have not changed; and a backup or a
+// whole book of this program and leaves the books as they were; backups are
+// as private as the books; the daily backups rotate, skip books that have
+// not changed and miss no day of a program killed day after day; and a backup or a
 // restore killed at any moment leaves the old books or the restored ones,
 // never half of either, and no unfinished copy counts as a backup.
 //
@@ -46,6 +47,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <sys/stat.h>
 
 namespace {
 
@@ -229,29 +231,29 @@ public:
 };
 
 // One run of the program on the books as the start and the end do it, with
-// the daily backup at a chosen moment; write() changes a row on the way.
+// the daily backup at a chosen moment; write() changes a row on the way,
+// meanwhile() runs while the books are open.
 struct DailyRun {
-    QDateTime now;
-    QString openedAs;
     DailyOutcome outcome;
 };
-DailyRun runProgram(TestBooks& books, const QDateTime& now, bool write, bool closeCleanly = true)
+DailyRun runProgram(TestBooks& books, const QDateTime& now, bool write, bool closeCleanly = true,
+                    const std::function<void()>& meanwhile = {})
 {
     DailyRun run;
-    run.now = now;
-    TDataModule1::BeforeFirstWrite = [&run](const QSqlDatabase& db, const QString& path) {
-        run.openedAs = BookFingerprint(db, path);
-        run.outcome = RunDailyBackup(db, path, DailyBackupsKept(), run.now, run.openedAs);
+    TDataModule1::BeforeFirstWrite = [&run, now](const QSqlDatabase& db, const QString& path) {
+        run.outcome = BackUpDailyAt(db, path, now);
     };
     books.openDataModule();
     TDataModule1::BeforeFirstWrite = {};
+    NoteBooksOpened();
     if (write)
         books.exec("insert into 凭证分类 (编号, 分类名称) values (?, ?)", {now.date().day() * 100 + now.time().hour(), now.toString("dd日hh时")});
-    const QString path = DataModule1->BookPath;
-    const bool wrote = ConnectionWrote(QSqlDatabase::database(DataModule1->ADOC));
-    delete DataModule1;
+    if (meanwhile)
+        meanwhile();
     if (closeCleanly)
-        NoteBookClosed(path, run.openedAs, wrote);
+        NoteBooksClosing();
+    else
+        delete DataModule1;
     return run;
 }
 
@@ -299,7 +301,32 @@ int backUpRepeatedly(int argc, char** argv, const QString& folder)
             return 3;
         }
         RotateDailyBackups(backups, 3);
+        out << "copied" << Qt::endl;
     }
+}
+
+// One day of the cashier's work: the program starts on that day (its daily
+// backup), an entry of the day is saved, and the program runs until it is
+// killed, as when the PC is switched off.
+int workOneDay(int argc, char** argv, const QString& folder, const QDate& day)
+{
+    QApplication app(argc, argv);
+    SetProgramFolder(folder);
+    quietMessages();
+    TDataModule1::BeforeFirstWrite = [day](const QSqlDatabase& db, const QString& path) {
+        BackUpDailyAt(db, path, QDateTime(day, QTime(8, 30)));
+    };
+    if (!TDataModule1::Create())
+        return 2;
+    QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC));
+    q.prepare("insert into 凭证分类 (编号, 分类名称) values (?, ?)");
+    q.addBindValue(day.day());
+    q.addBindValue(QStringLiteral("第%1天").arg(day.day()));
+    if (!q.exec())
+        return 3;
+    QTextStream(stdout) << "written" << Qt::endl;
+    for (;;)
+        QThread::sleep(1);
 }
 
 // Restores the books from a backup once, as 数据恢复 does after its questions.
@@ -360,7 +387,10 @@ private slots:
     void restoreReplacesTheBooksAndKeepsTheWork();
     void restoredBooksWithoutTheUnitAskForSignIn();
     void olderBackupIsUpgradedWhenItOpens();
+    void backupsAreAsPrivateAsTheBooks_data();
+    void backupsAreAsPrivateAsTheBooks();
     void dailyBackupsRotateAndSkipUnchangedBooks();
+    void killedRunsOnFourDaysAreAllBackedUp();
     void dailyBackupFailureIsToldOnceAndWorkGoesOn();
     void killedBackupsLeaveNoBackupHalfWritten();
     void killedRestoresLeaveOldOrRestoredBooks();
@@ -762,19 +792,27 @@ void TestBackup::dailyBackupsRotateAndSkipUnchangedBooks()
     QCOMPARE(runProgram(books, at(2, 9), false).outcome.decision, DailyDecision::DoneToday);
     QCOMPARE(runProgram(books, at(3, 8), false).outcome.decision, DailyDecision::Unchanged);
     QCOMPARE(runProgram(books, at(4, 8), false).outcome.decision, DailyDecision::Unchanged);
-    // Another program changes the books while the program is not running.
+    // Another program changes the books while the program runs and writes nothing itself.
+    QCOMPARE(runProgram(books, at(4, 9), false, true, [&books] {
+                 onOwnConnection(books.dbPath(), {"insert into 凭证分类 (编号, 分类名称) values (2, '同时')"});
+             }).outcome.decision,
+             DailyDecision::DoneToday);
+    QCOMPARE(ReadDailyState(books.dbPath()).unchanged, QString());  // the next start copies them
+    // ... and while it is not running.
     onOwnConnection(books.dbPath(), {"insert into 凭证分类 (编号, 分类名称) values (1, '别的程序')"});
     QCOMPARE(runProgram(books, at(5, 8), false).outcome.decision, DailyDecision::Due);
     // A run that ends without closing the books (killed) leaves them changed for all the next start knows.
     runProgram(books, at(6, 8), false, false);
     QCOMPARE(runProgram(books, at(7, 8), false).outcome.decision, DailyDecision::Due);
 
-    // Unfinished copies, one dated later than any backup, are no backups.
+    // Unfinished copies, one dated later than any backup, are no backups,
+    // and the next start removes them, though no backup is due.
     writeFile(folder + "松果簿自动备份-20991231-2359.db.tmp", "half");
     writeFile(folder + "松果簿自动备份-20991231-2359.db.tmp-journal", "half");
     QCOMPARE(DailyBackups(folder),
              QStringList({"松果簿自动备份-20240502-0830.db", "松果簿自动备份-20240505-0830.db", "松果簿自动备份-20240507-0830.db"}));
-    runProgram(books, at(8, 8), true);
+    QCOMPARE(runProgram(books, at(8, 8), true).outcome.decision, DailyDecision::Unchanged);
+    QCOMPARE(QDir(folder).entryList({"*.tmp*"}, QDir::Files), QStringList());
     run = runProgram(books, at(9, 8), false);
     QCOMPARE(run.outcome.decision, DailyDecision::Due);
     QCOMPARE(run.outcome.removed, QStringList{"松果簿自动备份-20240502-0830.db"});
@@ -801,6 +839,76 @@ void TestBackup::dailyBackupsRotateAndSkipUnchangedBooks()
     runProgram(books, at(11, 8), true);
     QCOMPARE(runProgram(books, at(12, 8), false).outcome.decision, DailyDecision::Off);
     QCOMPARE(DailyBackups(folder).size(), 3);
+}
+
+// The program is killed on four days in a row after the day's entry is
+// saved (it sits in the write-ahead log): every day's entry is in a daily
+// backup made at the next start.
+void TestBackup::killedRunsOnFourDaysAreAllBackedUp()
+{
+    TestBooks books;
+    const QString folder = BackupFolder(books.dbPath());
+    for (int day = 1; day <= 5; ++day) {
+        std::unique_ptr<QProcess> program(
+            startHelper({"--work-one-day", books.folder(), QDate(2024, 5, day).toString(Qt::ISODate)}));
+        QVERIFY2(waitForLine(*program, "written"), program->readAllStandardError().right(2000));
+        program->kill();
+        QVERIFY(program->waitForFinished(10000));
+        QVERIFY2(QFileInfo(books.dbPath() + "-wal").size() > 0, "the kill left no log");
+    }
+    QStringList backedUp;
+    for (const QString& name : DailyBackups(folder)) {
+        QVERIFY2(CheckBackupFile(folder + name, books.dbPath()).ok, qPrintable(name));
+        backedUp << name.mid(kDailyBackupPrefix.size() + 1, 8) + ':' + markOf(folder + name);
+    }
+    QCOMPARE(backedUp, QStringList({"20240501:", "20240502:第1天", "20240503:第1天,第2天", "20240504:第1天,第2天,第3天",
+                                    "20240505:第1天,第2天,第3天,第4天"}));
+}
+
+void TestBackup::backupsAreAsPrivateAsTheBooks_data()
+{
+    QTest::addColumn<int>("bookMode");
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<int>("backupFolderMode");
+    QTest::newRow("the owner's alone") << 0600 << 0755 << 0700;
+    QTest::newRow("read by the group") << 0640 << 0750 << 0750;
+    QTest::newRow("read by the group, in a folder it may only pass") << 0640 << 0711 << 0710;
+    QTest::newRow("read by everyone") << 0644 << 0755 << 0755;
+}
+
+// Backups by hand, daily and before a restore have the books' permissions,
+// the restored books keep them, and the folder 备份 lets nobody in whom the
+// books or their folder keep out.
+void TestBackup::backupsAreAsPrivateAsTheBooks()
+{
+    QFETCH(int, bookMode);
+    QFETCH(int, folderMode);
+    QFETCH(int, backupFolderMode);
+    Office office;
+    const QString path = office.dbPath();
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(bookMode)) == 0);
+    QVERIFY(::chmod(QFile::encodeName(office.folder()).constData(), mode_t(folderMode)) == 0);
+    const auto modeOf = [](const QString& file) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    Person person;
+    QString byHand;
+    SetSaveFileHandler([&byHand](const QString& name, const QString&) { return byHand = name; });
+    BackUpBooksByHand(office.frame.get());
+    const DailyOutcome daily = BackUpDailyAt(QSqlDatabase::database(DataModule1->ADOC), path, QDateTime(QDate(2024, 5, 1), QTime(8, 30)));
+    QVERIFY2(daily.copy.ok, qPrintable(daily.copy.error));
+    SetOpenFileHandler([&byHand](const QString&, const QString&) { return byHand; });
+    RestoreBooks(office.frame.get());
+    QVERIFY2(person.texts().last().startsWith(QStringLiteral("数据恢复完成！")), qPrintable(person.texts().join('|')));
+
+    const QString folder = BackupFolder(path);
+    QCOMPARE(QString::number(modeOf(folder), 8), QString::number(backupFolderMode, 8));
+    const QStringList backups = QDir(folder).entryList({"*.db"}, QDir::Files);
+    QCOMPARE(backups.size(), 3);
+    for (const QString& name : backups)
+        QCOMPARE(name + ' ' + QString::number(modeOf(folder + name), 8), name + ' ' + QString::number(bookMode, 8));
+    QCOMPARE(QString::number(modeOf(path), 8), QString::number(bookMode, 8));
 }
 
 // A backup folder that cannot be written: one notice, the books open and take writes.
@@ -834,16 +942,26 @@ void TestBackup::killedBackupsLeaveNoBackupHalfWritten()
     const QString folder = BackupFolder(books.dbPath());
     const QByteArray marked = markOf(books.dbPath()).toUtf8();
     int unfinishedSeen = 0;
+    qint64 duration = 0;  // of one backup, from "ready" on
     for (int round = 0; round < 20; ++round) {
         std::unique_ptr<QProcess> helper(startHelper({"--back-up-repeatedly", books.folder()}));
         QVERIFY2(waitForLine(*helper, "ready"), helper->readAllStandardError().right(2000));
-        QThread::msleep(QRandomGenerator::global()->bounded(50, 700));
+        if (round == 0) {
+            // The first kill follows the first whole backup and tells how long one takes here.
+            QElapsedTimer clock;
+            clock.start();
+            QVERIFY2(waitForLine(*helper, "copied"), helper->readAllStandardError().right(2000));
+            duration = clock.elapsed();
+        } else {
+            // The kills fall anywhere over three backups.
+            QThread::msleep(QRandomGenerator::global()->bounded(qMax<qint64>(20, duration * 3)));
+        }
         helper->kill();
         QVERIFY(helper->waitForFinished(10000));
         QCOMPARE(helper->exitStatus(), QProcess::CrashExit);
 
         const QStringList backups = DailyBackups(folder);
-        QVERIFY(!backups.isEmpty() || round == 0);
+        QVERIFY(!backups.isEmpty());
         QVERIFY(backups.size() <= 4);  // three kept, and one finished just before the kill
         for (const QString& name : backups) {
             QVERIFY(!name.contains(".tmp"));
@@ -856,7 +974,7 @@ void TestBackup::killedBackupsLeaveNoBackupHalfWritten()
         QCOMPARE(CheckBook(books.dbPath()).state, BookState::Ok);
         QCOMPARE(markOf(books.dbPath()).toUtf8(), marked);
     }
-    qInfo("%d of 20 kills met a copy being written", unfinishedSeen);
+    qInfo("a backup took %lld ms; %d of 20 kills met a copy being written", duration, unfinishedSeen);
     QVERIFY2(unfinishedSeen > 0, "no kill met a copy being written");
     QCOMPARE(onOwnConnection(books.dbPath(), {"pragma integrity_check"}).toString(), QStringLiteral("ok"));
 }
@@ -917,6 +1035,8 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && qstrcmp(argv[1], "--back-up-repeatedly") == 0)
         return backUpRepeatedly(argc, argv, QString::fromLocal8Bit(argv[2]));
+    if (argc == 4 && qstrcmp(argv[1], "--work-one-day") == 0)
+        return workOneDay(argc, argv, QString::fromLocal8Bit(argv[2]), QDate::fromString(QString::fromLatin1(argv[3]), Qt::ISODate));
     if (argc == 4 && qstrcmp(argv[1], "--restore") == 0)
         return restoreOnce(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     QApplication app(argc, argv);

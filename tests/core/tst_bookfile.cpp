@@ -1,7 +1,8 @@
 // The book file itself: the program keeps its hold on the books while its
 // file dialogs list their folder; books that are read-only, newer, no books
 // at all, damaged or locked are told apart and left as they are; the copy
-// taken before an upgrade is whole or not there.
+// taken before an upgrade is whole or not there, and an upgrade killed
+// midway leaves books that the next start opens.
 //
 // Some cases need processes of their own, as in real use: this program runs
 // itself as the cashier's program ("--hold-book") or as another program that
@@ -22,6 +23,8 @@
 #include "CreateDatabase.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -199,6 +202,19 @@ int holdBook(int argc, char** argv, const QString& folder)
         QThread::sleep(1);
 }
 
+// The program started on books of an older version: it upgrades them as it
+// opens them, unless it is killed first.
+int upgradeBook(int argc, char** argv, const QString& folder)
+{
+    QApplication app(argc, argv);
+    SetProgramFolder(folder);
+    SetMessageBoxHandler([](const QString& text, const QString&, int) {
+        qWarning("message box: %s", qPrintable(text));
+        return int(IDOK);
+    });
+    return TDataModule1::Create() ? 0 : 2;
+}
+
 // Another program: reads the books and lets go of them.
 int readBook(const QString& path)
 {
@@ -235,6 +251,7 @@ private slots:
     void damagedBooksAreOnlyViewed();
     void damageFoundWhileWorkingStopsTheWrites();
     void upgradeCopyIsWholeOrAbsent();
+    void killedUpgradeLeavesBooksThatOpen();
 };
 
 // While the program shows a file dialog in the books' folder, it keeps its
@@ -528,6 +545,7 @@ void TestBookFile::upgradeCopyIsWholeOrAbsent()
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("v0"));
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
     const QString copy = path + ".v0.bak";
     for (const QString& left : {copy, copy + "-journal", copy + ".tmp", copy + ".tmp-journal"}) {
         QFile f(left);
@@ -544,12 +562,103 @@ void TestBookFile::upgradeCopyIsWholeOrAbsent()
     const BookCheck check = CheckBook(copy);
     QCOMPARE(check.state, BookState::Ok);
     QCOMPARE(check.version, 0);
+    struct stat st {};
+    QVERIFY(::stat(QFile::encodeName(copy).constData(), &st) == 0);
+    QCOMPARE(QString::number(st.st_mode & 0777, 8), QStringLiteral("600"));  // as private as the books
+}
+
+// Killed while it upgrades version-1 books, the program leaves a rollback
+// journal beside them; the next start puts the books back as they were,
+// upgrades them and opens them with every row.
+void TestBookFile::killedUpgradeLeavesBooksThatOpen()
+{
+    const int rows = 60000;
+    QTemporaryDir made;
+    const QString old = made.filePath("v1.db");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("v1"));
+        db.setDatabaseName(old);
+        QVERIFY(db.open());
+        QString error;
+        QFile schema(QStringLiteral(SGB_SCHEMA));
+        QVERIFY(schema.open(QIODevice::ReadOnly));
+        QVERIFY2(RunSqlScript(db, QString::fromUtf8(schema.readAll()), &error), qPrintable(error));
+        QVERIFY(db.transaction());
+        QSqlQuery q(db);
+        q.prepare("insert into 日记帐 (月, 日, 凭证编号, 摘要, 借方, 方向, 操作员, 单位名称, 科目名称, 结帐, 年, 日期)"
+                  " values (?, ?, ?, '收到货款', ?, '借', '石头人', '青石工作组', '工行', 0, ?, ?)");
+        for (int i = 0; i < rows; ++i) {
+            const int month = 1 + i / 500 % 12, year = 2000 + i / 6000, day = 1 + i % 500 * 27 / 500;
+            for (const QVariant& v : QVariantList{month, day, i % 500 + 1, 100 + i % 997, year,
+                                                  QDate(year, month, day).toString("yyyy-MM-dd")})
+                q.addBindValue(v);
+            QVERIFY(q.exec());
+        }
+        QVERIFY(db.commit());
+        QFile first(QFileInfo(QStringLiteral(SGB_SCHEMA)).absolutePath() + "/upgrades/1.sql");
+        QVERIFY(first.open(QIODevice::ReadOnly));
+        QVERIFY2(RunSqlScript(db, QString::fromUtf8(first.readAll()), &error), qPrintable(error));
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("v1"));
+
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const int rounds = 12;
+    qint64 upgrade = 0;  // how long the upgrade's journal lives, measured in the first round
+    int hot = 0;
+    for (int round = 0; round <= rounds; ++round) {
+        TestBooks books;
+        const QString path = books.dbPath();
+        const QString journal = path + "-journal";
+        QFile::remove(path);
+        QVERIFY(QFile::copy(old, path));
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--upgrade"), books.folder()});
+        QVERIFY(program.waitForStarted());
+        QElapsedTimer clock;
+        clock.start();
+        while (!QFileInfo::exists(journal) && program.state() == QProcess::Running && clock.elapsed() < 60000)
+            QThread::usleep(200);
+        QVERIFY2(program.state() == QProcess::Running, "the upgrade ended before its journal was seen");
+        if (round == 0) {
+            // The first runs to its end and tells how long the journal lives here.
+            clock.restart();
+            while (QFileInfo::exists(journal) && clock.elapsed() < 60000)
+                QThread::usleep(200);
+            upgrade = clock.elapsed();
+            QVERIFY(program.waitForFinished(60000));
+            QCOMPARE(program.exitCode(), 0);
+            continue;
+        }
+        QThread::msleep(QRandomGenerator::global()->bounded(qMax<qint64>(1, upgrade)));
+        program.kill();
+        QVERIFY(program.waitForFinished(10000));
+        hot += QFileInfo(journal).size() > 0;
+
+        MessageRecorder person;
+        QVERIFY2(TDataModule1::Create(), qPrintable(person.texts().join('|')));
+        QVERIFY2(person.messages.isEmpty(), qPrintable(person.texts().join('|')));
+        QCOMPARE(books.scalar("pragma user_version").toInt(), kBookVersion);
+        QCOMPARE(books.scalar("select count(*) from 日记帐").toInt(), rows);
+        QCOMPARE(books.scalar("select sum(借方分) from 日记帐月计").toLongLong(),
+                 books.scalar("select sum(cast(round(借方 * 100) as integer)) from 日记帐").toLongLong());
+        QVERIFY(!QFileInfo::exists(journal));
+        delete DataModule1;
+        QCOMPARE(CheckWholeBook(path, QStringLiteral("afterKill")), QString());
+    }
+    qInfo("the upgrade's journal lived %lld ms; %d of %d kills left it beside the books", upgrade, hot, rounds);
+    QVERIFY2(hot > 0, "no kill came while the upgrade wrote");
 }
 
 int main(int argc, char** argv)
 {
     if (argc == 3 && qstrcmp(argv[1], "--hold-book") == 0)
         return holdBook(argc, argv, QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && qstrcmp(argv[1], "--upgrade") == 0)
+        return upgradeBook(argc, argv, QString::fromLocal8Bit(argv[2]));
     if (argc == 3 && qstrcmp(argv[1], "--read-book") == 0) {
         QCoreApplication app(argc, argv);
         return readBook(QString::fromLocal8Bit(argv[2]));

@@ -1,7 +1,7 @@
 // 导出Excel: the journal window's month and the previews' reports written as
 // Excel workbooks and CSV files, read back from the files themselves (the
-// sheet's XML out of the workbook with unzip), and the files that cannot be
-// written.
+// sheet's XML out of the workbook with unzip, and both kinds opened in
+// Gnumeric), the files that cannot be written, and the file names proposed.
 
 #include "JournalFixture.h"
 #include "core/Data_base.h"
@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTabBar>
@@ -232,6 +233,10 @@ private slots:
     void previewExportsItsReport();
     void unwritableFiles_data();
     void unwritableFiles();
+    void spreadsheetProgramsRunNoText_data();
+    void spreadsheetProgramsRunNoText();
+    void proposedFileNamesAreNamesAlone_data();
+    void proposedFileNamesAreNamesAlone();
 };
 
 void TestExport::init() { InstallSheetExport(); }
@@ -255,6 +260,8 @@ void TestExport::journalMonthAsWorkbook()
     entry(books, kCash, QDate(2004, 3, 2), 2, 0.2, 0, tricky);
     entry(books, kCash, QDate(2004, 3, 3), 3, 1234567.89, 0, QStringLiteral("大额"));
     entry(books, kCash, QDate(2004, 3, 4), 4, 0, 0.3, QStringLiteral("付款"));
+    // A summary that reads as a date is the summary's text all the same.
+    entry(books, kCash, QDate(2004, 3, 5), 5, 0.01, 0, QStringLiteral("2024-03-31"));
     QTemporaryDir dir;
     const QString file = dir.path() + "/月.xlsx";
     QString asked;
@@ -283,7 +290,8 @@ void TestExport::journalMonthAsWorkbook()
     } expected[] = {{1, "收款", 10, 0, 10},
                     {2, tricky, 20, 0, 30},
                     {3, "大额", 123456789, 0, 123456819},
-                    {4, "付款", 0, 30, 123456789}};
+                    {4, "付款", 0, 30, 123456789},
+                    {5, "2024-03-31", 1, 0, 123456790}};
     int row = head + 1;
     for (const auto& e : expected) {
         QCOMPARE(b.text(row, 1), QString::number(e.day));
@@ -451,18 +459,19 @@ void TestExport::previewExportsItsReport()
     row.field(140, 1, 30, QStringLiteral("借方")).format("#,###,##0.00").align(Qt::AlignRight);
     // A figure printed as it is stored, right-aligned: an amount too.
     row.field(180, 1, 30, QStringLiteral("金额")).align(Qt::AlignRight);
+    row.field(215, 1, 30, QStringLiteral("备注"));
     r.summary(9).text(30, 1, 0, QStringLiteral("合计"));
     r.summary(9).runningSum(140, 1, 30, QStringLiteral("借方")).align(Qt::AlignRight);
 
     class Rows : public ReportRows {
     public:
         int count() const override { return 3; }
-        int column(const QString& n) const override { return QStringList{"日期", "摘要", "借方", "金额"}.indexOf(n); }
+        int column(const QString& n) const override { return QStringList{"日期", "摘要", "借方", "金额", "备注"}.indexOf(n); }
         QVariant value(int row, int col) const override
         {
-            const QVariantList rows[3] = {{"2004-03-01", "一", 0.1, 1234.5},
-                                          {"2004-03-02", "二", 0.2, 0.07},
-                                          {"2004-03-03", "三", 1e12, -2.675}};
+            const QVariantList rows[3] = {{"2004-03-01", "一", 0.1, 1234.5, "2004-03-31"},
+                                          {"2004-03-02", "二", 0.2, 0.07, ""},
+                                          {"2004-03-03", "三", 1e12, -2.675, ""}};
             return rows[row][col];
         }
     } rows;
@@ -486,6 +495,9 @@ void TestExport::previewExportsItsReport()
     QCOMPARE(b.text(1, 2), QStringLiteral("借方"));
     QCOMPARE(b.frozenRows, 2);
     QVERIFY(b.isDate(2, 0, QDate(2004, 3, 1)));
+    // Only the column of dates holds dates: a remark that reads as one is its text.
+    QCOMPARE(b.rows[2][4].type, QStringLiteral("inlineStr"));
+    QCOMPARE(b.text(2, 4), QStringLiteral("2004-03-31"));
     QCOMPARE(b.text(3, 1), QStringLiteral("二"));
     QVERIFY(b.isAmount(2, 2, 10));
     QVERIFY(b.isAmount(4, 2, 100000000000000LL));
@@ -571,6 +583,108 @@ void TestExport::unwritableFiles()
     QCOMPARE(filesIn(folder), before);
     QFile after(target);
     QCOMPARE(after.open(QIODevice::ReadOnly) ? after.readAll() : QByteArray(), was);
+}
+
+void TestExport::spreadsheetProgramsRunNoText_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("workbook") << "xlsx";
+    QTest::newRow("CSV") << "csv";
+}
+
+// Texts that a spreadsheet program would take for formulas, written to a
+// file and opened in a real one (Gnumeric's ssconvert, which reads the file
+// and writes what each cell shows): every text shows as it is, none is
+// computed. (One column: Gnumeric guesses a CSV file's separator from the
+// characters its lines share, and the texts themselves would mislead it.)
+void TestExport::spreadsheetProgramsRunNoText()
+{
+    QFETCH(QString, suffix);
+    const QString ssconvert = QStandardPaths::findExecutable(QStringLiteral("ssconvert"));
+    if (ssconvert.isEmpty())
+        QSKIP("Gnumeric's ssconvert is not installed (scripts/setup.sh installs it)");
+    const QStringList texts = {QStringLiteral("=1+1"), QStringLiteral("=2+3"), QStringLiteral("=HYPERLINK(\"http://x\",\"点\")"),
+                               QStringLiteral("+1+1"), QStringLiteral("-2+3"), QStringLiteral("@SUM(A1)"),
+                               QStringLiteral("\t=3+4"), QStringLiteral("\r=5+6"), QStringLiteral("收款，=1+1"),
+                               QStringLiteral("-"), QStringLiteral("'引号")};
+    class Texts : public SheetSource {
+    public:
+        explicit Texts(const QStringList& texts) : m_texts(texts) {}
+        QString name() const override { return QStringLiteral("摘要"); }
+        int columnCount() const override { return 1; }
+        void lines(const std::function<void(const SheetLine&)>& sink) override
+        {
+            for (const QString& text : m_texts) {
+                SheetLine line;
+                line.cells = {SheetCell::textCell(0, text)};
+                sink(line);
+            }
+        }
+
+    private:
+        QStringList m_texts;
+    } sheet(texts);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("摘要." + suffix);
+    QCOMPARE(WriteSheetFile(sheet, file), QString());
+    const QString shown = dir.filePath("shown.csv");
+    QProcess gnumeric;
+    gnumeric.start(ssconvert, {QStringLiteral("--export-type=Gnumeric_stf:stf_csv"), file, shown});
+    QVERIFY(gnumeric.waitForFinished(60000));
+    QVERIFY2(gnumeric.exitCode() == 0, gnumeric.readAllStandardError().constData());
+    QFile f(shown);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QByteArray bytes = f.readAll();
+    if (!bytes.contains("\r\n"))
+        bytes.replace("\n", "\r\n");
+    QList<QStringList> lines = readCsv(bytes);
+    QCOMPARE(lines.size(), texts.size());
+    for (QString text : texts) {
+        // A workbook keeps a carriage return as "_x000D_", which Gnumeric shows as it is.
+        if (suffix == "xlsx")
+            text.replace('\r', QStringLiteral("_x000D_"));
+        QCOMPARE(lines.takeFirst(), QStringList{text});
+    }
+}
+
+void TestExport::proposedFileNamesAreNamesAlone_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("month");   // the journal's proposal
+    QTest::addColumn<QString>("report");  // a report's, without its suffix
+    QTest::newRow("up and out") << "../../x" << "现金日记帐 ....x 2004年3月.xlsx" << "x报表";
+    QTest::newRow("Windows' separators") << "..\\..\\x" << "现金日记帐 ....x 2004年3月.xlsx" << "x报表";
+    QTest::newRow("a folder from the root") << "/etc/x" << "现金日记帐 etcx 2004年3月.xlsx" << "etcx报表";
+    QTest::newRow("a drive") << "C:x" << "现金日记帐 Cx 2004年3月.xlsx" << "Cx报表";
+    QTest::newRow("nothing but separators") << "../.." << "现金日记帐 .... 2004年3月.xlsx" << "报表";
+}
+
+// A file name proposed from a name of the books (an account's in the
+// journal's 导出Excel, a report's in its preview's PDF and sheet) names a
+// file in the folder the dialog shows, never a path elsewhere.
+void TestExport::proposedFileNamesAreNamesAlone()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, month);
+    QFETCH(QString, report);
+    JournalBooks books;
+    books.addAccount(name, kCash);
+    QString asked;
+    exportMonth(books, QString(), &asked);
+    QCOMPARE(asked.section('|', 0, 0), month);
+
+    Report r;
+    r.setName(name + QStringLiteral("报表"));
+    r.title(10).text(2, 2, 100, QStringLiteral("报表"));
+    QStringList names;
+    SetSaveFileHandler([&names](const QString& file, const QString&) {
+        names << file;
+        return QString();
+    });
+    ReportPreview preview(r);
+    preview.saveAsPdf();
+    preview.exportSheet();
+    QCOMPARE(names, QStringList({report + ".pdf", report + ".xlsx"}));
 }
 
 QTEST_MAIN(TestExport)
