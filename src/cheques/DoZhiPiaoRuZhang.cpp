@@ -56,6 +56,7 @@ int PostingDialog::OpenFor(int tab)
         return QDialog::Rejected;
     }
     m_tab = tab;
+    ReadLookupListsAgain();
     bankBox->clear();
     categoryEdit->clear();
     methodEdit->clear();

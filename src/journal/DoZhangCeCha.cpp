@@ -49,6 +49,7 @@ InsertionDialog::InsertionDialog(QWidget* parent) : RowEditor(parent, QStringLit
 void InsertionDialog::openInsert(const QString& account)
 {
     m_account = account;
+    ReadLookupListsAgain();
     for (EditX* e : {voucherEdit, summaryEdit, debitEdit, creditEdit, categoryEdit, methodEdit, remarkEdit})
         e->clear();
     // Entries go into the operation month, so the picker starts on its day.

@@ -104,6 +104,7 @@ void EntryEditor::openNew(const QString& account, bool basicAccount)
 {
     m_account = account;
     m_basicAccount = basicAccount;
+    ReadLookupListsAgain();
     VoucherBox->setText(QString::number(NextVoucherNumber(St.UnitName, account, St.Year, St.Month)));
     m_balanceCents = AccountBalanceCents(St.UnitName, account);
     if (basicAccount)
@@ -118,6 +119,7 @@ void EntryEditor::openChange(qint64 rowId, const QString& account)
     const Dataset& rows = *DataModule1->ZhangCe;
     m_account = account;
     m_basicAccount = false;
+    ReadLookupListsAgain();
     const int voucher = rows.value(QStringLiteral("凭证编号")).toInt();
     m_balanceCents = BalanceBeforeCents(St.UnitName, account, St.Year, St.Month, voucher);
     m_rowAsShown = RowShownIn(rows);

@@ -5,6 +5,7 @@
 #include "platform/Guard.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
+#include "core/SqlDialect.h"
 
 #include <QLabel>
 
@@ -28,6 +29,17 @@ void ShowNameOnChange(EditX* number, QLabel* nameBox, Dataset* TDataModule1::*li
             name = (DataModule1->*list)->lookup({QStringLiteral("编号")}, {number->ReadNumber().whole}, nameField);
         nameBox->setText(name.toString());
     }));
+}
+
+void ReadLookupListsAgain()
+{
+    if (!BooksOnServer())
+        return;
+    for (Dataset* list : {DataModule1->SetFenLei, DataModule1->SetJieShuan}) {
+        const Dataset::Bookmark at = list->bookmark();
+        list->reopen();
+        list->gotoBookmark(at);
+    }
 }
 
 JournalRow EntryRow(const QString& account, const QDate& date, int voucher, const EditX* summary, const EditX* debit,

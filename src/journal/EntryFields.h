@@ -19,6 +19,11 @@ void PairAmountFields(EditX* debit, EditX* credit);
 // empty field or an unknown number shows nothing.
 void ShowNameOnChange(EditX* number, QLabel* nameBox, Dataset* TDataModule1::*list, const QString& nameField);
 
+// On server books another cashier may have added a voucher category or a
+// settlement method since they were read: the dialogs that look them up by
+// number read both lists again as they open (each list keeps its row).
+void ReadLookupListsAgain();
+
 // The row an entry dialog's fields give: summary, remark and amounts as
 // typed, the category and method names from their boxes; unit and operator
 // from the program-wide state; year, month and day from the date.

@@ -8,10 +8,12 @@
 #include "core/Data_base.h"
 #include "core/Global.h"
 #include "journal/DoZhangCe.h"
+#include "journal/DoZhangCeDo.h"
 #include "masterdata/SetDanWei.h"
 #include "masterdata/SetFenLei.h"
 #include "platform/Dataset.h"
 #include "platform/Desktop.h"
+#include "platform/EditX.h"
 #include "platform/Guard.h"
 #include "platform/MsgBox.h"
 #include "shell/Main.h"
@@ -242,6 +244,18 @@ void TestServerConnection::whatAnotherCashierAddedIsSeen()
         auto* categories = The<CategoryList>();
         QVERIFY(categories);
         QCOMPARE(categories->rows()->recordCount(), 1);
+
+        // A category and a settlement method A adds while B's lists are
+        // read: B's entry editor finds them by their numbers as it opens.
+        asAdmin(QStringLiteral("cashiers"), {QStringLiteral("insert into 凭证分类 (编号, 分类名称) values (2, '付款凭证')"),
+                                             QStringLiteral("insert into 结算方式 (编号, 结算名称) values (7, '网银')")});
+        auto* entry = journal->findChild<EntryEditor*>();
+        QVERIFY(entry);
+        entry->openNew(QStringLiteral("工行"), false);
+        entry->categoryEdit->setText(QStringLiteral("2"));
+        entry->methodEdit->setText(QStringLiteral("7"));
+        QCOMPARE(entry->CategoryName->text(), QStringLiteral("付款凭证"));
+        QCOMPARE(entry->MethodName->text(), QStringLiteral("网银"));
         QCOMPARE(shownSince(person, before), QStringList());
         form.MDIClient->closeAllSubWindows();
     }
