@@ -16,6 +16,7 @@
 //   xlsx-reference     one cell whose reference has N letters
 //   xls-dimensions     the tests' abc.xls with a DIMENSIONS record claiming
 //                      65,536 rows of 256 columns (5.6 kB)
+#include "BenchSupport.h"
 #include "bank_statements/StatementFile.h"
 
 #include <QCoreApplication>
@@ -30,17 +31,6 @@
 #include <zlib.h>
 
 namespace {
-
-long peakKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 QByteArray repeated(const QByteArray& piece, qint64 times)
 {
