@@ -12,6 +12,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -209,6 +210,17 @@ QStringList HeadingTexts(const StatementTable& table, int headerRow)
     return texts;
 }
 
+namespace {
+// A spreadsheet's number as cents; no amount of money when it is not finite
+// or has more than 13 digits before the point (a damaged or crafted cell).
+std::optional<qint64> numberCents(double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) >= 1e13)
+        return std::nullopt;
+    return ToCents(value);
+}
+}  // namespace
+
 std::optional<qint64> ParseAmountCents(const QString& text)
 {
     static const QRegularExpression signs(QStringLiteral("[\\s¥￥元]|RMB|CNY"));
@@ -309,7 +321,10 @@ StatementLines ReadStatementLines(const StatementTable& table, const ColumnMappi
         for (int i = 0; i < 2; ++i) {
             const StatementCell* cell = cellAt(row, mapping[amountFields[i]]);
             if (cell->isNumber) {
-                amounts[i] = ToCents(cell->number);
+                const std::optional<qint64> cents = numberCents(cell->number);
+                if (!cents)
+                    return failed(r, amountFields[i], ShownNumber(cell->number));
+                amounts[i] = *cents;
             } else {
                 const std::optional<qint64> cents = ParseAmountCents(cell->text);
                 if (!cents)
@@ -340,7 +355,10 @@ StatementLines ReadStatementLines(const StatementTable& table, const ColumnMappi
         const StatementCell* balance = cellAt(row, mapping[StatementField::Balance]);
         if (mapping[StatementField::Balance] >= 0 && !balance->text.isEmpty()) {
             if (balance->isNumber) {
-                line.balanceCents = ToCents(balance->number);
+                const std::optional<qint64> cents = numberCents(balance->number);
+                if (!cents)
+                    return failed(r, StatementField::Balance, ShownNumber(balance->number));
+                line.balanceCents = *cents;
             } else {
                 const std::optional<qint64> cents = ParseAmountCents(balance->text);
                 if (!cents)

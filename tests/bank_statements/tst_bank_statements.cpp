@@ -537,6 +537,22 @@ void TestBankStatements::readsXlsx()
     QVERIFY(f.seek(0) && f.write(bytes) == bytes.size());
     f.close();
     QVERIFY(!ReadStatementFile(flipped).error.isEmpty());
+
+    // An amount or balance cell holding a number that no money can be (a
+    // damaged or crafted cell): the lines are refused with the row named.
+    for (const QByteArray& number : {QByteArray("3.476657479350419e+79"), QByteArray("1e13"), QByteArray("-1e300")}) {
+        for (const QByteArray& cell : {QByteArray("<v>300.30000000000001</v>"), QByteArray("<v>1300.3</v>")}) {
+            QMap<QString, QByteArray> members = xlsxMembers();
+            members["xl/worksheets/明细.xml"].replace(cell, "<v>" + number + "</v>");
+            const QString path = dir.filePath("大.xlsx");
+            QFile::remove(path);
+            QVERIFY(writeXlsx(path, members));
+            const StatementTable table = ReadStatementFile(path);
+            QVERIFY2(table.error.isEmpty(), qPrintable(table.error));
+            const StatementLines lines = linesOf(table);
+            QVERIFY2(lines.error.contains(QStringLiteral("第 4 行")), qPrintable(number + ": " + lines.error));
+        }
+    }
 }
 
 // A workbook as a spreadsheet program writes it, with shared texts and
