@@ -340,6 +340,7 @@ bool MatchByHand(const QString& unit, const QString& account, const StatementEnt
         StoreMatch(row, 0);
     StoreMatch(line.rowid, entry.rowid);
     t.commit();
+    Announce().journalWritten(unit, account);
     return true;
 }
 
@@ -351,6 +352,7 @@ bool UnmatchByHand(const QString& unit, const QString& account, qint64 statement
         return false;
     StoreMatch(statementRow, 0);
     t.commit();
+    Announce().journalWritten(unit, account);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "bank_statements/StatementImport.h"
 #include "bank_statements/StatementMatching.h"
 #include "bank_statements/StatementMatchingWindow.h"
+#include "core/Announcements.h"
 #include "core/BookVersion.h"
 #include "core/Data_base.h"
 #include "core/Global.h"
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QStringEncoder>
 #include <QTableWidget>
@@ -1276,6 +1278,8 @@ void TestBankStatements::matchesAndUnmatchesByHand()
     StatementMatchingWindow window;
     Person person;
     QString shownBefore, shownAfter;
+    // Each hand match and unmatch is told to the windows that show the account's figures.
+    QSignalSpy written(&Announce(), &Announcements::journalWritten);
     person.steps << [&](QDialog*) {
         QCOMPARE(window.pairsView->rowCount(), 5);
         QCOMPARE(window.statementView->rowCount(), 3);
@@ -1288,6 +1292,8 @@ void TestBankStatements::matchesAndUnmatchesByHand()
         QCOMPARE(window.journalView->item(2, 2)->text(), QStringLiteral("转账"));
         window.matchButton->click();
         QCOMPARE(window.pairsView->rowCount(), 6);
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(written.at(0), QVariantList({St.UnitName, kAccount}));
         // Lines of different money are refused.
         window.statementView->selectRow(0);  // 利息 0.07
         window.journalView->selectRow(0);    // 存入现金 800
@@ -1297,6 +1303,7 @@ void TestBankStatements::matchesAndUnmatchesByHand()
         window.pairsView->selectRow(0);
         window.unmatchButton->click();
         QCOMPARE(window.pairsView->rowCount(), 5);
+        QCOMPARE(written.size(), 2);  // the refused pair told nothing
         shownAfter = window.balanceBox->text();
         window.closeButton->click();
     };
