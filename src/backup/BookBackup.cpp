@@ -523,11 +523,12 @@ DailyOutcome RunDailyBackup(const QSqlDatabase& db, const QString& bookPath, int
     RemoveUnfinishedBackups(folder);
     DailyState state = ReadDailyState(bookPath);
     out.decision = DecideDailyBackup(keep, now.date(), state, fingerprint);
+    const bool backedUp = !DailyBackups(folder).isEmpty();
     // Unchanged books need a backup to be unchanged from.
-    if (out.decision == DailyDecision::Unchanged && DailyBackups(folder).isEmpty())
+    if (out.decision == DailyDecision::Unchanged && !backedUp)
         out.decision = DailyDecision::Due;
     // The books as they opened are what a daily backup holds.
-    if (!fingerprint.isEmpty() && fingerprint == state.unchanged && !DailyBackups(folder).isEmpty())
+    if (!fingerprint.isEmpty() && fingerprint == state.unchanged && backedUp)
         out.heldAs = fingerprint;
     if (out.decision == DailyDecision::Due) {
         if (!MakeBackupFolder(bookPath)) {

@@ -302,6 +302,11 @@ StatementLines ReadStatementLines(const StatementTable& table, const ColumnMappi
                                 f == StatementField::Date ? QStringLiteral("日期") : QStringLiteral("金额"));
         return result;
     };
+    // An amount as cents: exact from text, rounded to cents from a spreadsheet's number.
+    auto centsOf = [](const StatementCell& cell) {
+        return cell.isNumber ? numberCents(cell.number) : ParseAmountCents(cell.text);
+    };
+    auto shown = [](const StatementCell& cell) { return cell.isNumber ? ShownNumber(cell.number) : cell.text; };
     RunningSums sinceTotal, sinceStart;
     for (int r = mapping.headerRow + 1; r < table.rows.size(); ++r) {
         const StatementRow& row = table.rows.at(r);
@@ -314,23 +319,15 @@ StatementLines ReadStatementLines(const StatementTable& table, const ColumnMappi
         const QString dateText = cellText(row, mapping[StatementField::Date]);
         if (!dateText.isEmpty() && dateText == headings.value(mapping[StatementField::Date]))
             continue;  // the heading repeated on a later page
-        // The amounts, exact from text, rounded to cents from a spreadsheet's number.
         qint64 amounts[2] = {0, 0};
         bool anyAmount = false;
         const StatementField amountFields[2] = {StatementField::Received, StatementField::Paid};
         for (int i = 0; i < 2; ++i) {
             const StatementCell* cell = cellAt(row, mapping[amountFields[i]]);
-            if (cell->isNumber) {
-                const std::optional<qint64> cents = numberCents(cell->number);
-                if (!cents)
-                    return failed(r, amountFields[i], ShownNumber(cell->number));
-                amounts[i] = *cents;
-            } else {
-                const std::optional<qint64> cents = ParseAmountCents(cell->text);
-                if (!cents)
-                    return failed(r, amountFields[i], cell->text);
-                amounts[i] = *cents;
-            }
+            const std::optional<qint64> cents = centsOf(*cell);
+            if (!cents)
+                return failed(r, amountFields[i], shown(*cell));
+            amounts[i] = *cents;
             anyAmount = anyAmount || amounts[i] != 0;
         }
         const QDate date = ParseStatementDate(*cellAt(row, mapping[StatementField::Date]));
@@ -354,17 +351,9 @@ StatementLines ReadStatementLines(const StatementTable& table, const ColumnMappi
         }
         const StatementCell* balance = cellAt(row, mapping[StatementField::Balance]);
         if (mapping[StatementField::Balance] >= 0 && !balance->text.isEmpty()) {
-            if (balance->isNumber) {
-                const std::optional<qint64> cents = numberCents(balance->number);
-                if (!cents)
-                    return failed(r, StatementField::Balance, ShownNumber(balance->number));
-                line.balanceCents = *cents;
-            } else {
-                const std::optional<qint64> cents = ParseAmountCents(balance->text);
-                if (!cents)
-                    return failed(r, StatementField::Balance, balance->text);
-                line.balanceCents = *cents;
-            }
+            line.balanceCents = centsOf(*balance);
+            if (!line.balanceCents)
+                return failed(r, StatementField::Balance, shown(*balance));
         }
         line.summary = cellText(row, mapping[StatementField::Summary]).left(125);
         line.counterName = cellText(row, mapping[StatementField::CounterName]).left(125);
