@@ -3,7 +3,7 @@
 // memory of the process, one value read from the books, processor time, and
 // what one run of an action cost, pages included.
 
-#include "core/Data_base.h"
+#include "core/DataModule.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -13,8 +13,8 @@
 // transaction, as the program runs it.
 #include "BenchSupport.h"
 #include "CreateDatabase.h"
-#include "core/Data_base.h"
-#include "core/Global.h"
+#include "core/DataModule.h"
+#include "core/ProgramState.h"
 #include "journal/Accounts.h"
 #include "masterdata/Units.h"
 #include "platform/Dataset.h"

@@ -15,8 +15,8 @@
 // --at end works in June 2024, --at middle in June 2019.
 
 #include "BenchSupport.h"
-#include "core/Data_base.h"
-#include "core/Global.h"
+#include "core/DataModule.h"
+#include "core/ProgramState.h"
 #include "journal/JournalRows.h"
 #include "journal/JournalRules.h"
 #include "platform/Dataset.h"

@@ -14,7 +14,7 @@
 // process's. The file system's cache is warm: every reader finds the book there.
 
 #include "backup/BookBackup.h"
-#include "core/Data_base.h"
+#include "core/DataModule.h"
 #include "platform/Desktop.h"
 #include "platform/MsgBox.h"
 

@@ -17,8 +17,8 @@
 //   bench_daily_funds <folder> [--reps N] [--unit 单位02]
 
 #include "BenchSupport.h"
-#include "core/Data_base.h"
-#include "core/Global.h"
+#include "core/DataModule.h"
+#include "core/ProgramState.h"
 #include "daily_funds/DailyFunds.h"
 #include "platform/Desktop.h"
 #include "platform/MsgBox.h"

@@ -12,11 +12,11 @@
 // with the book shown, which the exports are to stay near.
 
 #include "BenchSupport.h"
-#include "core/Data_base.h"
-#include "core/Global.h"
+#include "core/DataModule.h"
+#include "core/ProgramState.h"
 #include "export/SheetFile.h"
-#include "journal/DoZhangCe.h"
-#include "journal_print/DoZhangCeChaZhao.h"
+#include "journal/JournalWindow.h"
+#include "journal_print/JournalSearchDialog.h"
 #include "platform/Desktop.h"
 #include "platform/MsgBox.h"
 #include "platform/Report.h"

@@ -25,12 +25,12 @@
 // shows the account's month, and does nothing else.
 
 #include "BenchSupport.h"
-#include "core/Data_base.h"
-#include "core/Global.h"
-#include "journal/DoJieZhang.h"
-#include "journal/DoZhangCe.h"
-#include "journal/DoZhangCeCha.h"
-#include "journal/DoZhangCeDo.h"
+#include "core/DataModule.h"
+#include "core/ProgramState.h"
+#include "journal/MonthClosingDialog.h"
+#include "journal/JournalWindow.h"
+#include "journal/InsertionDialog.h"
+#include "journal/EntryEditor.h"
 #include "platform/Dataset.h"
 #include "platform/Desktop.h"
 #include "platform/EditX.h"

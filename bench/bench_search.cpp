@@ -22,8 +22,8 @@
 //   bench_search <folder> [--reps N] [--unit 单位02]
 
 #include "BenchSupport.h"
-#include "core/Data_base.h"
-#include "core/Global.h"
+#include "core/DataModule.h"
+#include "core/ProgramState.h"
 #include "journal/JournalRows.h"
 #include "journal_print/JournalSearch.h"
 #include "platform/Dataset.h"

@@ -11,7 +11,7 @@
 // all writers together.
 
 #include "BenchSupport.h"
-#include "core/Data_base.h"
+#include "core/DataModule.h"
 #include "journal/JournalRows.h"
 #include "journal/JournalRules.h"
 #include "platform/Desktop.h"

@@ -2,7 +2,7 @@
 
 #include "core/Announcements.h"
 #include "core/Balances.h"
-#include "core/Data_base.h"
+#include "core/DataModule.h"
 #include "core/JournalLocks.h"
 #include "core/Queries.h"
 #include "platform/Dataset.h"

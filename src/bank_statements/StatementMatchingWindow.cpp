@@ -1,7 +1,7 @@
 #include "StatementMatchingWindow.h"
 
-#include "core/Data_base.h"
-#include "core/Global.h"
+#include "core/DataModule.h"
+#include "core/ProgramState.h"
 #include "platform/Format.h"
 #include "platform/Guard.h"
 #include "platform/MsgBox.h"

@@ -1,9 +1,9 @@
 #include "ChequePosting.h"
 
 #include "core/Announcements.h"
-#include "core/Data_base.h"
+#include "core/DataModule.h"
 #include "core/JournalLocks.h"
-#include "journal/DoZhangCe.h"
+#include "journal/JournalWindow.h"
 #include "journal/JournalRows.h"
 #include "journal/JournalRules.h"
 #include "platform/Dataset.h"

@@ -1,6 +1,6 @@
 #include "core/Balances.h"
 
-#include "core/Data_base.h"
+#include "core/DataModule.h"
 #include "core/Queries.h"
 #include "platform/Dataset.h"
 #include "platform/Format.h"

@@ -1,6 +1,6 @@
 #include "core/JournalLocks.h"
 
-#include "core/Data_base.h"
+#include "core/DataModule.h"
 #include "core/Queries.h"
 #include "core/SqlDialect.h"
 #include "platform/Dataset.h"

@@ -1,7 +1,7 @@
 #include "ListWindow.h"
 
-#include "core/Data_base.h"
-#include "core/Global.h"
+#include "core/DataModule.h"
+#include "core/ProgramState.h"
 #include "platform/DbGrid.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"

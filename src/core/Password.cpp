@@ -1,6 +1,6 @@
 #include "core/Password.h"
 
-#include "core/Data_base.h"
+#include "core/DataModule.h"
 #include "platform/Dataset.h"
 
 #include <sodium.h>

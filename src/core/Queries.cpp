@@ -1,6 +1,6 @@
 #include "core/Queries.h"
 
-#include "core/Data_base.h"
+#include "core/DataModule.h"
 #include "platform/Dataset.h"
 
 #include <QSqlDatabase>

@@ -1,6 +1,6 @@
 #include "core/SqlDialect.h"
 
-#include "core/Data_base.h"
+#include "core/DataModule.h"
 #include "core/ServerBook.h"
 
 #include <QSqlDatabase>

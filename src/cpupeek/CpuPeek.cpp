@@ -1,4 +1,4 @@
-#include "Unit1.h"
+#include "CpuPeekWindow.h"
 
 #include <QApplication>
 #include <QFont>

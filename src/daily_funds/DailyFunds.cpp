@@ -1,6 +1,6 @@
 #include "DailyFunds.h"
 
-#include "core/Data_base.h"
+#include "core/DataModule.h"
 #include "platform/Dataset.h"
 
 #include <QCollator>

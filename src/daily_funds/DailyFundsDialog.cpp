@@ -2,7 +2,7 @@
 
 #include "DailyFunds.h"
 #include "DailyFundsReport.h"
-#include "core/Global.h"
+#include "core/ProgramState.h"
 #include "platform/Guard.h"
 #include "platform/MsgBox.h"
 

@@ -3,7 +3,7 @@
 #include "DailyFunds.h"
 #include "DailyFundsReport.h"
 #include "core/Announcements.h"
-#include "core/Global.h"
+#include "core/ProgramState.h"
 #include "platform/Desktop.h"
 #include "platform/Guard.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/Announcements.h"
 #include "core/BulkJournalLoad.h"
-#include "core/Data_base.h"
+#include "core/DataModule.h"
 #include "core/JournalLocks.h"
 #include "platform/Dataset.h"
 

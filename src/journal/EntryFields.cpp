@@ -3,8 +3,8 @@
 #include "platform/Dataset.h"
 #include "platform/EditX.h"
 #include "platform/Guard.h"
-#include "core/Data_base.h"
-#include "core/Global.h"
+#include "core/DataModule.h"
+#include "core/ProgramState.h"
 #include "core/SqlDialect.h"
 
 #include <QLabel>

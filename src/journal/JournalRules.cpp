@@ -1,8 +1,8 @@
 #include "JournalRules.h"
 
 #include "core/Announcements.h"
-#include "core/Data_base.h"
-#include "core/Global.h"
+#include "core/DataModule.h"
+#include "core/ProgramState.h"
 #include "core/JournalLocks.h"
 #include "core/Queries.h"
 #include "core/SqlDialect.h"

@@ -1,8 +1,8 @@
 #include "JournalBook.h"
 
 #include "core/Balances.h"
-#include "core/Data_base.h"
-#include "core/Global.h"
+#include "core/DataModule.h"
+#include "core/ProgramState.h"
 #include "platform/Dataset.h"
 #include "platform/Format.h"
 #include "platform/Progress.h"

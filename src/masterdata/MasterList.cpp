@@ -1,6 +1,6 @@
 #include "MasterList.h"
 
-#include "core/Global.h"
+#include "core/ProgramState.h"
 #include "platform/Dataset.h"
 #include "platform/DbGrid.h"
 #include "platform/Desktop.h"

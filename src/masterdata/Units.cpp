@@ -1,7 +1,7 @@
 #include "Units.h"
 
 #include "core/BulkJournalLoad.h"
-#include "core/Data_base.h"
+#include "core/DataModule.h"
 #include "core/JournalLocks.h"
 #include "core/Queries.h"
 #include "core/SqlDialect.h"

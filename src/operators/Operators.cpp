@@ -1,7 +1,7 @@
 #include "Operators.h"
 
-#include "core/Data_base.h"
-#include "core/Global.h"
+#include "core/DataModule.h"
+#include "core/ProgramState.h"
 #include "platform/Dataset.h"
 #include "platform/Forms.h"
 #include "platform/MsgBox.h"

@@ -1,6 +1,6 @@
 #include "ReconciliationItems.h"
 
-#include "core/Data_base.h"
+#include "core/DataModule.h"
 #include "core/JournalLocks.h"
 #include "core/Queries.h"
 #include "platform/Dataset.h"

@@ -1,13 +1,13 @@
 #include "BackupMenu.h"
 
-#include "Main.h"
+#include "MainWindow.h"
 #include "backup/BookBackup.h"
-#include "core/Data_base.h"
-#include "core/Global.h"
+#include "core/DataModule.h"
+#include "core/ProgramState.h"
 #include "core/SqlDialect.h"
 #include "masterdata/Units.h"
 #include "operators/Operators.h"
-#include "operators/SetPasswordZhuXiao.h"
+#include "operators/SignInDialog.h"
 #include "platform/MsgBox.h"
 #include "platform/Progress.h"
 

@@ -18,15 +18,15 @@
 #include "backup/BookBackup.h"
 #include "core/BookFile.h"
 #include "core/BookVersion.h"
-#include "core/Data_base.h"
-#include "core/Global.h"
+#include "core/DataModule.h"
+#include "core/ProgramState.h"
 #include "core/Password.h"
 #include "operators/Operators.h"
-#include "operators/SetPasswordZhuXiao.h"
+#include "operators/SignInDialog.h"
 #include "platform/Desktop.h"
 #include "platform/MsgBox.h"
 #include "shell/BackupMenu.h"
-#include "shell/Main.h"
+#include "shell/MainWindow.h"
 #include "shell/Startup.h"
 
 #include <QDir>
@@ -219,7 +219,7 @@ public:
             QFile::copy(made, dbPath());
         }
         openDataModule();
-        frame = std::make_unique<TForm1>();
+        frame = std::make_unique<MainWindow>();
         Form1 = frame.get();
         CreateDialogs(frame.get());
         St.Operator = QStringLiteral("");
@@ -227,7 +227,7 @@ public:
         ShowOperatorInFrame();
     }
     ~Office() { frame.reset(); }
-    std::unique_ptr<TForm1> frame;
+    std::unique_ptr<MainWindow> frame;
 };
 
 // One run of the program on the books as the start and the end do it, with
@@ -529,7 +529,7 @@ void TestBackup::menuItemsFollowTheRightsOfOperatorManagement()
     office.exec("insert into 密码管理 (操作员, 密码, 密码管理密码, 密码管理使用) values ('管理员', ?, 1, 1)", {HashPassword("mm")});
     office.exec("insert into 密码管理 (操作员, 密码, 日记帐使用) values ('记帐员', ?, 1)", {HashPassword("jz")});
     DataModule1->SetPassword->reopen();
-    TForm1& frame = *office.frame;
+    MainWindow& frame = *office.frame;
     FollowUseFlags(QStringLiteral("记帐员"));
     QVERIFY(!frame.backupItem->isEnabled() && !frame.restoreItem->isEnabled());
     QVERIFY(frame.journalItem->isEnabled());

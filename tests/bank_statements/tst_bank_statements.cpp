@@ -14,8 +14,8 @@
 #include "bank_statements/StatementMatchingWindow.h"
 #include "core/Announcements.h"
 #include "core/BookVersion.h"
-#include "core/Data_base.h"
-#include "core/Global.h"
+#include "core/DataModule.h"
+#include "core/ProgramState.h"
 #include "core/SqlDialect.h"
 #include "CreateDatabase.h"
 #include "journal/Accounts.h"
@@ -23,7 +23,7 @@
 #include "masterdata/Units.h"
 #include "platform/Format.h"
 #include "platform/MsgBox.h"
-#include "reconciliation/DoZhangCeTiaoJieBiao.h"
+#include "reconciliation/ReconciliationStatement.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>

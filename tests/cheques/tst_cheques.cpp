@@ -5,17 +5,17 @@
 #include "JournalFixture.h"
 #include "Person.h"
 #include "cheques/Cheques.h"
-#include "cheques/DoZhiPiao.h"
-#include "cheques/DoZhiPiaoChaZhao.h"
-#include "cheques/DoZhiPiaoDo.h"
-#include "cheques/DoZhiPiaoRuZhang.h"
-#include "core/Data_base.h"
-#include "core/Global.h"
+#include "cheques/ChequeRegister.h"
+#include "cheques/ChequeSearchDialog.h"
+#include "cheques/ChequeEditor.h"
+#include "cheques/PostingDialog.h"
+#include "core/DataModule.h"
+#include "core/ProgramState.h"
 #include "platform/Dataset.h"
 #include "platform/DbGrid.h"
 #include "platform/EditX.h"
 #include "platform/MsgBox.h"
-#include "shell/SetTime.h"
+#include "shell/OperationDateDialog.h"
 
 #include <QAbstractItemModelTester>
 #include <QCalendarWidget>
@@ -75,10 +75,10 @@ public:
         return joined("select 帐号 || ':' || 名称 || ':' || 开户银行 from 支票 order by rowid", {}, ";");
     }
     // The register, created and shown (once), on the given tab.
-    TForm26* openRegister(int tab = NotCredited)
+    ChequeRegister* openRegister(int tab = NotCredited)
     {
         if (!m_register) {
-            m_register = std::make_unique<TForm26>();
+            m_register = std::make_unique<ChequeRegister>();
             m_register->show();
             if (!QTest::qWaitForWindowExposed(m_register.get()))
                 qWarning("register not exposed");
@@ -97,7 +97,7 @@ public:
     static void select(qint64 rowid) { QVERIFY(DataModule1->SetZhiPiao->gotoBookmark({rowid, 0})); }
 
 private:
-    std::unique_ptr<TForm26> m_register;
+    std::unique_ptr<ChequeRegister> m_register;
 };
 
 // Fills the editor's six fields: the account number typed key by key, the
@@ -105,14 +105,14 @@ private:
 void fillCheque(const QString& summary, const QString& amount, const QString& account, const QString& payer,
                 const QString& bank, const QString& remark = QString())
 {
-    The<TForm27>()->summaryEdit->setText(summary);
-    The<TForm27>()->amountEdit->clear();
-    QTest::keyClicks(The<TForm27>()->amountEdit, amount);
-    The<TForm27>()->payeeAccountEdit->clear();
-    QTest::keyClicks(The<TForm27>()->payeeAccountEdit, account);
-    The<TForm27>()->payeeUnitEdit->setText(payer);
-    The<TForm27>()->payeeBankEdit->setText(bank);
-    The<TForm27>()->remarkEdit->setText(remark);
+    The<ChequeEditor>()->summaryEdit->setText(summary);
+    The<ChequeEditor>()->amountEdit->clear();
+    QTest::keyClicks(The<ChequeEditor>()->amountEdit, amount);
+    The<ChequeEditor>()->payeeAccountEdit->clear();
+    QTest::keyClicks(The<ChequeEditor>()->payeeAccountEdit, account);
+    The<ChequeEditor>()->payeeUnitEdit->setText(payer);
+    The<ChequeEditor>()->payeeBankEdit->setText(bank);
+    The<ChequeEditor>()->remarkEdit->setText(remark);
 }
 
 const QString kToday = QStringLiteral("2004-03-15");
@@ -171,11 +171,11 @@ void TestCheques::tabsListTheirStatusNewestFirst()
     c.handled = "2004-03-02";
     const qint64 late = books.addCheque(c);
 
-    TForm26* cheques = books.openRegister();
+    ChequeRegister* cheques = books.openRegister();
     QAbstractItemModelTester tester(cheques->chequeGrid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(cheques->windowTitle(), QStringLiteral("支票管理"));
     QCOMPARE(cheques->size(), QSize(688, 446));
-    QCOMPARE(The<TForm26>(), cheques);
+    QCOMPARE(The<ChequeRegister>(), cheques);
 
     struct Expected {
         QString caption, left, right;
@@ -249,7 +249,7 @@ void TestCheques::moves()
     const qint64 moving = books.addCheque(c);
 
     Person person;
-    TForm26* cheques = books.openRegister(from);
+    ChequeRegister* cheques = books.openRegister(from);
     QAbstractItemModelTester tester(cheques->chequeGrid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(cheques->CountBox->text(), QStringLiteral("2"));
     ChequeBooks::select(moving);
@@ -280,7 +280,7 @@ void TestCheques::movedBackAndForthTakesTheDateOfEachMove()
     c.status = "已到帐";
     c.handled = "2004-03-01";
     const qint64 id = books.addCheque(c);
-    TForm26* cheques = books.openRegister(Credited);
+    ChequeRegister* cheques = books.openRegister(Credited);
     cheques->moveCheque("过渡未到帐");
     QVERIFY(books.column(id, "处理日期").isNull());
 
@@ -306,7 +306,7 @@ void TestCheques::emptyTabOnlyBeeps()
     c.status = "已到帐";
     books.addCheque(c);
     Person person;
-    TForm26* cheques = books.openRegister(NotCredited);
+    ChequeRegister* cheques = books.openRegister(NotCredited);
     QCOMPARE(cheques->CountBox->text(), QStringLiteral("0"));
     auto* b = cheques->TabFrame->findChild<QPushButton*>(button);
     QVERIFY(b && b->isVisible());
@@ -325,7 +325,7 @@ void TestCheques::failedMoveKeepsTheStatus()
     const qint64 first = books.addCheque(c);
     c.received = "2004-02-01";
     const qint64 second = books.addCheque(c);
-    TForm26* cheques = books.openRegister();
+    ChequeRegister* cheques = books.openRegister();
     ChequeBooks::select(second);
     books.breakWrites("broken", "支票管理", "update", "磁盘故障");
     Person person;
@@ -372,12 +372,12 @@ void TestCheques::postingTakesTheCurrentCheque()
     c.summary = "要入帐的支票";
     c.amount = 320.5;
     const qint64 chosen = books.addCheque(c);
-    TForm26* cheques = books.openRegister(tab);
+    ChequeRegister* cheques = books.openRegister(tab);
     ChequeBooks::select(chosen);
     Person person;
     person.steps << [] {
-        The<TForm29>()->bankBox->setEditText("工行");
-        The<TForm29>()->okButton->click();
+        The<PostingDialog>()->bankBox->setEditText("工行");
+        The<PostingDialog>()->okButton->click();
     };
     cheques->postButton->click();
     QCOMPARE(person.shown, QStringList{"Form29"});
@@ -402,7 +402,7 @@ void TestCheques::deletion()
     ChequeBooks books;
     const qint64 kept = books.addCheque({});
     const qint64 chosen = books.addCheque({});
-    TForm26* cheques = books.openRegister();
+    ChequeRegister* cheques = books.openRegister();
     ChequeBooks::select(chosen);
     Person person;
     person.answers << answer;
@@ -419,12 +419,12 @@ void TestCheques::deletion()
 void TestCheques::refreshFromOutsideKeepsTheTab()
 {
     ChequeBooks books;
-    TForm26* cheques = books.openRegister(Issued);
+    ChequeRegister* cheques = books.openRegister(Issued);
     Cheque c;
     c.status = "已出票";
     books.addCheque(c);
     // A new operation date reloads the register, on the tab it shows.
-    TForm21 dateDialog;
+    OperationDateDialog dateDialog;
     dateDialog.calendar->setSelectedDate(QDate(2004, 3, 10));
     dateDialog.confirm();
     QCOMPARE(St.OperationDate, QDate(2004, 3, 10));
@@ -436,7 +436,7 @@ void TestCheques::refreshFromOutsideKeepsTheTab()
 void TestCheques::tabControlFollowsTheWindow()
 {
     ChequeBooks books;
-    TForm26* cheques = books.openRegister();
+    ChequeRegister* cheques = books.openRegister();
     QCOMPARE(cheques->TabFrame->geometry(), QRect(16, 16, 648, 402));
     QCOMPARE(cheques->chequeGrid->size(), QSize(632, 322));
     cheques->resize(900, 600);
@@ -480,30 +480,30 @@ void TestCheques::numberingPerUnit()
     c.unit = "乙单位";
     books.addCheque(c);
 
-    TForm26* cheques = books.openRegister(tab);
+    ChequeRegister* cheques = books.openRegister(tab);
     QAbstractItemModelTester tester(cheques->chequeGrid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     Person person;
     QStringList shownNumbers;
     QStringList leftAfterSave;
     person.steps << [&] {
-        QCOMPARE(The<TForm27>()->windowTitle(), QStringLiteral("新增"));
+        QCOMPARE(The<ChequeEditor>()->windowTitle(), QStringLiteral("新增"));
         for (int i = 0; i < 3; ++i) {
-            shownNumbers << The<TForm27>()->NumberBox->text();
+            shownNumbers << The<ChequeEditor>()->NumberBox->text();
             fillCheque(QStringLiteral("第%1张").arg(i), "250.5", "888", "丙公司", "农行");
-            The<TForm27>()->okButton->click();
+            The<ChequeEditor>()->okButton->click();
             QStringList left;
-            for (EditX* e : {The<TForm27>()->summaryEdit, The<TForm27>()->amountEdit, The<TForm27>()->payeeAccountEdit, The<TForm27>()->payeeUnitEdit, The<TForm27>()->payeeBankEdit, The<TForm27>()->remarkEdit})
+            for (EditX* e : {The<ChequeEditor>()->summaryEdit, The<ChequeEditor>()->amountEdit, The<ChequeEditor>()->payeeAccountEdit, The<ChequeEditor>()->payeeUnitEdit, The<ChequeEditor>()->payeeBankEdit, The<ChequeEditor>()->remarkEdit})
                 left << e->text();
             leftAfterSave << left.join("");
         }
-        shownNumbers << The<TForm27>()->NumberBox->text();
-        The<TForm27>()->cancelButton->click();  // 取消: the saved cheques stay
+        shownNumbers << The<ChequeEditor>()->NumberBox->text();
+        The<ChequeEditor>()->cancelButton->click();  // 取消: the saved cheques stay
     };
     cheques->addButton->click();
     QCOMPARE(person.shown, QStringList{"Form27"});
     QCOMPARE(shownNumbers, QStringList({"8", "9", "10", "11"}));
     QCOMPARE(leftAfterSave, QStringList({"", "", ""}));
-    QCOMPARE(The<TForm27>()->result(), int(QDialog::Rejected));
+    QCOMPARE(The<ChequeEditor>()->result(), int(QDialog::Rejected));
     QCOMPARE(person.messages.size(), 0);
 
     const QString status = ChequeStatusAt(tab).caption;
@@ -520,9 +520,9 @@ void TestCheques::numberingPerUnit()
 
     // A unit without cheques starts at 1.
     St.UnitName = QStringLiteral("新单位");
-    person.steps << [] { The<TForm27>()->cancelButton->click(); };
+    person.steps << [] { The<ChequeEditor>()->cancelButton->click(); };
     cheques->addButton->click();
-    QCOMPARE(The<TForm27>()->NumberBox->text(), QStringLiteral("1"));
+    QCOMPARE(The<ChequeEditor>()->NumberBox->text(), QStringLiteral("1"));
 }
 
 // Another cashier stores a cheque of the unit while this one types: the
@@ -533,18 +533,18 @@ void TestCheques::numberTakenMeanwhileGoesToTheNext()
     Cheque c;
     c.number = 4;
     books.addCheque(c);
-    TForm26* cheques = books.openRegister();
+    ChequeRegister* cheques = books.openRegister();
     Person person;
     QStringList shownNumbers;
     person.steps << [&] {
-        shownNumbers << The<TForm27>()->NumberBox->text();
+        shownNumbers << The<ChequeEditor>()->NumberBox->text();
         c.number = 5;
         c.summary = QStringLiteral("别的出纳的");
         books.addCheque(c);
         fillCheque("我的", "10", "888", "丙公司", "农行");
-        The<TForm27>()->okButton->click();
-        shownNumbers << The<TForm27>()->NumberBox->text();
-        The<TForm27>()->cancelButton->click();
+        The<ChequeEditor>()->okButton->click();
+        shownNumbers << The<ChequeEditor>()->NumberBox->text();
+        The<ChequeEditor>()->cancelButton->click();
     };
     cheques->addButton->click();
     QCOMPARE(person.messages.size(), 0);
@@ -577,22 +577,22 @@ void TestCheques::changeSetsTheDates()
     books.addCheque(c);
     const qint64 id = books.addCheque(c);
 
-    TForm26* cheques = books.openRegister(tab);
+    ChequeRegister* cheques = books.openRegister(tab);
     ChequeBooks::select(id);
     Person person;
     QStringList prepared;
     person.steps << [&] {
-        for (QWidget* w : QList<QWidget*>{The<TForm27>()->NumberBox, The<TForm27>()->summaryEdit, The<TForm27>()->amountEdit, The<TForm27>()->payeeAccountEdit, The<TForm27>()->payeeUnitEdit,
-                                          The<TForm27>()->payeeBankEdit})
+        for (QWidget* w : QList<QWidget*>{The<ChequeEditor>()->NumberBox, The<ChequeEditor>()->summaryEdit, The<ChequeEditor>()->amountEdit, The<ChequeEditor>()->payeeAccountEdit, The<ChequeEditor>()->payeeUnitEdit,
+                                          The<ChequeEditor>()->payeeBankEdit})
             prepared << w->property("text").toString();
-        The<TForm27>()->summaryEdit->setText("改过的摘要");
-        The<TForm27>()->okButton->click();
+        The<ChequeEditor>()->summaryEdit->setText("改过的摘要");
+        The<ChequeEditor>()->okButton->click();
     };
     cheques->changeButton->click();
-    QCOMPARE(The<TForm27>()->windowTitle(), QStringLiteral("更改"));
+    QCOMPARE(The<ChequeEditor>()->windowTitle(), QStringLiteral("更改"));
     // The cheque's own name and bank, not the directory's.
     QCOMPARE(prepared, QStringList({"4", "货款", "1234.5", "6222-01", "甲公司", "工行城东支行"}));
-    QCOMPARE(The<TForm27>()->result(), int(QDialog::Accepted));
+    QCOMPARE(The<ChequeEditor>()->result(), int(QDialog::Accepted));
     QCOMPARE(books.column(id, "摘要").toString(), QStringLiteral("改过的摘要"));
     QCOMPARE(books.column(id, "金额").toDouble(), 1234.5);
     QCOMPARE(books.column(id, "收票日期").toString(), kToday);
@@ -612,35 +612,35 @@ void TestCheques::payerDirectory()
 {
     ChequeBooks books;
     books.addPayer("6222-01", "甲公司", "工行城东支行");
-    TForm26* cheques = books.openRegister();
+    ChequeRegister* cheques = books.openRegister();
     Person person;
     QStringList seen;
-    auto payerShown = [&] { seen << The<TForm27>()->payeeUnitEdit->text() + "/" + The<TForm27>()->payeeBankEdit->text(); };
+    auto payerShown = [&] { seen << The<ChequeEditor>()->payeeUnitEdit->text() + "/" + The<ChequeEditor>()->payeeBankEdit->text(); };
     person.steps << [&] {
-        QTest::keyClicks(The<TForm27>()->payeeAccountEdit, "6222-0");
+        QTest::keyClicks(The<ChequeEditor>()->payeeAccountEdit, "6222-0");
         payerShown();
-        QTest::keyClicks(The<TForm27>()->payeeAccountEdit, "1");  // known: name and bank come
+        QTest::keyClicks(The<ChequeEditor>()->payeeAccountEdit, "1");  // known: name and bank come
         payerShown();
-        QTest::keyClicks(The<TForm27>()->payeeAccountEdit, "9");  // one more character: unknown
+        QTest::keyClicks(The<ChequeEditor>()->payeeAccountEdit, "9");  // one more character: unknown
         payerShown();
-        QTest::keyClick(The<TForm27>()->payeeAccountEdit, Qt::Key_Backspace);
+        QTest::keyClick(The<ChequeEditor>()->payeeAccountEdit, Qt::Key_Backspace);
         payerShown();
 
         // A known number saved with another name leaves the directory as it was.
-        The<TForm27>()->payeeUnitEdit->setText("别的名称");
-        The<TForm27>()->okButton->click();
+        The<ChequeEditor>()->payeeUnitEdit->setText("别的名称");
+        The<ChequeEditor>()->okButton->click();
         // A new number is remembered with what was typed with it.
         fillCheque("新客户", "10", "7777", "乙公司", "建行");
-        The<TForm27>()->okButton->click();
-        QTest::keyClicks(The<TForm27>()->payeeAccountEdit, "7777");
+        The<ChequeEditor>()->okButton->click();
+        QTest::keyClicks(The<ChequeEditor>()->payeeAccountEdit, "7777");
         payerShown();
         // A cheque without an account number remembers nobody.
         fillCheque("零星", "5", "", "无名", "");
-        The<TForm27>()->okButton->click();
-        The<TForm27>()->payeeAccountEdit->setText("x");
-        The<TForm27>()->payeeAccountEdit->clear();
+        The<ChequeEditor>()->okButton->click();
+        The<ChequeEditor>()->payeeAccountEdit->setText("x");
+        The<ChequeEditor>()->payeeAccountEdit->clear();
         payerShown();
-        The<TForm27>()->cancelButton->click();
+        The<ChequeEditor>()->cancelButton->click();
     };
     cheques->addButton->click();
     QCOMPARE(seen, QStringList({"/", "甲公司/工行城东支行", "/", "甲公司/工行城东支行", "乙公司/建行", "/"}));
@@ -653,26 +653,26 @@ void TestCheques::failedSavesKeepWhatWasTyped()
 {
     ChequeBooks books;
     books.addCheque({});
-    TForm26* cheques = books.openRegister();
+    ChequeRegister* cheques = books.openRegister();
     Person person;
     books.breakWrites("broken", "支票管理", "insert", "磁盘故障");
     QString typedAfter;
     QString numberAfter;
     person.steps << [&] {
         fillCheque("货款", "300", "5555", "丁公司", "中行", "备注");
-        The<TForm27>()->okButton->click();
-        typedAfter = QStringList({The<TForm27>()->summaryEdit->text(), The<TForm27>()->amountEdit->text(), The<TForm27>()->payeeAccountEdit->text(),
-                                  The<TForm27>()->payeeUnitEdit->text(), The<TForm27>()->payeeBankEdit->text(), The<TForm27>()->remarkEdit->text()})
+        The<ChequeEditor>()->okButton->click();
+        typedAfter = QStringList({The<ChequeEditor>()->summaryEdit->text(), The<ChequeEditor>()->amountEdit->text(), The<ChequeEditor>()->payeeAccountEdit->text(),
+                                  The<ChequeEditor>()->payeeUnitEdit->text(), The<ChequeEditor>()->payeeBankEdit->text(), The<ChequeEditor>()->remarkEdit->text()})
                          .join(",");
-        numberAfter = The<TForm27>()->NumberBox->text();
+        numberAfter = The<ChequeEditor>()->NumberBox->text();
 
         // The books take the cheque but not its payer: the cheque is kept,
         // the refusal said, and the editor goes on with the next cheque.
         books.mendWrites("broken", "支票管理");
         books.breakWrites("broken", "支票", "insert", "磁盘故障");
-        The<TForm27>()->okButton->click();
-        numberAfter += "," + The<TForm27>()->NumberBox->text() + "," + The<TForm27>()->summaryEdit->text();
-        The<TForm27>()->cancelButton->click();
+        The<ChequeEditor>()->okButton->click();
+        numberAfter += "," + The<ChequeEditor>()->NumberBox->text() + "," + The<ChequeEditor>()->summaryEdit->text();
+        The<ChequeEditor>()->cancelButton->click();
     };
     cheques->addButton->click();
     QCOMPARE(typedAfter, QStringLiteral("货款,300,5555,丁公司,中行,备注"));
@@ -733,23 +733,23 @@ void TestCheques::search()
     c.status = "退票";
     books.addCheque(c);
 
-    TForm26* cheques = books.openRegister();
+    ChequeRegister* cheques = books.openRegister();
     Person person;
     QStringList before;
     QStringList result;
     person.steps << [&] {
         before = DataModule1->Other1->fieldNames();
         before << QString::number(DataModule1->Other1->recordCount());
-        The<TForm28>()->columnBox->setCurrentIndex(column);
-        The<TForm28>()->valueEdit->setText(value);
-        The<TForm28>()->okButton->click();
+        The<ChequeSearchDialog>()->columnBox->setCurrentIndex(column);
+        The<ChequeSearchDialog>()->valueEdit->setText(value);
+        The<ChequeSearchDialog>()->okButton->click();
         for (int r = 0; r < DataModule1->Other1->recordCount(); ++r)
             result << DataModule1->Other1->valueAt(r, 1).toString();
-        The<TForm28>()->cancelButton->click();
+        The<ChequeSearchDialog>()->cancelButton->click();
     };
     cheques->searchButton->click();
     QCOMPARE(person.shown, QStringList{"Form28"});
-    QCOMPARE(The<TForm28>()->windowTitle(), QStringLiteral("支票查找"));
+    QCOMPARE(The<ChequeSearchDialog>()->windowTitle(), QStringLiteral("支票查找"));
     QCOMPARE(before.size(), 13);  // the columns, and no rows
     QCOMPARE(before.first(), QStringLiteral("编号"));
     QCOMPARE(before.last(), QStringLiteral("0"));
@@ -757,10 +757,10 @@ void TestCheques::search()
     found.sort();
     QCOMPARE(result, found);
     QCOMPARE(person.messages.size(), 0);
-    QCOMPARE(The<TForm28>()->foundGrid->columnCount(), 9);
+    QCOMPARE(The<ChequeSearchDialog>()->foundGrid->columnCount(), 9);
     for (int c = 0; c < 9; ++c)
-        QVERIFY(!The<TForm28>()->foundGrid->isColumnHidden(c));
-    QVERIFY(The<TForm28>()->foundGrid->columnReadOnly(2));
+        QVERIFY(!The<ChequeSearchDialog>()->foundGrid->isColumnHidden(c));
+    QVERIFY(The<ChequeSearchDialog>()->foundGrid->columnReadOnly(2));
 }
 
 void TestCheques::searchRefusals()
@@ -768,29 +768,29 @@ void TestCheques::searchRefusals()
     ChequeBooks books;
     books.addCheque({});
     books.openRegister();
-    The<TForm28>()->columnBox->setCurrentIndex(1);
-    The<TForm28>()->valueEdit->setText("旧的内容");
+    The<ChequeSearchDialog>()->columnBox->setCurrentIndex(1);
+    The<ChequeSearchDialog>()->valueEdit->setText("旧的内容");
     Person person;
-    QAbstractItemModelTester tester(The<TForm28>()->foundGrid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester tester(The<ChequeSearchDialog>()->foundGrid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QStringList counts;
     person.steps << [&] {
-        QCOMPARE(The<TForm28>()->valueEdit->text(), QString());  // opened empty
-        QCOMPARE(The<TForm28>()->columnBox->currentIndex(), 1);  // the column chosen last time stays
-        The<TForm28>()->columnBox->setCurrentIndex(0);
-        The<TForm28>()->valueEdit->setText("100");
-        The<TForm28>()->okButton->click();
+        QCOMPARE(The<ChequeSearchDialog>()->valueEdit->text(), QString());  // opened empty
+        QCOMPARE(The<ChequeSearchDialog>()->columnBox->currentIndex(), 1);  // the column chosen last time stays
+        The<ChequeSearchDialog>()->columnBox->setCurrentIndex(0);
+        The<ChequeSearchDialog>()->valueEdit->setText("100");
+        The<ChequeSearchDialog>()->okButton->click();
         counts << QString::number(DataModule1->Other1->recordCount());
-        The<TForm28>()->valueEdit->clear();
-        The<TForm28>()->okButton->click();  // nothing to look for
+        The<ChequeSearchDialog>()->valueEdit->clear();
+        The<ChequeSearchDialog>()->okButton->click();  // nothing to look for
         counts << QString::number(DataModule1->Other1->recordCount());
-        The<TForm28>()->valueEdit->setText("一百");
-        The<TForm28>()->okButton->click();  // not an amount
+        The<ChequeSearchDialog>()->valueEdit->setText("一百");
+        The<ChequeSearchDialog>()->okButton->click();  // not an amount
         counts << QString::number(DataModule1->Other1->recordCount());
         // Picking a column from the list starts the value anew.
-        The<TForm28>()->columnBox->showPopup();
-        The<TForm28>()->columnBox->hidePopup();
-        counts << The<TForm28>()->valueEdit->text();
-        The<TForm28>()->cancelButton->click();
+        The<ChequeSearchDialog>()->columnBox->showPopup();
+        The<ChequeSearchDialog>()->columnBox->hidePopup();
+        counts << The<ChequeSearchDialog>()->valueEdit->text();
+        The<ChequeSearchDialog>()->cancelButton->click();
     };
     books.openRegister()->searchButton->click();
     QCOMPARE(counts, QStringList({"1", "1", "1", ""}));
@@ -806,13 +806,13 @@ void TestCheques::searchKeepsItsWidths()
     ChequeBooks books;
     Person person;
     person.steps << [] {
-        The<TForm28>()->foundGrid->setColumnWidth(1, 222);
-        The<TForm28>()->reject();  // Esc or the close box end here as well
+        The<ChequeSearchDialog>()->foundGrid->setColumnWidth(1, 222);
+        The<ChequeSearchDialog>()->reject();  // Esc or the close box end here as well
     };
     books.openRegister()->searchButton->click();
     QCOMPARE(DataModule1->GetColumnWidth("支票查找", 1), std::optional<int>(222));
     QCOMPARE(DataModule1->GetColumnWidth("支票管理", 1), std::optional<int>(180));
-    person.steps << [] { QCOMPARE(The<TForm28>()->foundGrid->columnWidth(1), 222); };
+    person.steps << [] { QCOMPARE(The<ChequeSearchDialog>()->foundGrid->columnWidth(1), 222); };
     books.openRegister()->searchButton->click();
 }
 
@@ -850,7 +850,7 @@ void TestCheques::theLargestAmountShowsWhole()
     Cheque c;
     c.amount = 9999999999999.99;
     books.addCheque(c);
-    TForm26* cheques = books.openRegister();
+    ChequeRegister* cheques = books.openRegister();
     DbGrid* grid = cheques->chequeGrid;
     const int amount = DataModule1->SetZhiPiao->fieldIndex("金额");
     QCOMPARE(amount, 2);
@@ -874,15 +874,15 @@ void TestCheques::theLargestAmountShowsWhole()
     Person person;
     InCell found;
     person.steps << [&] {
-        The<TForm28>()->columnBox->setCurrentIndex(0);
-        The<TForm28>()->valueEdit->setText("9999999999999.99");
-        The<TForm28>()->okButton->click();
-        found = drawnIn(The<TForm28>()->foundGrid, 0, DataModule1->Other1->fieldIndex("金额"));
-        The<TForm28>()->cancelButton->click();
+        The<ChequeSearchDialog>()->columnBox->setCurrentIndex(0);
+        The<ChequeSearchDialog>()->valueEdit->setText("9999999999999.99");
+        The<ChequeSearchDialog>()->okButton->click();
+        found = drawnIn(The<ChequeSearchDialog>()->foundGrid, 0, DataModule1->Other1->fieldIndex("金额"));
+        The<ChequeSearchDialog>()->cancelButton->click();
     };
     cheques->searchButton->click();
     QCOMPARE(found.text, QStringLiteral("9999999999999.99"));
-    QCOMPARE(found.pixels, QFontInfo(The<TForm28>()->foundGrid->font()).pixelSize());
+    QCOMPARE(found.pixels, QFontInfo(The<ChequeSearchDialog>()->foundGrid->font()).pixelSize());
     QVERIFY(found.inside);
 }
 

@@ -5,11 +5,11 @@
 
 #include "JournalFixture.h"
 #include "Person.h"
-#include "cheques/DoZhiPiaoRuZhang.h"
+#include "cheques/PostingDialog.h"
 #include "core/BookVersion.h"
-#include "core/Data_base.h"
-#include "core/Global.h"
-#include "journal/DoZhangCe.h"
+#include "core/DataModule.h"
+#include "core/ProgramState.h"
+#include "journal/JournalWindow.h"
 #include "platform/Dataset.h"
 #include "platform/EditX.h"
 #include "platform/MsgBox.h"
@@ -45,7 +45,7 @@ public:
         DataModule1->SetJieShuan->reopen();
     }
     // The posting dialog of these books, as the register opens it on its current cheque.
-    std::unique_ptr<TForm29> posting = std::make_unique<TForm29>();
+    std::unique_ptr<PostingDialog> posting = std::make_unique<PostingDialog>();
     // A cheque on tab `tab`, made the register's current row.
     void cheque(int tab, double amount, const QString& summary = QStringLiteral("货款"))
     {
@@ -94,20 +94,20 @@ public:
     {
         const auto post = [this](QDialog* d) {
             banksListed.clear();
-            for (int i = 0; i < The<TForm29>()->bankBox->count(); ++i)
-                banksListed << The<TForm29>()->bankBox->itemText(i);
+            for (int i = 0; i < The<PostingDialog>()->bankBox->count(); ++i)
+                banksListed << The<PostingDialog>()->bankBox->itemText(i);
             if (!m_postings.isEmpty()) {
                 const Posting p = m_postings.takeFirst();
                 // A listed name is picked from the list, anything else typed.
-                const int listed = The<TForm29>()->bankBox->findText(p.bank);
+                const int listed = The<PostingDialog>()->bankBox->findText(p.bank);
                 if (listed >= 0)
-                    The<TForm29>()->bankBox->setCurrentIndex(listed);
+                    The<PostingDialog>()->bankBox->setCurrentIndex(listed);
                 else
-                    The<TForm29>()->bankBox->setEditText(p.bank);
-                The<TForm29>()->categoryEdit->setText(p.category);
-                The<TForm29>()->methodEdit->setText(p.method);
+                    The<PostingDialog>()->bankBox->setEditText(p.bank);
+                The<PostingDialog>()->categoryEdit->setText(p.category);
+                The<PostingDialog>()->methodEdit->setText(p.method);
                 QSignalSpy finished(d, &QDialog::finished);
-                The<TForm29>()->okButton->click();
+                The<PostingDialog>()->okButton->click();
                 stayedOpen = finished.isEmpty();
             }
         };
@@ -183,7 +183,7 @@ void TestPosting::receiptsAndPaymentsKeepTheBalance()
     const int before = books.journalRows();
 
     Cashier person({{"工行", "", ""}});
-    The<TForm29>()->OpenFor(tab);
+    The<PostingDialog>()->OpenFor(tab);
 
     if (refusal.isEmpty()) {
         QCOMPARE(person.texts(), QStringList{"入帐成功！"});
@@ -208,9 +208,9 @@ void TestPosting::theRowCarriesTheChequeAndTheNames()
     books.cheque(0, 1234.5, QStringLiteral("收到青石公司货款"));
     Cashier person({{"工行", "3", "7"}, {"工行", "99", ""}});
 
-    The<TForm29>()->OpenFor(0);
+    The<PostingDialog>()->OpenFor(0);
     // The name boxes tell screen readers the names they show.
-    const Spoken category = SpokenOf(The<TForm29>()->categoryName), method = SpokenOf(The<TForm29>()->methodName);
+    const Spoken category = SpokenOf(The<PostingDialog>()->categoryName), method = SpokenOf(The<PostingDialog>()->methodName);
     QCOMPARE(category.name, QStringLiteral("凭证分类名称"));
     QCOMPARE(category.value, QStringLiteral("收款凭证"));
     QCOMPARE(category.description, QStringLiteral("收款凭证"));
@@ -230,7 +230,7 @@ void TestPosting::theRowCarriesTheChequeAndTheNames()
 
     // A number that names no category leaves the name empty.
     books.cheque(0, 10);
-    The<TForm29>()->OpenFor(0);
+    The<PostingDialog>()->OpenFor(0);
     QCOMPARE(books.lastRow()["凭证分类"].toString(), QString(""));
     QCOMPARE(books.lastRow()["结算方式"].toString(), QString(""));
     QCOMPARE(books.lastRow()["凭证编号"].toInt(), 2);
@@ -245,10 +245,10 @@ void TestPosting::vouchersCountWithinTheMonth()
     Cashier person({{"工行", "", ""}, {"工行", "", ""}});
 
     books.cheque(1, 10);
-    The<TForm29>()->OpenFor(1);
+    The<PostingDialog>()->OpenFor(1);
     SetOperationDate(QDate(2004, 3, 2));
     books.cheque(1, 20);
-    The<TForm29>()->OpenFor(1);
+    The<PostingDialog>()->OpenFor(1);
     QCOMPARE(books.vouchers("工行", 2004, 3), (QList<int>{1, 2}));
     QCOMPARE(books.joined("select 日 from 日记帐 where 科目名称 = '工行' and 月 = 3 order by rowid"),
              QStringLiteral("15,2"));
@@ -277,7 +277,7 @@ void TestPosting::theBankIsOneOfTheUnitsListedAccounts()
     books.addAccount("农行", "银行", "人民币", "别的单位");
     books.cheque(0, 50);
     Cashier person({{typed, "", ""}});
-    The<TForm29>()->OpenFor(0);
+    The<PostingDialog>()->OpenFor(0);
 
     QCOMPARE(person.banksListed, (QStringList{"工行", "Boc", "基本户"}));
     if (stored.isEmpty()) {
@@ -303,7 +303,7 @@ void TestPosting::aLongNameWithARareCharacterIsPostedWhole()
     books.addAccount(name, "银行");
     books.cheque(0, 50);
     Cashier person({{name, "", ""}});
-    The<TForm29>()->OpenFor(0);
+    The<PostingDialog>()->OpenFor(0);
 
     QCOMPARE(person.texts(), QStringList{"入帐成功！"});
     QCOMPARE(books.lastRow()["科目名称"].toString(), name);
@@ -317,7 +317,7 @@ void TestPosting::aClosedMonthIsRefused()
     books.cheque(0, 50);
     Cashier person({{"工行", "", ""}, {"Boc", "", ""}});
 
-    The<TForm29>()->OpenFor(0);
+    The<PostingDialog>()->OpenFor(0);
     QCOMPARE(person.texts(), QStringList{"本月已结帐不能操作！"});
     QCOMPARE(person.messages[0].flags, int(MB_ICONEXCLAMATION));
     QVERIFY(person.stayedOpen);
@@ -325,7 +325,7 @@ void TestPosting::aClosedMonthIsRefused()
 
     // Only the posted account's month counts: February being closed does not stop March.
     person.clear();
-    The<TForm29>()->OpenFor(0);
+    The<PostingDialog>()->OpenFor(0);
     QCOMPARE(person.texts(), QStringList{"入帐成功！"});
     QCOMPARE(books.lastRow()["结帐"].toInt(), 0);
 }
@@ -334,12 +334,12 @@ void TestPosting::theJournalWindowShowsThePosting()
 {
     PostingBooks books;
     books.addEntry("工行", 2004, 3, 1, 1, 100, 0);
-    TForm10* journal = books.openJournal();
+    JournalWindow* journal = books.openJournal();
     journal->accountTabs->setCurrentIndex(1);  // 工行
     books.cheque(3, 40, QStringLiteral("付材料款"));
     Cashier person({{"工行", "", ""}});
 
-    The<TForm29>()->OpenFor(3);
+    The<PostingDialog>()->OpenFor(3);
     Dataset& shown = *DataModule1->ZhangCe;
     QCOMPARE(shown.recordCount(), 2);
     QCOMPARE(shown.recNo(), 1);
@@ -351,19 +351,19 @@ void TestPosting::aChequeIsPostedOnceWhileItsRowExists()
 {
     PostingBooks books;
     books.addEntry("工行", 2004, 3, 1, 1, 100, 0);
-    TForm10* journal = books.openJournal();
+    JournalWindow* journal = books.openJournal();
     journal->accountTabs->setCurrentIndex(1);  // 工行
     books.cheque(0, 40, QStringLiteral("收货款"));
     Cashier person({{"工行", "", ""}, {"工行", "", ""}});
 
-    The<TForm29>()->OpenFor(0);
+    The<PostingDialog>()->OpenFor(0);
     QCOMPARE(person.texts(), QStringList{"入帐成功！"});
     QCOMPARE(books.postedCheques(), 1);
     QVERIFY(books.onePostingPerCheque(1));
 
     // 入帐 again: refused before anything is asked.
     person.clear();
-    QCOMPARE(The<TForm29>()->OpenFor(0), int(QDialog::Rejected));
+    QCOMPARE(The<PostingDialog>()->OpenFor(0), int(QDialog::Rejected));
     QCOMPARE(person.texts(), QStringList{"该支票已入帐！"});
     QCOMPARE(person.messages[0].title, QStringLiteral("入帐"));
     QCOMPARE(person.messages[0].flags, int(MB_ICONEXCLAMATION));
@@ -380,7 +380,7 @@ void TestPosting::aChequeIsPostedOnceWhileItsRowExists()
     QCOMPARE(books.postedCheques(), 0);
 
     person.clear();
-    The<TForm29>()->OpenFor(0);
+    The<PostingDialog>()->OpenFor(0);
     QCOMPARE(person.texts(), QStringList{"入帐成功！"});
     QVERIFY(books.onePostingPerCheque(1));
 
@@ -400,12 +400,12 @@ void TestPosting::pressingTwiceWritesOnce()
     books.cheque(0, 40);
     MessageRecorder person;
     SetShowModalHandler([](QDialog* d) {
-        The<TForm29>()->bankBox->setCurrentIndex(The<TForm29>()->bankBox->findText("工行"));
-        The<TForm29>()->okButton->click();
-        The<TForm29>()->okButton->click();
+        The<PostingDialog>()->bankBox->setCurrentIndex(The<PostingDialog>()->bankBox->findText("工行"));
+        The<PostingDialog>()->okButton->click();
+        The<PostingDialog>()->okButton->click();
         return d->result();
     });
-    The<TForm29>()->OpenFor(0);
+    The<PostingDialog>()->OpenFor(0);
     SetShowModalHandler({});
     QCOMPARE(person.texts(), (QStringList{"入帐成功！", "该支票已入帐！"}));
     QCOMPARE(person.beeps, 1);
@@ -431,7 +431,7 @@ void TestPosting::aRefusedWriteLeavesNothing()
     books.breakWrites("refuse", table, event, "磁盘已满");
     Cashier person({{"工行", "", ""}, {"工行", "", ""}});
 
-    The<TForm29>()->OpenFor(0);
+    The<PostingDialog>()->OpenFor(0);
     QCOMPARE(person.messages.size(), 2);
     QVERIFY(person.messages[0].text.contains("磁盘已满"));
     QCOMPARE(person.messages[1].text, QStringLiteral("入帐失败！"));
@@ -444,7 +444,7 @@ void TestPosting::aRefusedWriteLeavesNothing()
     // Once the books take writes again, the cheque posts as one row.
     books.mendWrites("refuse", table);
     person.clear();
-    The<TForm29>()->OpenFor(0);
+    The<PostingDialog>()->OpenFor(0);
     QCOMPARE(person.texts(), QStringList{"入帐成功！"});
     QVERIFY(books.onePostingPerCheque(0));
     QCOMPARE(books.postedCheques(), 1);
@@ -480,8 +480,8 @@ void TestPosting::aBookOfTheLastVersionPostsOnce()
     DataModule1->SetZhiPiao->setSql("select * from 支票管理");
     DataModule1->SetZhiPiao->open();
     Cashier person({{"工行", "", ""}, {"工行", "", ""}});
-    The<TForm29>()->OpenFor(0);
-    The<TForm29>()->OpenFor(0);
+    The<PostingDialog>()->OpenFor(0);
+    The<PostingDialog>()->OpenFor(0);
     QCOMPARE(person.texts(), (QStringList{"入帐成功！", "该支票已入帐！"}));
     QVERIFY(books.onePostingPerCheque(1));
 }

@@ -13,11 +13,11 @@
 
 #include "core/BookFile.h"
 #include "core/BookVersion.h"
-#include "core/Data_base.h"
-#include "journal/DoZhangCe.h"
+#include "core/DataModule.h"
+#include "journal/JournalWindow.h"
 #include "platform/Desktop.h"
 #include "platform/MsgBox.h"
-#include "shell/Main.h"
+#include "shell/MainWindow.h"
 #include "shell/Startup.h"
 
 #include "CreateDatabase.h"
@@ -313,7 +313,7 @@ void TestBookFile::readOnlyBooksRefuseEveryWriteAtOnce()
         ++dialogsShown;
         return int(QDialog::Rejected);
     });
-    TForm10* journal = books->openJournal();
+    JournalWindow* journal = books->openJournal();
     const QString notice = QStringLiteral("帐簿文件或其所在文件夹是只读的：只能查看，不能保存修改。");
     for (const char* caption : {"新增", "更改", "删除", "插入"}) {
         person.clear();
@@ -334,7 +334,7 @@ void TestBookFile::readOnlyBooksRefuseEveryWriteAtOnce()
     }
     {
         // Month closing and the password change, from the main window's menu.
-        TForm1 frame;
+        MainWindow frame;
         for (QAction* item : {frame.monthClosingItem, frame.passwordItem}) {
             person.clear();
             item->trigger();

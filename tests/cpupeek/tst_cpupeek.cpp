@@ -1,5 +1,5 @@
-#include "Unit1.h"
-#include "TestCup.h"
+#include "CpuPeekWindow.h"
+#include "CpuIdentification.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -53,8 +53,8 @@ class TestCpuPeek : public QObject {
     std::function<QString(QFileDialog &)> productionDialog;
 
 private slots:
-    void initTestCase() { productionDialog = TForm1::ExecuteSaveDialog; }
-    void cleanup() { TForm1::ExecuteSaveDialog = productionDialog; }
+    void initTestCase() { productionDialog = CpuPeekWindow::ExecuteSaveDialog; }
+    void cleanup() { CpuPeekWindow::ExecuteSaveDialog = productionDialog; }
 
     void windowLayout();
     void formatRegister_data();
@@ -69,7 +69,7 @@ private slots:
 
 void TestCpuPeek::windowLayout()
 {
-    TForm1 form;
+    CpuPeekWindow form;
     QCOMPARE(form.windowTitle(), QStringLiteral("CPU查看器"));
     QCOMPARE(form.size(), QSize(251, 252));
     QCOMPARE(form.minimumSize(), form.maximumSize());
@@ -112,7 +112,7 @@ void TestCpuPeek::formatRegister()
 void TestCpuPeek::readMatchesOperatingSystem()
 {
 #if !defined(CPUPEEK_HAS_CPUID)
-    TForm1 form;
+    CpuPeekWindow form;
     form.peek();
     QCOMPARE(form.numberBox->toPlainText(), QStringLiteral("本处理器没有识别指令"));
     QSKIP("this processor has no identification instruction");
@@ -121,7 +121,7 @@ void TestCpuPeek::readMatchesOperatingSystem()
     if (vendor.isEmpty())
         QSKIP("/proc/cpuinfo gives no vendor_id");
 
-    TForm1 form;
+    CpuPeekWindow form;
     form.peek();
     const QStringList lines = form.numberBox->toPlainText().split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 5);
@@ -176,9 +176,9 @@ void TestCpuPeek::saveBeforeFirstRead()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("before"));
-    TForm1::ExecuteSaveDialog = [&](QFileDialog &) { return path; };
+    CpuPeekWindow::ExecuteSaveDialog = [&](QFileDialog &) { return path; };
 
-    TForm1 form;
+    CpuPeekWindow form;
     form.save();
     QCOMPARE(ReadAll(path), QByteArray("Memo1\r\n"));
     // The name is used as given: no extension was added.
@@ -194,9 +194,9 @@ void TestCpuPeek::saveAfterReadReplacesFile()
     // truncated shows its old tail.
     WriteAll(path, QByteArray(4096, 'x'));
     int dialogs = 0;
-    TForm1::ExecuteSaveDialog = [&](QFileDialog &) { ++dialogs; return path; };
+    CpuPeekWindow::ExecuteSaveDialog = [&](QFileDialog &) { ++dialogs; return path; };
 
-    TForm1 form;
+    CpuPeekWindow form;
     form.peek();
     // Text the user types is saved with the read values.
     form.numberBox->appendPlainText(QStringLiteral("用户备注"));
@@ -217,11 +217,11 @@ void TestCpuPeek::typedTextEndingInLineBreak()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("typed.txt"));
-    TForm1::ExecuteSaveDialog = [&](QFileDialog &) { return path; };
+    CpuPeekWindow::ExecuteSaveDialog = [&](QFileDialog &) { return path; };
 
     // The caret's empty line after a final line break is not saved, but an
     // empty line between others is.
-    TForm1 form;
+    CpuPeekWindow form;
     form.numberBox->setPlainText(QStringLiteral("a\n\nb\n"));
     form.save();
     QCOMPARE(ReadAll(path), QByteArray("a\r\n\r\nb\r\n"));
@@ -237,9 +237,9 @@ void TestCpuPeek::cancelWritesNothing()
     // file of that name alone and create nothing else.
     WriteAll(QStringLiteral("CPU.txt"), "old\r\n");
     int dialogs = 0;
-    TForm1::ExecuteSaveDialog = [&](QFileDialog &) { ++dialogs; return QString(); };
+    CpuPeekWindow::ExecuteSaveDialog = [&](QFileDialog &) { ++dialogs; return QString(); };
 
-    TForm1 form;
+    CpuPeekWindow form;
     form.peek();
     const QString before = form.numberBox->toPlainText();
     form.save();
@@ -255,7 +255,7 @@ void TestCpuPeek::cancelWritesNothing()
 
 void TestCpuPeek::centredOnScreen()
 {
-    TForm1 form;
+    CpuPeekWindow form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QRect screen = form.screen()->geometry();

@@ -4,11 +4,11 @@
 // Gnumeric), the files that cannot be written, and the file names proposed.
 
 #include "JournalFixture.h"
-#include "core/Data_base.h"
-#include "core/Global.h"
+#include "core/DataModule.h"
+#include "core/ProgramState.h"
 #include "export/SheetFile.h"
-#include "journal/DoZhangCe.h"
-#include "journal_print/DoZhangCeChaZhao.h"
+#include "journal/JournalWindow.h"
+#include "journal_print/JournalSearchDialog.h"
 #include "platform/Dataset.h"
 #include "platform/MsgBox.h"
 #include "platform/Report.h"
@@ -209,7 +209,7 @@ QStringList filesIn(const QString& folder)
 // answered with `file`.
 void exportMonth(JournalBooks& books, const QString& file, QString* filter = nullptr)
 {
-    TForm10* journal = books.openJournal();
+    JournalWindow* journal = books.openJournal();
     journal->accountChosen();
     SetSaveFileHandler([&](const QString& proposed, const QString& f) {
         if (filter)
@@ -363,7 +363,7 @@ void TestExport::bookKeepsItsLinesAndPages()
     }
     QTemporaryDir dir;
     const QString file = dir.path() + "/帐本.xlsx";
-    TForm10* journal = books.openJournal();
+    JournalWindow* journal = books.openJournal();
     QStringList workLines;  // 摘要|借方|贷方|余额 of the work table
     int pages = 0;
     MessageRecorder person;
@@ -383,7 +383,7 @@ void TestExport::bookKeepsItsLinesAndPages()
         return 0;
     });
     SetShowModalHandler([&](QDialog* d) {
-        if (auto* f = qobject_cast<TForm14*>(d)) {
+        if (auto* f = qobject_cast<JournalSearchDialog*>(d)) {
             f->fromCalendar->setSelectedDate(QDate(2004, 1, 1));
             f->toCalendar->setSelectedDate(QDate(2004, 2, 29));
             f->okButton->click();

@@ -8,13 +8,13 @@
 #include "JournalFixture.h"
 #include "core/BookVersion.h"
 #include "core/BulkJournalLoad.h"
-#include "core/Data_base.h"
-#include "core/Global.h"
+#include "core/DataModule.h"
+#include "core/ProgramState.h"
 #include "journal/Accounts.h"
-#include "journal/DoZhangCe.h"
-#include "journal/DoZhangCeCai.h"
-#include "journal/DoZhangCeCha.h"
-#include "journal/DoZhangCeDo.h"
+#include "journal/JournalWindow.h"
+#include "journal/AccountEditor.h"
+#include "journal/InsertionDialog.h"
+#include "journal/EntryEditor.h"
 #include "journal/JournalRows.h"
 #include "journal/JournalRules.h"
 #include "platform/Dataset.h"
@@ -42,9 +42,9 @@ QString snapshot(JournalBooks& books)
 }
 
 // The journal window on the bank account, the cursor on a voucher.
-TForm10* journalAt(JournalBooks& books, int voucher)
+JournalWindow* journalAt(JournalBooks& books, int voucher)
 {
-    TForm10* journal = books.openJournal();
+    JournalWindow* journal = books.openJournal();
     journal->accountChosen();
     if (voucher > 0)
         DataModule1->ZhangCe->locate({"凭证编号"}, {voucher});
@@ -60,15 +60,15 @@ void type(EditX* debit, EditX* credit, const QString& amount)
 // Drives one of the four writes through the journal window and its dialogs.
 void write(JournalBooks& books, const QString& writer, int voucher, const QString& amount)
 {
-    TForm10* journal = journalAt(books, voucher);
+    JournalWindow* journal = journalAt(books, voucher);
     SetShowModalHandler([&](QDialog* d) {
-        if (auto* editor = qobject_cast<TForm12*>(d)) {
+        if (auto* editor = qobject_cast<EntryEditor*>(d)) {
             editor->summaryEdit->setText("改动");
             editor->debitEdit->clear();
             editor->creditEdit->clear();
             type(editor->debitEdit, editor->creditEdit, amount);
             editor->confirm();
-        } else if (auto* insert = qobject_cast<TForm13*>(d)) {
+        } else if (auto* insert = qobject_cast<InsertionDialog*>(d)) {
             insert->voucherEdit->setText(QString::number(voucher));
             insert->summaryEdit->setText("补记");
             type(insert->debitEdit, insert->creditEdit, amount);
@@ -329,14 +329,14 @@ void TestBalances::namesDifferingOnlyInCase()
     QFETCH(QString, first);
     QFETCH(QString, second);
     JournalBooks books;
-    TForm10* journal = books.openJournal();
+    JournalWindow* journal = books.openJournal();
     MessageRecorder person;
     auto add = [&](const QString& name) {
         SetShowModalHandler([&](QDialog*) {
-            The<TForm11>()->nameEdit->setText(name);
-            The<TForm11>()->currencyEdit->setText("人民币");
-            The<TForm11>()->confirm();
-            return The<TForm11>()->result();
+            The<AccountEditor>()->nameEdit->setText(name);
+            The<AccountEditor>()->currencyEdit->setText("人民币");
+            The<AccountEditor>()->confirm();
+            return The<AccountEditor>()->result();
         });
         journal->addAccount();
         SetShowModalHandler({});
@@ -355,12 +355,12 @@ void TestBalances::renameToAnotherCaseOfItsOwnName()
     JournalBooks books;
     books.addAccount("abc", "银行");
     books.addEntry("abc", 2004, 3, 1, 1, 10, 0);
-    TForm10* journal = books.openJournal();
+    JournalWindow* journal = books.openJournal();
     MessageRecorder person;
     SetShowModalHandler([&](QDialog*) {
-        The<TForm11>()->nameEdit->setText("ABC");
-        The<TForm11>()->confirm();
-        return The<TForm11>()->result();
+        The<AccountEditor>()->nameEdit->setText("ABC");
+        The<AccountEditor>()->confirm();
+        return The<AccountEditor>()->result();
     });
     journal->changeAccount();
     SetShowModalHandler({});
@@ -379,7 +379,7 @@ void TestBalances::bookHoldingBothCasesActsOnTheExactName()
     books.addAccount("abc", "现金");
     books.addEntry("ABC", 2004, 3, 1, 1, 100, 0);
     books.addEntry("abc", 2004, 3, 1, 1, 7, 0);
-    TForm10* journal = books.openJournal();
+    JournalWindow* journal = books.openJournal();
     journal->accountTabs->setCurrentIndex(1);
     QCOMPARE(journal->SelectedTab(), QStringLiteral("abc"));
     QCOMPARE(journal->SelectedClass(), QStringLiteral("现金"));
@@ -389,11 +389,11 @@ void TestBalances::bookHoldingBothCasesActsOnTheExactName()
     QString shownName;
     bool shownCash = false;
     SetShowModalHandler([&](QDialog*) {
-        shownName = The<TForm11>()->nameEdit->text();
-        shownCash = The<TForm11>()->cashButton->isChecked();
-        The<TForm11>()->nameEdit->setText("零用");
-        The<TForm11>()->confirm();
-        return The<TForm11>()->result();
+        shownName = The<AccountEditor>()->nameEdit->text();
+        shownCash = The<AccountEditor>()->cashButton->isChecked();
+        The<AccountEditor>()->nameEdit->setText("零用");
+        The<AccountEditor>()->confirm();
+        return The<AccountEditor>()->result();
     });
     journal->changeAccount();
     SetShowModalHandler({});
@@ -407,7 +407,7 @@ void TestBalances::bookHoldingBothCasesActsOnTheExactName()
     // Deleting it takes its own row and entry, nothing of "ABC".
     books.exec("update 日记帐菜单 set 科目名称 = 'abc' where 科目名称 = '零用'");
     books.exec("update 日记帐 set 科目名称 = 'abc' where 科目名称 = '零用'");
-    TForm10::LoadAccounts();
+    JournalWindow::LoadAccounts();
     journal->accountTabs->setTabText(1, "abc");
     journal->accountTabs->setCurrentIndex(1);
     journal->deleteAccount();

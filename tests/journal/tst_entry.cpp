@@ -3,16 +3,16 @@
 // account with its cash receipt written in the same transaction.
 
 #include "JournalFixture.h"
-#include "journal/DoZhangCe.h"
-#include "journal/DoZhangCeCha.h"
-#include "journal/DoZhangCeDo.h"
+#include "journal/JournalWindow.h"
+#include "journal/InsertionDialog.h"
+#include "journal/EntryEditor.h"
 #include "platform/Dataset.h"
 #include "platform/DbGrid.h"
 #include "platform/EditX.h"
 #include "platform/Format.h"
 #include "platform/MsgBox.h"
-#include "core/Data_base.h"
-#include "core/Global.h"
+#include "core/DataModule.h"
+#include "core/ProgramState.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -82,15 +82,15 @@ void seed(JournalBooks& books, const QString& account, const QStringList& entrie
 void keyAmount(const QString& amount)
 {
     if (amount.startsWith('+'))
-        The<TForm12>()->debitEdit->setText(amount.mid(1));
+        The<EntryEditor>()->debitEdit->setText(amount.mid(1));
     else if (amount.startsWith('-'))
-        The<TForm12>()->creditEdit->setText(amount.mid(1));
+        The<EntryEditor>()->creditEdit->setText(amount.mid(1));
 }
 
 void choose(const QString& nature)
 {
-    The<TForm12>()->natureBox->setCurrentText(nature);
-    emit The<TForm12>()->natureBox->activated(The<TForm12>()->natureBox->currentIndex());
+    The<EntryEditor>()->natureBox->setCurrentText(nature);
+    emit The<EntryEditor>()->natureBox->activated(The<EntryEditor>()->natureBox->currentIndex());
 }
 
 int rowCount(JournalBooks& books) { return books.scalar("select count(*) from 日记帐").toInt(); }
@@ -149,22 +149,22 @@ void TestEntry::addChecksEachEntryAgainstTheRunningBalance()
     // Rows that must not count: another account, and the same account of another unit.
     books.addEntry("农行", 2004, 2, 1, 1, 1000, 0);
     books.addEntry("工行", 2004, 2, 1, 1, 1000, 0, false, "红石工作组");
-    TForm10* journal = books.openJournal();
+    JournalWindow* journal = books.openJournal();
     MessageRecorder recorder;
-    QSignalSpy closed(The<TForm12>(), &QDialog::finished);
+    QSignalSpy closed(The<EntryEditor>(), &QDialog::finished);
 
     Driver driver([&] {
-        QCOMPARE(The<TForm12>()->windowTitle(), QStringLiteral("新增"));
-        QVERIFY(The<TForm12>()->natureBox->isHidden());
-        QCOMPARE(The<TForm12>()->height(), 231);
+        QCOMPARE(The<EntryEditor>()->windowTitle(), QStringLiteral("新增"));
+        QVERIFY(The<EntryEditor>()->natureBox->isHidden());
+        QCOMPARE(The<EntryEditor>()->height(), 231);
         for (int i = 0; i < keyed.size(); ++i) {
             const int rowsBefore = rowCount(books);
-            const QString voucherBefore = The<TForm12>()->VoucherBox->text();
-            const qint64 balanceBefore = The<TForm12>()->balanceCents();
+            const QString voucherBefore = The<EntryEditor>()->VoucherBox->text();
+            const qint64 balanceBefore = The<EntryEditor>()->balanceCents();
             recorder.clear();
-            The<TForm12>()->summaryEdit->setText(QStringLiteral("第%1笔").arg(i + 1));
+            The<EntryEditor>()->summaryEdit->setText(QStringLiteral("第%1笔").arg(i + 1));
             keyAmount(keyed[i]);
-            The<TForm12>()->confirm();
+            The<EntryEditor>()->confirm();
 
             if (expected[i] == QLatin1String("refused")) {
                 QCOMPARE(recorder.texts(), QStringList{"余额为负数，请重新输入！"});
@@ -172,11 +172,11 @@ void TestEntry::addChecksEachEntryAgainstTheRunningBalance()
                 QCOMPARE(recorder.messages[0].flags, 16);
                 QCOMPARE(recorder.beeps, 1);
                 QCOMPARE(rowCount(books), rowsBefore);
-                QCOMPARE(The<TForm12>()->VoucherBox->text(), voucherBefore);
-                QCOMPARE(The<TForm12>()->voucher(), voucherBefore.toInt());
-                QCOMPARE(The<TForm12>()->balanceCents(), balanceBefore);
-                QCOMPARE(The<TForm12>()->creditEdit->text(), keyed[i].mid(1));  // the user corrects it
-                The<TForm12>()->creditEdit->clear();
+                QCOMPARE(The<EntryEditor>()->VoucherBox->text(), voucherBefore);
+                QCOMPARE(The<EntryEditor>()->voucher(), voucherBefore.toInt());
+                QCOMPARE(The<EntryEditor>()->balanceCents(), balanceBefore);
+                QCOMPARE(The<EntryEditor>()->creditEdit->text(), keyed[i].mid(1));  // the user corrects it
+                The<EntryEditor>()->creditEdit->clear();
                 continue;
             }
             const QStringList want = expected[i].split(' ');
@@ -187,11 +187,11 @@ void TestEntry::addChecksEachEntryAgainstTheRunningBalance()
             QCOMPARE(row["方向"].toString(), want[1]);
             QCOMPARE(row["摘要"].toString(), QStringLiteral("第%1笔").arg(i + 1));
             QCOMPARE(row["科目名称"].toString(), QStringLiteral("工行"));
-            QCOMPARE(The<TForm12>()->balanceCents(), cents(want[2]));
+            QCOMPARE(The<EntryEditor>()->balanceCents(), cents(want[2]));
             // Ready for the next entry, one number higher, without closing.
-            QCOMPARE(The<TForm12>()->voucher(), want[0].toInt() + 1);
-            QCOMPARE(The<TForm12>()->VoucherBox->text(), QString::number(want[0].toInt() + 1));
-            for (EditX* e : {The<TForm12>()->summaryEdit, The<TForm12>()->debitEdit, The<TForm12>()->creditEdit})
+            QCOMPARE(The<EntryEditor>()->voucher(), want[0].toInt() + 1);
+            QCOMPARE(The<EntryEditor>()->VoucherBox->text(), QString::number(want[0].toInt() + 1));
+            for (EditX* e : {The<EntryEditor>()->summaryEdit, The<EntryEditor>()->debitEdit, The<EntryEditor>()->creditEdit})
                 QVERIFY(e->text().isEmpty());
             // The month view shows the new row last and counts it.
             Dataset& view = *DataModule1->ZhangCe;
@@ -245,18 +245,18 @@ void TestEntry::addWritesEveryColumnAndLooksUpNames()
     DataModule1->SetFenLei->reopen();
     DataModule1->SetJieShuan->reopen();
     books.addAccount("工行", "银行");
-    TForm10* journal = books.openJournal();
+    JournalWindow* journal = books.openJournal();
     MessageRecorder recorder;
 
     Driver driver([&] {
-        The<TForm12>()->summaryEdit->setText("购办公用品");
-        The<TForm12>()->debitEdit->setText("12.34");
-        The<TForm12>()->categoryEdit->setText(category);
-        QCOMPARE(The<TForm12>()->CategoryName->text(), categoryName);
-        The<TForm12>()->methodEdit->setText(method);
-        QCOMPARE(The<TForm12>()->MethodName->text(), methodName);
-        The<TForm12>()->remarkEdit->setText("发票后补");
-        The<TForm12>()->confirm();
+        The<EntryEditor>()->summaryEdit->setText("购办公用品");
+        The<EntryEditor>()->debitEdit->setText("12.34");
+        The<EntryEditor>()->categoryEdit->setText(category);
+        QCOMPARE(The<EntryEditor>()->CategoryName->text(), categoryName);
+        The<EntryEditor>()->methodEdit->setText(method);
+        QCOMPARE(The<EntryEditor>()->MethodName->text(), methodName);
+        The<EntryEditor>()->remarkEdit->setText("发票后补");
+        The<EntryEditor>()->confirm();
     });
     journal->buttonClicked("新增");
     QVERIFY(recorder.messages.isEmpty());
@@ -275,15 +275,15 @@ void TestEntry::amountsStayOnOneSide()
 {
     JournalBooks books;
     books.addAccount("工行", "银行");
-    TForm10* journal = books.openJournal();
+    JournalWindow* journal = books.openJournal();
     Driver driver([&] {
-        The<TForm12>()->debitEdit->setText("5");
-        The<TForm12>()->creditEdit->setText("3");
-        QCOMPARE(The<TForm12>()->debitEdit->text(), QString());
-        QCOMPARE(The<TForm12>()->creditEdit->text(), QStringLiteral("3"));
-        The<TForm12>()->debitEdit->setText("7");
-        QCOMPARE(The<TForm12>()->debitEdit->text(), QStringLiteral("7"));
-        QCOMPARE(The<TForm12>()->creditEdit->text(), QString());
+        The<EntryEditor>()->debitEdit->setText("5");
+        The<EntryEditor>()->creditEdit->setText("3");
+        QCOMPARE(The<EntryEditor>()->debitEdit->text(), QString());
+        QCOMPARE(The<EntryEditor>()->creditEdit->text(), QStringLiteral("3"));
+        The<EntryEditor>()->debitEdit->setText("7");
+        QCOMPARE(The<EntryEditor>()->debitEdit->text(), QStringLiteral("7"));
+        QCOMPARE(The<EntryEditor>()->creditEdit->text(), QString());
     });
     journal->buttonClicked("新增");
     QCOMPARE(driver.shown, 1);
@@ -315,28 +315,28 @@ void TestEntry::changeChecksEveryLaterBalance()
     const qint64 second = books.addEntry("工行", 2004, 3, 3, 2, 0, 30);
     books.addEntry("工行", 2004, 3, 4, 3, 0, 20);
     books.exec("update 日记帐 set 凭证分类 = '付款凭证', 结算方式 = '已停用的方式', 备注 = '原备注' where rowid = ?", {second});
-    TForm10* journal = books.openJournal();
+    JournalWindow* journal = books.openJournal();
     QVERIFY(DataModule1->ZhangCe->locate({"凭证编号"}, {2}));
     MessageRecorder recorder;
-    QSignalSpy closed(The<TForm12>(), &QDialog::finished);
+    QSignalSpy closed(The<EntryEditor>(), &QDialog::finished);
 
     Driver driver([&] {
-        QCOMPARE(The<TForm12>()->windowTitle(), QStringLiteral("更改"));
-        QCOMPARE(The<TForm12>()->rowId(), second);
-        QCOMPARE(The<TForm12>()->balanceCents(), qint64(5000));
-        QCOMPARE(The<TForm12>()->VoucherBox->text(), QStringLiteral("2"));
-        QCOMPARE(The<TForm12>()->summaryEdit->text(), QStringLiteral("第2号"));
-        QCOMPARE(The<TForm12>()->debitEdit->text(), QString());
-        QCOMPARE(The<TForm12>()->creditEdit->text(), QStringLiteral("30"));
-        QCOMPARE(The<TForm12>()->categoryEdit->text(), QStringLiteral("2"));
-        QCOMPARE(The<TForm12>()->CategoryName->text(), QStringLiteral("付款凭证"));
-        QCOMPARE(The<TForm12>()->methodEdit->text(), QString());  // no method has that name
-        QCOMPARE(The<TForm12>()->remarkEdit->text(), QStringLiteral("原备注"));
-        QVERIFY(The<TForm12>()->natureBox->isHidden());
+        QCOMPARE(The<EntryEditor>()->windowTitle(), QStringLiteral("更改"));
+        QCOMPARE(The<EntryEditor>()->rowId(), second);
+        QCOMPARE(The<EntryEditor>()->balanceCents(), qint64(5000));
+        QCOMPARE(The<EntryEditor>()->VoucherBox->text(), QStringLiteral("2"));
+        QCOMPARE(The<EntryEditor>()->summaryEdit->text(), QStringLiteral("第2号"));
+        QCOMPARE(The<EntryEditor>()->debitEdit->text(), QString());
+        QCOMPARE(The<EntryEditor>()->creditEdit->text(), QStringLiteral("30"));
+        QCOMPARE(The<EntryEditor>()->categoryEdit->text(), QStringLiteral("2"));
+        QCOMPARE(The<EntryEditor>()->CategoryName->text(), QStringLiteral("付款凭证"));
+        QCOMPARE(The<EntryEditor>()->methodEdit->text(), QString());  // no method has that name
+        QCOMPARE(The<EntryEditor>()->remarkEdit->text(), QStringLiteral("原备注"));
+        QVERIFY(The<EntryEditor>()->natureBox->isHidden());
         St.Operator = QStringLiteral("小林");
-        The<TForm12>()->summaryEdit->setText("改过的");
+        The<EntryEditor>()->summaryEdit->setText("改过的");
         keyAmount(amount);
-        The<TForm12>()->confirm();
+        The<EntryEditor>()->confirm();
     });
     journal->buttonClicked("更改");
     QCOMPARE(driver.shown, 1);
@@ -381,17 +381,17 @@ void TestEntry::changingAnInsertedEntryKeepsItsLongTexts()
     JournalBooks books;
     books.addAccount("工行", "银行");
     books.addEntry("工行", 2004, 3, 1, 1, 500, 0);
-    TForm10* journal = books.openJournal();
+    JournalWindow* journal = books.openJournal();
     MessageRecorder recorder;
     const QString summary = QString("一二三四五六七八九十").repeated(11) + "尾😀";  // 112 characters, an emoji at the end
     const QString remark = QString("备").repeated(124) + "末";                       // 125 characters
     {
         Driver insert([&] {
-            The<TForm13>()->voucherEdit->setText("2");
-            The<TForm13>()->summaryEdit->setText(summary);
-            The<TForm13>()->creditEdit->setText("20");
-            The<TForm13>()->remarkEdit->setText(remark);
-            The<TForm13>()->confirm();
+            The<InsertionDialog>()->voucherEdit->setText("2");
+            The<InsertionDialog>()->summaryEdit->setText(summary);
+            The<InsertionDialog>()->creditEdit->setText("20");
+            The<InsertionDialog>()->remarkEdit->setText(remark);
+            The<InsertionDialog>()->confirm();
         });
         journal->buttonClicked("插入");
     }
@@ -401,10 +401,10 @@ void TestEntry::changingAnInsertedEntryKeepsItsLongTexts()
 
     QVERIFY(DataModule1->ZhangCe->locate({"凭证编号"}, {2}));
     Driver change([&] {
-        QCOMPARE(The<TForm12>()->summaryEdit->text(), summary);  // shown whole
-        QCOMPARE(The<TForm12>()->remarkEdit->text(), remark);
-        The<TForm12>()->creditEdit->setText("25");
-        The<TForm12>()->confirm();
+        QCOMPARE(The<EntryEditor>()->summaryEdit->text(), summary);  // shown whole
+        QCOMPARE(The<EntryEditor>()->remarkEdit->text(), remark);
+        The<EntryEditor>()->creditEdit->setText("25");
+        The<EntryEditor>()->confirm();
     });
     journal->buttonClicked("更改");
     QCOMPARE(change.shown, 1);
@@ -419,7 +419,7 @@ void TestEntry::changeRefusedOnAnEmptyMonth()
     JournalBooks books;
     books.addAccount("工行", "银行");
     books.addEntry("工行", 2004, 2, 20, 1, 100, 0);  // another month
-    TForm10* journal = books.openJournal();
+    JournalWindow* journal = books.openJournal();
     MessageRecorder recorder;
     Driver driver([] {});
     journal->buttonClicked("更改");
@@ -461,32 +461,32 @@ void TestEntry::withdrawalFromTheBasicAccount()
     QFETCH(bool, withCash);
     JournalBooks books;
     basicAndCashBooks(books, withCash);
-    TForm10* journal = books.openJournal();
+    JournalWindow* journal = books.openJournal();
     QCOMPARE(journal->SelectedTab(), QStringLiteral("建行"));
     const int rowsBefore = rowCount(books);
     MessageRecorder recorder;
-    QSignalSpy closed(The<TForm12>(), &QDialog::finished);
+    QSignalSpy closed(The<EntryEditor>(), &QDialog::finished);
 
     Driver driver([&] {
-        QVERIFY(!The<TForm12>()->natureBox->isHidden());
-        QVERIFY(!The<TForm12>()->NatureLabel->isHidden());
-        QCOMPARE(The<TForm12>()->height(), 261);
-        QCOMPARE(The<TForm12>()->natureBox->currentText(), QStringLiteral("一般"));
-        The<TForm12>()->summaryEdit->setText("随手写的");
+        QVERIFY(!The<EntryEditor>()->natureBox->isHidden());
+        QVERIFY(!The<EntryEditor>()->NatureLabel->isHidden());
+        QCOMPARE(The<EntryEditor>()->height(), 261);
+        QCOMPARE(The<EntryEditor>()->natureBox->currentText(), QStringLiteral("一般"));
+        The<EntryEditor>()->summaryEdit->setText("随手写的");
         choose("一般");
-        QCOMPARE(The<TForm12>()->summaryEdit->text(), QString());
-        The<TForm12>()->debitEdit->setText("8");
+        QCOMPARE(The<EntryEditor>()->summaryEdit->text(), QString());
+        The<EntryEditor>()->debitEdit->setText("8");
         choose("提备用金");
-        QCOMPARE(The<TForm12>()->summaryEdit->text(), QStringLiteral("提备用金"));
-        QCOMPARE(The<TForm12>()->debitEdit->text(), QString());
-        The<TForm12>()->creditEdit->setText("500");
-        The<TForm12>()->confirm();
+        QCOMPARE(The<EntryEditor>()->summaryEdit->text(), QStringLiteral("提备用金"));
+        QCOMPARE(The<EntryEditor>()->debitEdit->text(), QString());
+        The<EntryEditor>()->creditEdit->setText("500");
+        The<EntryEditor>()->confirm();
     });
     journal->buttonClicked("新增");
     QVERIFY2(recorder.messages.isEmpty(), qPrintable(recorder.texts().join('|')));
     QCOMPARE(rowCount(books), rowsBefore + (withCash ? 2 : 1));
-    QCOMPARE(The<TForm12>()->voucher(), 3);
-    QCOMPARE(The<TForm12>()->balanceCents(), qint64(51000));
+    QCOMPARE(The<EntryEditor>()->voucher(), 3);
+    QCOMPARE(The<EntryEditor>()->balanceCents(), qint64(51000));
 
     const qint64 bankRowid = books.scalar("select rowid from 日记帐 where 科目名称 = '建行' and 凭证编号 = 2").toLongLong();
     const QVariantMap bank = journalRow(bankRowid);
@@ -497,8 +497,8 @@ void TestEntry::withdrawalFromTheBasicAccount()
 
     if (!withCash) {
         QCOMPARE(closed.count(), 0);
-        QCOMPARE(The<TForm12>()->VoucherBox->text(), QStringLiteral("3"));
-        QVERIFY(The<TForm12>()->creditEdit->text().isEmpty());
+        QCOMPARE(The<EntryEditor>()->VoucherBox->text(), QStringLiteral("3"));
+        QVERIFY(The<EntryEditor>()->creditEdit->text().isEmpty());
         return;
     }
     QCOMPARE(books.vouchers("备用金", 2004, 3), (QList<int>{1, 2, 3, 4}));
@@ -513,8 +513,8 @@ void TestEntry::withdrawalFromTheBasicAccount()
     QCOMPARE(cash["结帐"].toInt(), 0);
     // The dialog closed: 性质 hidden again, the view reloaded on the bank account's last row.
     QCOMPARE(closed.count(), 1);
-    QVERIFY(The<TForm12>()->natureBox->isHidden());
-    QCOMPARE(The<TForm12>()->height(), 231);
+    QVERIFY(The<EntryEditor>()->natureBox->isHidden());
+    QCOMPARE(The<EntryEditor>()->height(), 231);
     Dataset& view = *DataModule1->ZhangCe;
     QCOMPARE(view.recordCount(), 2);
     QCOMPARE(view.recNo(), 1);
@@ -527,25 +527,25 @@ void TestEntry::failedCashReceiptWritesNeitherRow()
     JournalBooks books;
     basicAndCashBooks(books, true);
     books.breakWrites("故障", "日记帐", "insert", "模拟故障", "new.借方 = 500 and new.科目名称 = '备用金'");
-    TForm10* journal = books.openJournal();
+    JournalWindow* journal = books.openJournal();
     const int rowsBefore = rowCount(books);
     MessageRecorder recorder;
-    QSignalSpy closed(The<TForm12>(), &QDialog::finished);
+    QSignalSpy closed(The<EntryEditor>(), &QDialog::finished);
 
     Driver driver([&] {
         choose("提备用金");
-        The<TForm12>()->creditEdit->setText("500");
-        The<TForm12>()->confirm();
+        The<EntryEditor>()->creditEdit->setText("500");
+        The<EntryEditor>()->confirm();
         QCOMPARE(recorder.texts(), QStringList{"模拟故障"});
         QCOMPARE(recorder.messages[0].title, QStringLiteral("松果簿"));
         QCOMPARE(recorder.messages[0].flags, 16);
         QCOMPARE(rowCount(books), rowsBefore);
-        QCOMPARE(The<TForm12>()->voucher(), 2);
-        QCOMPARE(The<TForm12>()->VoucherBox->text(), QStringLiteral("2"));
-        QCOMPARE(The<TForm12>()->balanceCents(), qint64(101000));
+        QCOMPARE(The<EntryEditor>()->voucher(), 2);
+        QCOMPARE(The<EntryEditor>()->VoucherBox->text(), QStringLiteral("2"));
+        QCOMPARE(The<EntryEditor>()->balanceCents(), qint64(101000));
         QCOMPARE(closed.count(), 0);
-        QCOMPARE(The<TForm12>()->summaryEdit->text(), QStringLiteral("提备用金"));
-        QCOMPARE(The<TForm12>()->creditEdit->text(), QStringLiteral("500"));
+        QCOMPARE(The<EntryEditor>()->summaryEdit->text(), QStringLiteral("提备用金"));
+        QCOMPARE(The<EntryEditor>()->creditEdit->text(), QStringLiteral("500"));
         // The view holds what the books hold, with the columns still writable.
         Dataset& view = *DataModule1->ZhangCe;
         QCOMPARE(view.state(), Dataset::State::Browse);
@@ -555,7 +555,7 @@ void TestEntry::failedCashReceiptWritesNeitherRow()
         // Once the fault is gone, the same 确定 writes the same two rows.
         recorder.clear();
         books.mendWrites("故障", "日记帐");
-        The<TForm12>()->confirm();
+        The<EntryEditor>()->confirm();
         QVERIFY(recorder.messages.isEmpty());
     });
     journal->buttonClicked("新增");
@@ -572,7 +572,7 @@ void TestEntry::showingAndClosingTheDialog()
 {
     JournalBooks books;
     basicAndCashBooks(books, false);
-    TForm10* journal = books.openJournal();
+    JournalWindow* journal = books.openJournal();
     bool seen = false;
     SetShowModalHandler([&](QDialog* d) {
         d->show();
@@ -587,24 +587,24 @@ void TestEntry::showingAndClosingTheDialog()
             QCOMPARE(d->frameGeometry().top(), (screen.height() - d->frameGeometry().height()) / 2);
             QVERIFY(!journal->monthGrid->columnReadOnly(0));
             QVERIFY(!journal->monthGrid->columnReadOnly(10));
-            QCOMPARE(QApplication::focusWidget(), The<TForm12>()->summaryEdit);
-            QCOMPARE(The<TForm12>()->summaryEdit->selectedText(), The<TForm12>()->summaryEdit->text());
+            QCOMPARE(QApplication::focusWidget(), The<EntryEditor>()->summaryEdit);
+            QCOMPARE(The<EntryEditor>()->summaryEdit->selectedText(), The<EntryEditor>()->summaryEdit->text());
         }();
-        QTest::keyClick(The<TForm12>()->summaryEdit, Qt::Key_Escape);
+        QTest::keyClick(The<EntryEditor>()->summaryEdit, Qt::Key_Escape);
         return d->result();
     });
     journal->buttonClicked("新增");  // basic account: 性质 shows
     QVERIFY(seen);
-    QVERIFY(!The<TForm12>()->isVisible());
-    QVERIFY(The<TForm12>()->natureBox->isHidden());
-    QCOMPARE(The<TForm12>()->height(), 231);
+    QVERIFY(!The<EntryEditor>()->isVisible());
+    QVERIFY(The<EntryEditor>()->natureBox->isHidden());
+    QCOMPARE(The<EntryEditor>()->height(), 231);
     QVERIFY(journal->monthGrid->columnReadOnly(0));
 
     seen = false;
     journal->buttonClicked("更改");  // 摘要 "第1号" selected
     SetShowModalHandler({});
     QVERIFY(seen);
-    QVERIFY(!The<TForm12>()->isVisible());
+    QVERIFY(!The<EntryEditor>()->isVisible());
     QVERIFY(journal->monthGrid->columnReadOnly(0));
     QCOMPARE(books.scalar("select 摘要 from 日记帐 where 科目名称 = '建行' and 凭证编号 = 1").toString(),
              QStringLiteral("第1号"));

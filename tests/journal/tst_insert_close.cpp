@@ -2,18 +2,18 @@
 // month, and moving the operation date.
 
 #include "JournalFixture.h"
-#include "journal/DoJieZhang.h"
-#include "journal/DoZhangCe.h"
-#include "journal/DoZhangCeCha.h"
+#include "journal/MonthClosingDialog.h"
+#include "journal/JournalWindow.h"
+#include "journal/InsertionDialog.h"
 #include "journal/JournalRows.h"
 #include "journal/JournalRules.h"
 #include "platform/Dataset.h"
 #include "platform/EditX.h"
 #include "platform/MsgBox.h"
-#include "core/Data_base.h"
-#include "core/Global.h"
-#include "shell/Main.h"
-#include "shell/SetTime.h"
+#include "core/DataModule.h"
+#include "core/ProgramState.h"
+#include "shell/MainWindow.h"
+#include "shell/OperationDateDialog.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -35,9 +35,9 @@ struct Typed {
 };
 
 // The journal window, showing the account's tab.
-TForm10* journalOn(JournalBooks& books, const QString& account)
+JournalWindow* journalOn(JournalBooks& books, const QString& account)
 {
-    TForm10* journal = books.openJournal();
+    JournalWindow* journal = books.openJournal();
     for (int i = 0; i < journal->accountTabs->count(); ++i)
         if (journal->accountTabs->tabText(i) == account)
             journal->accountTabs->setCurrentIndex(i);
@@ -48,10 +48,10 @@ TForm10* journalOn(JournalBooks& books, const QString& account)
 // Returns whether the dialog closed with the entry written.
 bool insertEntry(JournalBooks& books, const Typed& typed, QDate* proposedDate = nullptr)
 {
-    TForm10* journal = journalOn(books, kCash);
+    JournalWindow* journal = journalOn(books, kCash);
     bool accepted = false;
     SetShowModalHandler([&](QDialog* d) {
-        auto* f = qobject_cast<TForm13*>(d);
+        auto* f = qobject_cast<InsertionDialog*>(d);
         if (!f)
             return int(QDialog::Rejected);
         if (proposedDate)
@@ -90,11 +90,11 @@ void fiveVouchers(JournalBooks& books)
 }
 
 // Whether the journal window lets a command through: 插入 reaches the dialog.
-bool journalAcceptsCommands(TForm10* journal)
+bool journalAcceptsCommands(JournalWindow* journal)
 {
     bool opened = false;
     SetShowModalHandler([&](QDialog* d) {
-        opened = d == The<TForm13>();
+        opened = d == The<InsertionDialog>();
         return int(QDialog::Rejected);
     });
     journal->buttonClicked(QStringLiteral("插入"));
@@ -308,10 +308,10 @@ void TestInsertClose::closingMarksTheWholeMonth()
     books.addEntry(kCash, 2004, 2, 3, 1, 10, 0);
     books.addEntry(kCash, 2004, 4, 3, 1, 10, 0);
     books.addEntry(kCash, 2003, 3, 3, 1, 10, 0);
-    TForm10* journal = journalOn(books, kCash);
+    JournalWindow* journal = journalOn(books, kCash);
     QVERIFY(journalAcceptsCommands(journal));
 
-    TForm17 closing;
+    MonthClosingDialog closing;
     closing.show();
     QCOMPARE(closing.yearBox->currentText(), QStringLiteral("2004"));
     QCOMPARE(closing.monthBox->currentText(), QStringLiteral("3"));
@@ -402,9 +402,9 @@ void TestInsertClose::emptyMonthStaysWorkable()
     books.addAccount(QStringLiteral("工行"), QStringLiteral("银行"));
     books.addEntry(QStringLiteral("工行"), 2004, 3, 2, 1, 50, 0);
     books.addEntry(kCash, 2004, 2, 2, 1, 50, 0);
-    TForm10* journal = journalOn(books, kCash);  // empty in March
+    JournalWindow* journal = journalOn(books, kCash);  // empty in March
 
-    TForm17 closing;
+    MonthClosingDialog closing;
     closing.show();
     closing.closeMonth();
     QCOMPARE(closedRows(books), 1);
@@ -433,7 +433,7 @@ void TestInsertClose::yearListHoldsOperationYear()
     books.addAccount(kCash, kCash);
     const qint64 row = books.addEntry(kCash, start.year(), start.month(), 1, 1, 10, 0);
 
-    TForm17 closing;
+    MonthClosingDialog closing;
     closing.show();
     QComboBox* years = closing.yearBox;
     QCOMPARE(years->itemText(0), first);
@@ -461,7 +461,7 @@ void TestInsertClose::operationDate()
     QFETCH(QDate, picked);
     QFETCH(bool, refused);
     QFETCH(int, shown);
-    TForm1 main;
+    MainWindow main;
     Form1 = &main;
     JournalBooks books;  // starts on 2004-03-15
     MessageRecorder person;
@@ -474,10 +474,10 @@ void TestInsertClose::operationDate()
     const QDate before(2004, 3, 1);
     SetOperationDate(before);
     main.setPanelText(0, QStringLiteral("操作日期:2004-03-01"));
-    TForm10* journal = books.openJournal();
+    JournalWindow* journal = books.openJournal();
     QCOMPARE(DataModule1->ZhangCe->recordCount(), 3);
 
-    TForm21 dateDialog;
+    OperationDateDialog dateDialog;
     dateDialog.show();
     QCOMPARE(dateDialog.calendar->selectedDate(), before);
     dateDialog.calendar->setSelectedDate(picked);

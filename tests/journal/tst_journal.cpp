@@ -2,18 +2,18 @@
 // the buttons, deletion with renumbering, and the account editor's rules.
 
 #include "JournalFixture.h"
-#include "journal/DoZhangCe.h"
-#include "journal/DoZhangCeCai.h"
+#include "journal/JournalWindow.h"
+#include "journal/AccountEditor.h"
 #include "journal/JournalRules.h"
 #include "platform/Dataset.h"
 #include "platform/DbGrid.h"
 #include "platform/EditX.h"
 #include "platform/MsgBox.h"
 #include "core/BookVersion.h"
-#include "core/Data_base.h"
-#include "core/Global.h"
+#include "core/DataModule.h"
+#include "core/ProgramState.h"
 #include "platform/Format.h"
-#include "shell/Main.h"
+#include "shell/MainWindow.h"
 
 #include <QAction>
 #include <QLabel>
@@ -44,14 +44,14 @@ void selectVoucher(int voucher)
 void storeAccount(bool adding, const QString& name, const QString& currency, const QString& cls)
 {
     SetShowModalHandler([&](QDialog*) {
-        The<TForm11>()->nameEdit->setText(name);
-        The<TForm11>()->currencyEdit->setText(currency);
-        The<TForm11>()->SelectClass(cls);
-        The<TForm11>()->setResult(0);
-        The<TForm11>()->confirm();
-        return The<TForm11>()->result();
+        The<AccountEditor>()->nameEdit->setText(name);
+        The<AccountEditor>()->currencyEdit->setText(currency);
+        The<AccountEditor>()->SelectClass(cls);
+        The<AccountEditor>()->setResult(0);
+        The<AccountEditor>()->confirm();
+        return The<AccountEditor>()->result();
     });
-    TForm10* journal = The<TForm10>();
+    JournalWindow* journal = The<JournalWindow>();
     if (adding)
         journal->addAccount();
     else
@@ -120,7 +120,7 @@ void TestJournal::monthViewShowsTheOperationMonth()
     books.addEntry("工行", 2004, 3, 1, 1, 100, 0);
     books.addEntry("工行", 2004, 2, 1, 1, 7, 0);
     books.addEntry("现金", 2004, 3, 1, 1, 9, 0);
-    TForm10* journal = books.openJournal();
+    JournalWindow* journal = books.openJournal();
     QCOMPARE(journal->accountTabs->count(), 2);
     QCOMPARE(journal->SelectedTab(), QStringLiteral("工行"));
     Dataset& view = *DataModule1->ZhangCe;
@@ -234,7 +234,7 @@ void TestJournal::columnWidthsKeptAcrossOpenings()
     books.addAccount("工行", "银行");
     books.addAccount("农行", "银行");
     {
-        TForm10 journal;
+        JournalWindow journal;
         journal.show();
         QCOMPARE(journal.monthGrid->columnWidth(3), 220);
         journal.monthGrid->setColumnWidth(3, 260);
@@ -246,7 +246,7 @@ void TestJournal::columnWidthsKeptAcrossOpenings()
         QCOMPARE(journal.monthGrid->columnWidth(10), 99);
         journal.close();
     }
-    TForm10 again;
+    JournalWindow again;
     again.show();
     QCOMPARE(again.monthGrid->columnWidth(3), 260);
     QCOMPARE(again.monthGrid->columnWidth(10), 99);
@@ -257,11 +257,11 @@ void TestJournal::endingTheProgramKeepsTheWidths()
 {
     JournalBooks books;
     books.addAccount("工行", "银行");
-    TForm1 frame;
+    MainWindow frame;
     frame.show();
-    QWidget* w = frame.OpenModule("form10", "日记帐密码", [] { return new TForm10; });
+    QWidget* w = frame.OpenModule("form10", "日记帐密码", [] { return new JournalWindow; });
     QVERIFY(w);
-    static_cast<TForm10*>(w)->monthGrid->setColumnWidth(3, 250);
+    static_cast<JournalWindow*>(w)->monthGrid->setColumnWidth(3, 250);
     frame.close();  // 退出, or the frame's close box
     QCOMPARE(DataModule1->GetColumnWidth("日记帐", 3), std::optional<int>(250));
 }
@@ -274,7 +274,7 @@ void TestJournal::refreshShowsWhatOthersWrote()
     books.addAccount("工行", "银行");
     books.addEntry("工行", 2004, 3, 1, 1, 100, 0);
     books.addEntry("工行", 2004, 3, 2, 2, 0, 30);
-    TForm10* journal = books.openJournal();
+    JournalWindow* journal = books.openJournal();
     Dataset& month = *DataModule1->ZhangCe;
     QCOMPARE(month.recordCount(), 2);
     month.last();
@@ -306,13 +306,13 @@ void TestJournal::windowOpensWhereItWasLeft()
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
     const QByteArray delivered = bytes(settings);
-    auto open = [](TForm1& frame) {
+    auto open = [](MainWindow& frame) {
         frame.show();
-        QWidget* journal = frame.OpenModule("form10", "日记帐密码", [] { return new TForm10; });
+        QWidget* journal = frame.OpenModule("form10", "日记帐密码", [] { return new JournalWindow; });
         return std::pair{journal, frame.MDIClient->subWindowList().value(0)};
     };
     {
-        TForm1 frame;
+        MainWindow frame;
         auto [journal, sub] = open(frame);
         QVERIFY(journal && sub);
         QCOMPARE(journal->size(), QSize(688, 446));  // the designed size, the first time
@@ -320,13 +320,13 @@ void TestJournal::windowOpensWhereItWasLeft()
         frame.close();
     }
     {
-        TForm1 frame;
+        MainWindow frame;
         auto [journal, sub] = open(frame);
         QCOMPARE(sub->geometry(), QRect(30, 40, 900, 600));
         sub->showMaximized();
         frame.close();
     }
-    TForm1 frame;
+    MainWindow frame;
     auto [journal, sub] = open(frame);
     QVERIFY(sub->isMaximized());
     sub->showNormal();  // restoring gives back the place it had before it was maximised
@@ -339,7 +339,7 @@ void TestJournal::commonChecksOfTheButtons()
 {
     JournalBooks books;
     MessageRecorder person;
-    TForm10* journal = books.openJournal();
+    JournalWindow* journal = books.openJournal();
     for (const QString& caption : kButtons)
         journal->buttonClicked(caption);
     QCOMPARE(person.texts(), QStringList(kButtons.size(), "没不科目不能操作！"));
@@ -363,7 +363,7 @@ void TestJournal::deletionRenumbersOnlyItsMonth()
         books.addEntry("工行", 2004, 4, v, v, 100, 0);
         books.addEntry("工行", 2004, 3, v, v, 100, 0, false, "乙单位");
     }
-    TForm10* journal = books.openJournal();
+    JournalWindow* journal = books.openJournal();
     MessageRecorder person;
     selectVoucher(2);
     journal->buttonClicked("删除");
@@ -391,7 +391,7 @@ void TestJournal::deletingTheHighestLeavesTheCursorOnTheFirstRow()
     books.addAccount("工行", "银行");
     for (int v = 1; v <= 3; ++v)
         books.addEntry("工行", 2004, 3, v, v, 100, 0);
-    TForm10* journal = books.openJournal();
+    JournalWindow* journal = books.openJournal();
     MessageRecorder person;
     selectVoucher(3);
     journal->buttonClicked("删除");
@@ -437,7 +437,7 @@ void TestJournal::deletionBalanceCheck()
         books.addEntry("工行", 2004, 2, 1, 1, earlier, 0);
     for (int i = 0; i < entries.size(); ++i)
         books.addEntry("工行", 2004, 3, 1, i + 1, entries[i].first, entries[i].second);
-    TForm10* journal = books.openJournal();
+    JournalWindow* journal = books.openJournal();
     MessageRecorder person;
     selectVoucher(voucher);
     journal->buttonClicked("删除");
@@ -459,7 +459,7 @@ void TestJournal::failedDeletionLeavesEverything()
     for (int v = 1; v <= 3; ++v)
         books.addEntry("工行", 2004, 3, v, v, 100, 0);
     books.breakWrites("broken", "日记帐", "update", "磁盘故障");
-    TForm10* journal = books.openJournal();
+    JournalWindow* journal = books.openJournal();
     MessageRecorder person;
     selectVoucher(1);
     journal->Buttons[2]->click();  // 删除, as the cashier presses it
@@ -487,10 +487,10 @@ void TestJournal::firstAccountBecomesTheSelectedTab()
 {
     JournalBooks books;
     books.addEntry("", 2004, 3, 1, 1, 5, 0);  // a row without account shows while there is no tab
-    TForm10* journal = books.openJournal();
+    JournalWindow* journal = books.openJournal();
     QCOMPARE(DataModule1->ZhangCe->recordCount(), 1);
     storeAccount(true, "工行", "人民币", "银行");
-    QCOMPARE(The<TForm11>()->result(), int(QDialog::Accepted));
+    QCOMPARE(The<AccountEditor>()->result(), int(QDialog::Accepted));
     QCOMPARE(journal->accountTabs->count(), 1);
     QCOMPARE(journal->SelectedTab(), QStringLiteral("工行"));
     QCOMPARE(DataModule1->ZhangCe->recordCount(), 0);
@@ -554,12 +554,12 @@ void TestJournal::renameCarriesEntriesAndItems()
     books.addEntry("工行", 2003, 12, 1, 1, 100, 0, true);
     books.addEntry("工行", 2004, 3, 1, 1, 100, 0, false, "乙单位");
     books.exec("insert into 银行余额调节表 (项目编号, 单位名称, 科目名称, 年, 月) values (1, ?, '工行', 2004, 3)", {St.UnitName});
-    TForm10* journal = books.openJournal();
+    JournalWindow* journal = books.openJournal();
     MessageRecorder person;
 
     person.answers << IDNO;  // "no" keeps the editor open and stores nothing
     storeAccount(false, "工商银行", "人民币", "银行");
-    QCOMPARE(The<TForm11>()->result(), 0);
+    QCOMPARE(The<AccountEditor>()->result(), 0);
     QCOMPARE(journal->SelectedTab(), QStringLiteral("工行"));
 
     storeAccount(false, "工商银行", "人民币", "银行");
@@ -584,11 +584,11 @@ void TestJournal::duplicateNameRefused()
     QCOMPARE(person.messages[0].title, QStringLiteral("科目"));
     QCOMPARE(person.messages[0].flags, 48);
     QCOMPARE(person.beeps, 1);
-    QCOMPARE(The<TForm11>()->result(), 0);
+    QCOMPARE(The<AccountEditor>()->result(), 0);
     QCOMPARE(books.scalar("select count(*) from 日记帐菜单 where 分类 = '基本户'").toInt(), 0);
 
     person.clear();
-    The<TForm10>()->accountTabs->setCurrentIndex(1);
+    The<JournalWindow>()->accountTabs->setCurrentIndex(1);
     storeAccount(false, "工行", "人民币", "现金");  // renaming 现金 onto 工行
     QCOMPARE(person.texts(), QStringList{"科目名称已存在！"});
     person.clear();
@@ -602,12 +602,12 @@ void TestJournal::failedAddWritesNothing()
     JournalBooks books;
     books.addAccount("基本户", "基本户");
     books.breakWrites("broken", "日记帐菜单", "insert", "磁盘故障");
-    TForm10* journal = books.openJournal();
+    JournalWindow* journal = books.openJournal();
     MessageRecorder person;
     storeAccount(true, "新基本户", "人民币", "基本户");
     QCOMPARE(person.texts(), QStringList{"磁盘故障"});  // the database's own text
     QCOMPARE(person.messages[0].title, QStringLiteral("松果簿"));
-    QCOMPARE(The<TForm11>()->result(), 0);
+    QCOMPARE(The<AccountEditor>()->result(), 0);
     // The class step went back with the failed post.
     QCOMPARE(classOf(books, St.UnitName, "基本户"), QStringLiteral("基本户"));
     QCOMPARE(journal->accountTabs->count(), 1);
@@ -623,7 +623,7 @@ void TestJournal::deletingAnAccountDeletesItsEntries()
     books.addEntry("工行", 2003, 1, 1, 1, 100, 0, true);
     books.addEntry("工行", 2004, 3, 1, 1, 100, 0, false, "乙单位");
     books.addEntry("现金", 2004, 3, 1, 1, 100, 0);
-    TForm10* journal = books.openJournal();
+    JournalWindow* journal = books.openJournal();
     MessageRecorder person;
     journal->deleteAccount();
     QCOMPARE(person.texts(), QStringList{"请问是否删除 工行 ?"});

@@ -9,8 +9,8 @@
 #include "JournalFixture.h"
 #include "core/BookVersion.h"
 #include "core/BulkJournalLoad.h"
-#include "core/Data_base.h"
-#include "core/Global.h"
+#include "core/DataModule.h"
+#include "core/ProgramState.h"
 #include "journal/JournalRows.h"
 #include "platform/Dataset.h"
 

@@ -5,12 +5,12 @@
 #include "JournalFixture.h"
 #include "PrintedPages.h"
 #include "core/Balances.h"
-#include "core/Data_base.h"
-#include "core/Global.h"
-#include "journal/DoZhangCe.h"
-#include "journal_print/DoZhangCeChaZhao.h"
+#include "core/DataModule.h"
+#include "core/ProgramState.h"
+#include "journal/JournalWindow.h"
+#include "journal_print/JournalSearchDialog.h"
 #include "journal_print/JournalBook.h"
-#include "journal_print/PrintZhangCe.h"
+#include "journal_print/JournalBookReport.h"
 #include "platform/Dataset.h"
 #include "platform/MsgBox.h"
 #include "platform/Progress.h"
@@ -94,7 +94,7 @@ struct Printed {
 QList<Printed> printBooks(JournalBooks& books, const QString& account, const QList<QPair<QDate, QDate>>& spans,
                           const QString& pdf = QString())
 {
-    TForm10* journal = books.openJournal();
+    JournalWindow* journal = books.openJournal();
     for (int i = 0; i < journal->accountTabs->count(); ++i)
         if (journal->accountTabs->tabText(i) == account)
             journal->accountTabs->setCurrentIndex(i);
@@ -108,13 +108,13 @@ QList<Printed> printBooks(JournalBooks& books, const QString& account, const QLi
         ++p.previews;
         p.lines = workTable();
         p.laidOut = r.layout();
-        p.pageTotal = TheObject<TForm16>()->QRLabelPageTotal->text();
+        p.pageTotal = TheObject<JournalBookReport>()->QRLabelPageTotal->text();
         if (!pdf.isEmpty())
             p.pages = PrintToPdf(r, pdf);
         return 0;
     });
     SetShowModalHandler([&](QDialog* d) {
-        auto* f = qobject_cast<TForm14*>(d);
+        auto* f = qobject_cast<JournalSearchDialog*>(d);
         if (!f)
             return int(QDialog::Rejected);
         for (const auto& span : spans) {

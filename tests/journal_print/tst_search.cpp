@@ -4,10 +4,10 @@
 
 #include "JournalFixture.h"
 #include "PrintedPages.h"
-#include "core/Data_base.h"
-#include "core/Global.h"
-#include "journal/DoZhangCe.h"
-#include "journal_print/DoZhangCeChaZhao.h"
+#include "core/DataModule.h"
+#include "core/ProgramState.h"
+#include "journal/JournalWindow.h"
+#include "journal_print/JournalSearchDialog.h"
 #include "platform/Dataset.h"
 #include "platform/EditX.h"
 #include "platform/MsgBox.h"
@@ -66,7 +66,7 @@ struct Found {
 // Fills the dialog as typed and presses 确定, once per Typed, in one opening.
 QList<Found> searchAll(JournalBooks& books, const QList<Typed>& presses, const QString& pdf = QString())
 {
-    TForm10* journal = books.openJournal();
+    JournalWindow* journal = books.openJournal();
     QList<Found> out;
     SetPreviewHandler([&](Report& r) {
         Found& f = out.last();
@@ -82,7 +82,7 @@ QList<Found> searchAll(JournalBooks& books, const QList<Typed>& presses, const Q
         return 0;
     });
     SetShowModalHandler([&](QDialog* d) {
-        auto* f = qobject_cast<TForm14*>(d);
+        auto* f = qobject_cast<JournalSearchDialog*>(d);
         if (!f)
             return int(QDialog::Rejected);
         for (const Typed& t : presses) {
@@ -317,7 +317,7 @@ void TestSearch::dialogOpensReady()
     QStringList texts;
     bool criteriaEnabled = false;
     SetShowModalHandler([&](QDialog* d) {
-        auto* f = qobject_cast<TForm14*>(d);
+        auto* f = qobject_cast<JournalSearchDialog*>(d);
         from = f->fromCalendar->selectedDate();
         to = f->toCalendar->selectedDate();
         category = f->categoryBox->currentText();
@@ -337,12 +337,12 @@ void TestSearch::dialogOpensReady()
     QCOMPARE(inputs, QList<bool>(5, true));
     QCOMPARE(texts, QStringList(3, QString()));
     QVERIFY(criteriaEnabled);
-    QCOMPARE(The<TForm14>()->windowTitle(), QStringLiteral("查找"));
+    QCOMPARE(The<JournalSearchDialog>()->windowTitle(), QStringLiteral("查找"));
 
     // Printing the book, the criteria take no part and show greyed out.
     books.openJournal()->buttonClicked(QStringLiteral("帐本打印"));
     QVERIFY(!criteriaEnabled);
-    QCOMPARE(The<TForm14>()->windowTitle(), QStringLiteral("帐本打印"));
+    QCOMPARE(The<JournalSearchDialog>()->windowTitle(), QStringLiteral("帐本打印"));
 }
 
 void TestSearch::switchesGreyTheirInputs()
@@ -351,7 +351,7 @@ void TestSearch::switchesGreyTheirInputs()
     sixEntries(books);
     QList<bool> offThenOn;
     SetShowModalHandler([&](QDialog* d) {
-        auto* f = qobject_cast<TForm14*>(d);
+        auto* f = qobject_cast<JournalSearchDialog*>(d);
         const QList<QPair<QCheckBox*, QWidget*>> pairs = {{f->categoryCheck, f->categoryBox},
                                                           {f->methodCheck, f->methodBox},
                                                           {f->voucherCheck, f->voucherEdit},

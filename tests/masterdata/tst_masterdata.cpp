@@ -3,28 +3,28 @@
 
 #include "Person.h"
 #include "PrintedPages.h"
-#include "core/Data_base.h"
-#include "core/Global.h"
-#include "journal/DoZhangCe.h"
-#include "journal/DoZhangCeCai.h"
+#include "core/DataModule.h"
+#include "core/ProgramState.h"
+#include "journal/JournalWindow.h"
+#include "journal/AccountEditor.h"
 #include "masterdata/MasterList.h"
-#include "masterdata/PrintDanWei.h"
-#include "masterdata/PrintFenLei.h"
-#include "masterdata/SetDanWei.h"
+#include "masterdata/CoverReport.h"
+#include "masterdata/CategoryListing.h"
+#include "masterdata/UnitList.h"
 #include "masterdata/Units.h"
-#include "masterdata/SetDanWeiDo.h"
+#include "masterdata/UnitEditor.h"
 #include "operators/Operators.h"
-#include "masterdata/SetDanWeiPrint.h"
-#include "masterdata/SetFenLei.h"
-#include "masterdata/SetJieShuan.h"
-#include "masterdata/SetJieShuanDo.h"
-#include "masterdata/SetFenLeiDo.h"
+#include "masterdata/CoverDialog.h"
+#include "masterdata/CategoryList.h"
+#include "masterdata/MethodList.h"
+#include "masterdata/MethodEditor.h"
+#include "masterdata/CategoryEditor.h"
 #include "platform/Dataset.h"
 #include "platform/DbGrid.h"
 #include "platform/EditX.h"
 #include "platform/Forms.h"
 #include "platform/MsgBox.h"
-#include "shell/Main.h"
+#include "shell/MainWindow.h"
 #include "shell/Startup.h"
 
 #include <QAction>
@@ -46,14 +46,14 @@ public:
     Office()
     {
         openDataModule();
-        frame = std::make_unique<TForm1>();
+        frame = std::make_unique<MainWindow>();
         CreateDialogs(frame.get());
         // As the start leaves books without operators or units: nobody signed in, no unit.
         St.Operator = QStringLiteral("");
         St.UnitName = QStringLiteral("");
     }
     ~Office() { frame.reset(); }
-    std::unique_ptr<TForm1> frame;
+    std::unique_ptr<MainWindow> frame;
 };
 
 QAction* menuItem(Office& office, const QString& form)
@@ -276,7 +276,7 @@ void TestMasterData::unitNames()
     office.exec("insert into 日记帐菜单 (单位名称, 科目名称, 分类) values ('一部', '现金', '现金')");
     Person person;
     MasterList* list = openList(office, "form2");
-    person.steps << [&] { typeRow(The<TForm3>(), {"", name, "新地址"}); };
+    person.steps << [&] { typeRow(The<UnitEditor>(), {"", name, "新地址"}); };
     list->rows()->moveTo(0);
     list->Buttons[mode == "新增" ? 0 : 1]->click();
     const QString units = table(office, "单位设置", "单位名称 || ',' || 地址");
@@ -287,7 +287,7 @@ void TestMasterData::unitNames()
         QCOMPARE(person.beeps, 1);
         QCOMPARE(units, QString());  // the 地址 columns are still empty: nothing written
         QCOMPARE(office.scalar("select count(*) from 单位设置").toInt(), 2);
-        QCOMPARE(The<TForm3>()->result(), int(QDialog::Rejected));
+        QCOMPARE(The<UnitEditor>()->result(), int(QDialog::Rejected));
     } else {
         QCOMPARE(person.texts(), QStringList());
         QCOMPARE(office.scalar("select count(*) from 单位设置 where 地址 = '新地址' and 单位名称 = ?", {name}).toInt(), 1);
@@ -326,7 +326,7 @@ void TestMasterData::firstModuleAsksForTheFirstUnit()
     bool adding = false;
     int result = -1;
     person.steps << [&] {
-        TForm3* editor = The<TForm3>();
+        UnitEditor* editor = The<UnitEditor>();
         caption = editor->windowTitle();
         adding = editor->adding();
         if (name.isEmpty())
@@ -358,10 +358,10 @@ void TestMasterData::firstModuleAsksForTheFirstUnit()
     if (form != "form10")
         return;
     // An account added at once, by the journal's context menu, is the new unit's.
-    TForm10* journal = The<TForm10>();
+    JournalWindow* journal = The<JournalWindow>();
     person.steps << [] {
-        The<TForm11>()->nameEdit->setText(QStringLiteral("工行"));
-        The<TForm11>()->okButton->click();
+        The<AccountEditor>()->nameEdit->setText(QStringLiteral("工行"));
+        The<AccountEditor>()->okButton->click();
     };
     journal->addAccountAction->trigger();
     QCOMPARE(table(office, "日记帐菜单", "单位名称 || '/' || 科目名称"), QStringLiteral("青松公司/工行"));
@@ -400,7 +400,7 @@ void TestMasterData::theFirstUnitTakesOverTheBooksKeptWithoutOne()
     }
     St.UnitName = units.isEmpty() ? QStringLiteral("") : units.first();
     Person person;
-    person.steps << [] { typeRow(The<TForm3>(), {"", "二部"}); };
+    person.steps << [] { typeRow(The<UnitEditor>(), {"", "二部"}); };
     MasterList* list = openList(office, "form2");  // books without units ask at once
     QVERIFY(list);
     if (!units.isEmpty())
@@ -430,7 +430,7 @@ void TestMasterData::renameCarriesTheBooks()
     ShowOperatorInFrame();
     Person person;
     office.frame->journalItem->trigger();
-    TForm10* journal = The<TForm10>();
+    JournalWindow* journal = The<JournalWindow>();
     QVERIFY(journal);
     QCOMPARE(journal->accountTabs->tabText(0), QStringLiteral("现金一部"));
     // An account the open window has not read yet: only a reload shows it.
@@ -438,7 +438,7 @@ void TestMasterData::renameCarriesTheBooks()
 
     MasterList* list = openList(office, "form2");
     QVERIFY(list);
-    person.steps << [&] { typeRow(The<TForm3>(), {"", "新一部"}); };
+    person.steps << [&] { typeRow(The<UnitEditor>(), {"", "新一部"}); };
     list->rows()->moveTo(0);
     list->Buttons[1]->click();
     QCOMPARE(person.texts(), QStringList());
@@ -451,7 +451,7 @@ void TestMasterData::renameCarriesTheBooks()
     QCOMPARE(journal->accountTabs->tabText(0), QStringLiteral("现金一部"));
 
     // Renaming a unit that is not the current one leaves the current one alone.
-    person.steps << [&] { typeRow(The<TForm3>(), {"", "新二部"}); };
+    person.steps << [&] { typeRow(The<UnitEditor>(), {"", "新二部"}); };
     list->rows()->moveTo(1);
     list->Buttons[1]->click();
     QCOMPARE(table(office, "日记帐菜单", "单位名称"), QStringLiteral("新一部;新二部;新一部"));
@@ -570,14 +570,14 @@ void TestMasterData::cover()
     const QList<QList<PrintedPage>>& printed = person.printed;  // each preview's pages
     MasterList* list = openList(office, "form2");
     person.steps << [&] {
-        QCOMPARE(The<TForm31>()->startDateEdit->date(), QDate(2003, 12, 18));
+        QCOMPARE(The<CoverDialog>()->startDateEdit->date(), QDate(2003, 12, 18));
         const QStringList texts{"现金日记帐", "主任", "张三", "科长", "李四", "会计", "王五"};
         for (int i = 0; i < 7; ++i)
-            The<TForm31>()->Edits[i]->setText(texts[i]);
-        The<TForm31>()->startDateEdit->setDate(QDate(2026, 1, 5));
-        The<TForm31>()->okButton->click();
+            The<CoverDialog>()->Edits[i]->setText(texts[i]);
+        The<CoverDialog>()->startDateEdit->setDate(QDate(2026, 1, 5));
+        The<CoverDialog>()->okButton->click();
         // The dialog stays open after the preview: 确定 once more prints the same cover.
-        The<TForm31>()->okButton->click();
+        The<CoverDialog>()->okButton->click();
     };
     list->rows()->moveTo(selected);
     list->Buttons[3]->click();
@@ -600,8 +600,8 @@ void TestMasterData::cover()
     // 更改 then works on the first row.
     QString shownName;
     person.steps << [&] {
-        shownName = The<TForm3>()->Edits[1]->text();
-        The<TForm3>()->reject();
+        shownName = The<UnitEditor>()->Edits[1]->text();
+        The<UnitEditor>()->reject();
     };
     list->Buttons[1]->click();
     QCOMPARE(shownName, units[0]);
@@ -616,16 +616,16 @@ void TestMasterData::coverKeepsTheDate()
     QStringList fieldsAtSecondOpening;
     QDate dateAtSecondOpening;
     person.steps << [&] {
-        The<TForm31>()->Edits[0]->setText("现金日记帐");
-        The<TForm31>()->Edits[6]->setText("王五");
-        The<TForm31>()->startDateEdit->setDate(QDate(2026, 3, 1));
-        The<TForm31>()->okButton->click();
-        The<TForm31>()->reject();
+        The<CoverDialog>()->Edits[0]->setText("现金日记帐");
+        The<CoverDialog>()->Edits[6]->setText("王五");
+        The<CoverDialog>()->startDateEdit->setDate(QDate(2026, 3, 1));
+        The<CoverDialog>()->okButton->click();
+        The<CoverDialog>()->reject();
     };
     person.steps << [&] {
-        for (EditX* e : The<TForm31>()->Edits)
+        for (EditX* e : The<CoverDialog>()->Edits)
             fieldsAtSecondOpening << e->text();
-        dateAtSecondOpening = The<TForm31>()->startDateEdit->date();
+        dateAtSecondOpening = The<CoverDialog>()->startDateEdit->date();
     };
     list->Buttons[3]->click();
     list->Buttons[3]->click();

@@ -4,23 +4,23 @@
 
 #include "Person.h"
 #include "core/Announcements.h"
-#include "core/Data_base.h"
-#include "core/Global.h"
+#include "core/DataModule.h"
+#include "core/ProgramState.h"
 #include "core/ListWindow.h"
 #include "core/Password.h"
 #include "daily_funds/DailyFundsDialog.h"
-#include "journal/DoZhangCe.h"
+#include "journal/JournalWindow.h"
 #include "operators/Operators.h"
-#include "operators/SetPassword.h"
-#include "operators/SetPasswordDo.h"
-#include "operators/SetPasswordMiMa.h"
-#include "operators/SetPasswordZhuXiao.h"
+#include "operators/OperatorList.h"
+#include "operators/OperatorEditor.h"
+#include "operators/PasswordDialog.h"
+#include "operators/SignInDialog.h"
 #include "platform/Dataset.h"
 #include "platform/DbGrid.h"
 #include "platform/EditX.h"
 #include "platform/Forms.h"
 #include "platform/MsgBox.h"
-#include "shell/Main.h"
+#include "shell/MainWindow.h"
 #include "shell/Startup.h"
 
 #include <QAccessible>
@@ -92,7 +92,7 @@ public:
         openDataModule();
         exec("insert into 单位设置 (单位名称) values (?)", {kUnit});
         DataModule1->SetDanWei->reopen();
-        frame = std::make_unique<TForm1>();
+        frame = std::make_unique<MainWindow>();
         Form1 = frame.get();  // the program's main window, whose sign-in the gate asks
         CreateDialogs(frame.get());
         St.Operator = QStringLiteral("");
@@ -103,7 +103,7 @@ public:
     ~Office() { frame.reset(); }  // the dialogs go with the frame
 
     QString stored(const QString& name) { return scalar("select 密码 from 密码管理 where 操作员 = ?", {name}).toString(); }
-    TForm22* openList()
+    OperatorList* openList()
     {
         frame->operatorsItem->trigger();
         return FindOperatorList();
@@ -121,7 +121,7 @@ public:
         return on;
     }
 
-    std::unique_ptr<TForm1> frame;
+    std::unique_ptr<MainWindow> frame;
 };
 
 // Windows closed go once control is back in the event loop, before the person's next click.
@@ -131,10 +131,10 @@ void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDele
 std::function<void()> signInStep(const QString& unit, const QString& op, const QString& typed)
 {
     return [=] {
-        The<TForm25>()->unitBox->setCurrentIndex(unit.isEmpty() ? -1 : The<TForm25>()->unitBox->findText(unit));
-        The<TForm25>()->operatorBox->setCurrentIndex(op.isEmpty() ? -1 : The<TForm25>()->operatorBox->findText(op));
-        The<TForm25>()->passwordEdit->setText(typed);
-        The<TForm25>()->okButton->click();
+        The<SignInDialog>()->unitBox->setCurrentIndex(unit.isEmpty() ? -1 : The<SignInDialog>()->unitBox->findText(unit));
+        The<SignInDialog>()->operatorBox->setCurrentIndex(op.isEmpty() ? -1 : The<SignInDialog>()->operatorBox->findText(op));
+        The<SignInDialog>()->passwordEdit->setText(typed);
+        The<SignInDialog>()->okButton->click();
     };
 }
 
@@ -146,11 +146,11 @@ void signInFromTheMenu(Office& office, Person& person, const QString& unit, cons
 }
 
 // Signs in from the menu and opens 密码管理, typing the password at its gate when it asks.
-TForm22* openListAs(Office& office, Person& person, const QString& op, const QString& password)
+OperatorList* openListAs(Office& office, Person& person, const QString& op, const QString& password)
 {
     signInFromTheMenu(office, person, "", op, password);
     person.gateAnswers << password;
-    TForm22* list = office.openList();
+    OperatorList* list = office.openList();
     person.gateAnswers.clear();
     return list;
 }
@@ -158,15 +158,15 @@ TForm22* openListAs(Office& office, Person& person, const QString& op, const QSt
 // In the operator editor: types name and passwords and presses 确定.
 void typeOperator(const QString& name, const QString& password, const QString& confirmation)
 {
-    The<TForm23>()->nameEdit->setText(name);
-    The<TForm23>()->passwordEdit->setText(password);
-    The<TForm23>()->confirmEdit->setText(confirmation);
-    The<TForm23>()->okButton->click();
+    The<OperatorEditor>()->nameEdit->setText(name);
+    The<OperatorEditor>()->passwordEdit->setText(password);
+    The<OperatorEditor>()->confirmEdit->setText(confirmation);
+    The<OperatorEditor>()->okButton->click();
 }
 
 bool allTicked()
 {
-    for (QCheckBox* box : The<TForm23>()->flagBoxes)
+    for (QCheckBox* box : The<OperatorEditor>()->flagBoxes)
         if (!box->isChecked())
             return false;
     return true;
@@ -179,7 +179,7 @@ void journalEntry(TestBooks& books, const QString& unit, const QString& account,
                {St.Month, voucher, unit, account, St.Year, QDate(St.Year, St.Month, 1).toString("yyyy-MM-dd")});
 }
 
-QStringList tabs(TForm10* journal)
+QStringList tabs(JournalWindow* journal)
 {
     QStringList t;
     for (int i = 0; i < journal->accountTabs->count(); ++i)
@@ -231,15 +231,15 @@ void TestOperators::addingKeepsTheEditorOpenWithEveryBoxTicked()
 {
     Office office;
     Person person;
-    QPointer<TForm22> list = office.openList();
+    QPointer<OperatorList> list = office.openList();
     QVERIFY(list);
     bool openedEmptyAndTicked = false, readyForTheNext = false;
     QString countAfterTheFirst;
     person.steps << [&] {
-        openedEmptyAndTicked = The<TForm23>()->nameEdit->text().isEmpty() && The<TForm23>()->passwordEdit->text().isEmpty() && allTicked();
-        The<TForm23>()->flagBox(QStringLiteral("日记帐使用"))->setChecked(false);
+        openedEmptyAndTicked = The<OperatorEditor>()->nameEdit->text().isEmpty() && The<OperatorEditor>()->passwordEdit->text().isEmpty() && allTicked();
+        The<OperatorEditor>()->flagBox(QStringLiteral("日记帐使用"))->setChecked(false);
         typeOperator("甲", "pw1", "pw1");
-        readyForTheNext = The<TForm23>()->nameEdit->text().isEmpty() && The<TForm23>()->passwordEdit->text().isEmpty() && allTicked();
+        readyForTheNext = The<OperatorEditor>()->nameEdit->text().isEmpty() && The<OperatorEditor>()->passwordEdit->text().isEmpty() && allTicked();
         countAfterTheFirst = list->CountBox->text();
         typeOperator("乙", "", "");  // an empty password is a password too
         typeOperator("", "", "");    // Enter once more on the emptied editor
@@ -247,10 +247,10 @@ void TestOperators::addingKeepsTheEditorOpenWithEveryBoxTicked()
     list->Buttons[0]->click();  // 新增
 
     QCOMPARE(person.shown, QStringList{"Form23"});
-    QCOMPARE(The<TForm23>()->windowTitle(), QStringLiteral("新增"));
+    QCOMPARE(The<OperatorEditor>()->windowTitle(), QStringLiteral("新增"));
     QVERIFY(openedEmptyAndTicked);
     QVERIFY(readyForTheNext);
-    QCOMPARE(The<TForm23>()->result(), int(QDialog::Rejected));  // it stayed open until closed
+    QCOMPARE(The<OperatorEditor>()->result(), int(QDialog::Rejected));  // it stayed open until closed
     QCOMPARE(person.texts(), QStringList{"操作员不能为空，请重新输入！"});
     QCOMPARE(person.messages[0].title, QStringLiteral("新增"));
     QCOMPARE(person.messages[0].flags, 48);
@@ -283,22 +283,22 @@ void TestOperators::changingKeepsThePasswordOfEmptyFields()
     signInFromTheMenu(office, person, "", "甲", "pw1");
     QCOMPARE(St.Operator, QStringLiteral("甲"));
     const QString before = office.stored("甲");
-    TForm22* list = office.openList();
+    OperatorList* list = office.openList();
     QVERIFY(list);
 
     QString shownName;
     QList<bool> boxes;
     person.steps << [&] {
-        shownName = The<TForm23>()->nameEdit->text();
-        QVERIFY(The<TForm23>()->passwordEdit->text().isEmpty() && The<TForm23>()->confirmEdit->text().isEmpty());
-        for (QCheckBox* box : The<TForm23>()->flagBoxes)
+        shownName = The<OperatorEditor>()->nameEdit->text();
+        QVERIFY(The<OperatorEditor>()->passwordEdit->text().isEmpty() && The<OperatorEditor>()->confirmEdit->text().isEmpty());
+        for (QCheckBox* box : The<OperatorEditor>()->flagBoxes)
             boxes << box->isChecked();
         typeOperator("丙", "", "");
     };
     QVERIFY(DataModule1->SetPassword->locate({"操作员"}, {"甲"}));
     list->Buttons[1]->click();  // 更改
-    QCOMPARE(The<TForm23>()->windowTitle(), QStringLiteral("更改"));
-    QCOMPARE(The<TForm23>()->result(), int(QDialog::Accepted));
+    QCOMPARE(The<OperatorEditor>()->windowTitle(), QStringLiteral("更改"));
+    QCOMPARE(The<OperatorEditor>()->result(), int(QDialog::Accepted));
     QCOMPARE(shownName, QStringLiteral("甲"));
     QList<bool> expected;
     for (const QString& flag : FlagColumns())
@@ -360,10 +360,10 @@ void TestOperators::editorRefusals()
     }
     const QString table = operatorTable();
     Person person;
-    TForm22* list = books ? openListAs(office, person, "甲", "pw1") : office.openList();
+    OperatorList* list = books ? openListAs(office, person, "甲", "pw1") : office.openList();
     QVERIFY(list);
     person.steps << [&] {
-        The<TForm23>()->flagBox(QStringLiteral("密码管理使用"))->setChecked(manages);
+        The<OperatorEditor>()->flagBox(QStringLiteral("密码管理使用"))->setChecked(manages);
         typeOperator(name, password, confirmation);
     };
     if (mode == "更改")
@@ -374,7 +374,7 @@ void TestOperators::editorRefusals()
     QCOMPARE(person.messages[0].title, mode);
     QCOMPARE(person.messages[0].flags, 48);
     QCOMPARE(person.beeps, 1);
-    QCOMPARE(The<TForm23>()->result(), int(QDialog::Rejected));  // the editor stays open
+    QCOMPARE(The<OperatorEditor>()->result(), int(QDialog::Rejected));  // the editor stays open
     QCOMPARE(operatorTable(), table);
 }
 
@@ -396,7 +396,7 @@ void TestOperators::deletionKeepsSomeoneWhoManagesOperators()
     addOperator(office, "甲", hashOf("pw1"), {"密码管理密码"});
     addOperator(office, "乙", hashOf("pw2"), {"密码管理使用"});
     Person person;
-    TForm22* list = openListAs(office, person, "甲", "pw1");
+    OperatorList* list = openListAs(office, person, "甲", "pw1");
     QVERIFY(list);
     QVERIFY(DataModule1->SetPassword->locate({"操作员"}, {name}));
     list->Buttons[2]->click();  // 删除
@@ -419,7 +419,7 @@ void TestOperators::deletingTheLastOperatorTurnsSignInAndTheGateOff()
         value = "pw1";
         return true;
     });
-    TForm22* list = office.openList();
+    OperatorList* list = office.openList();
     QCOMPARE(asked, 1);
     QVERIFY(list);
     list->Buttons[2]->click();  // 删除, and yes
@@ -446,11 +446,11 @@ void TestOperators::namesAreToldApartExactly()
     Office office;
     addOperator(office, "tom", hashOf("t1"));
     Person person;
-    TForm22* list = openListAs(office, person, "tom", "t1");
+    OperatorList* list = openListAs(office, person, "tom", "t1");
     QVERIFY(list);
     person.steps << [] {
         typeOperator("Tom", "T2", "T2");
-        The<TForm23>()->reject();
+        The<OperatorEditor>()->reject();
     };
     list->Buttons[0]->click();  // 新增
     QCOMPARE(person.texts(), QStringList());
@@ -469,7 +469,7 @@ void TestOperators::theListShowsNoStoredPassword()
     addOperator(office, "甲", hashOf("pw1"));
     addOperator(office, "乙", "plain");  // stored as typed by earlier data
     Person person;
-    TForm22* list = openListAs(office, person, "甲", "pw1");
+    OperatorList* list = openListAs(office, person, "甲", "pw1");
     QVERIFY(list);
     QCOMPARE(list->operatorGrid->columnCount(), 1);
     QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(list->operatorGrid);
@@ -494,7 +494,7 @@ void TestOperators::theListShowsNoStoredPassword()
 void TestOperators::passwordsShowStars()
 {
     Office office;
-    TForm23 editor;
+    OperatorEditor editor;
     const QList<QLineEdit*> fields = {editor.passwordEdit, editor.confirmEdit, office.frame->passwordDialog()->passwordEdit, office.frame->passwordDialog()->confirmEdit, office.frame->passwordDialog()->oldPasswordEdit, office.frame->signInDialog()->passwordEdit};
     for (QLineEdit* field : fields) {
         field->setText("pw1密");
@@ -543,10 +543,10 @@ void TestOperators::signIn()
     signInFromTheMenu(office, person, "二部", op, typed);
 
     QCOMPARE(person.shown, QStringList{"Form25"});
-    QVERIFY(The<TForm25>()->passwordEdit->text().isEmpty());  // the typed password does not stay
+    QVERIFY(The<SignInDialog>()->passwordEdit->text().isEmpty());  // the typed password does not stay
     if (signedIn) {
         QCOMPARE(person.texts(), QStringList());
-        QCOMPARE(The<TForm25>()->result(), int(QDialog::Accepted));
+        QCOMPARE(The<SignInDialog>()->result(), int(QDialog::Accepted));
         QCOMPARE(St.Operator, QStringLiteral("甲"));
         QCOMPARE(St.UnitName, QStringLiteral("二部"));
         QList<bool> expected;
@@ -558,7 +558,7 @@ void TestOperators::signIn()
         QCOMPARE(person.messages[0].title, QStringLiteral("注销"));
         QCOMPARE(person.messages[0].flags, 48);
         QCOMPARE(person.beeps, 1);
-        QCOMPARE(The<TForm25>()->result(), int(QDialog::Rejected));
+        QCOMPARE(The<SignInDialog>()->result(), int(QDialog::Rejected));
         QCOMPARE(St.Operator, QStringLiteral(""));  // as before: nobody, in the first unit
         QCOMPARE(St.UnitName, Office::kUnit);
         QCOMPARE(office.enabled(), atStart);
@@ -662,7 +662,7 @@ void TestOperators::signInAtStart()
     person.steps << [&] {
         for (const QString& typed : attempts) {
             if (typed == "<cancel>")
-                The<TForm25>()->cancelButton->click();
+                The<SignInDialog>()->cancelButton->click();
             else
                 signInStep("", "甲", typed)();
         }
@@ -689,7 +689,7 @@ void TestOperators::cancellingFromTheMenuKeepsEverything()
 
     person.steps << [] {
         signInStep("二部", "乙", "wrong")();
-        The<TForm25>()->cancelButton->click();  // 取消
+        The<SignInDialog>()->cancelButton->click();  // 取消
     };
     office.frame->signInItem->trigger();
     QCOMPARE(person.shown.size(), 2);
@@ -703,9 +703,9 @@ void TestOperators::cancellingFromTheMenuKeepsEverything()
     // The lists keep the choice of the last use; the password starts empty.
     QString unit, chosen, password = "?";
     person.steps << [&] {
-        unit = The<TForm25>()->unitBox->currentText();
-        chosen = The<TForm25>()->operatorBox->currentText();
-        password = The<TForm25>()->passwordEdit->text();
+        unit = The<SignInDialog>()->unitBox->currentText();
+        chosen = The<SignInDialog>()->operatorBox->currentText();
+        password = The<SignInDialog>()->passwordEdit->text();
     };
     office.frame->signInItem->trigger();
     QCOMPARE(unit, QStringLiteral("二部"));
@@ -744,7 +744,7 @@ void TestOperators::switchingUnitsReloadsTheOpenWindows()
     journalEntry(office, "二部", "现金", 2);
     journalEntry(office, "", "旧帐", 1);
     office.frame->journalItem->trigger();
-    auto* journal = The<TForm10>();
+    auto* journal = The<JournalWindow>();
     QVERIFY(journal);
     QCOMPARE(tabs(journal), QStringList{"工行"});
     QCOMPARE(DataModule1->ZhangCe->recordCount(), 1);
@@ -826,15 +826,15 @@ void TestOperators::savingTheSignedInOperatorAppliesHisRightsAtOnce()
     signInFromTheMenu(office, person, "", "管理员", "pw1");
     office.frame->journalItem->trigger();
     QPointer<QWidget> journal = FindForm("form10");
-    QPointer<TForm22> list = office.openList();
+    QPointer<OperatorList> list = office.openList();
     QVERIFY(journal && list);
 
     // 管理员 takes 日记帐使用 from himself.
     auto change = [&](const QString& name, bool journalUse) {
         QVERIFY(DataModule1->SetPassword->locate({"操作员"}, {name}));
         person.steps << [journalUse] {
-            The<TForm23>()->flagBox(QStringLiteral("日记帐使用"))->setChecked(journalUse);
-            The<TForm23>()->okButton->click();
+            The<OperatorEditor>()->flagBox(QStringLiteral("日记帐使用"))->setChecked(journalUse);
+            The<OperatorEditor>()->okButton->click();
         };
         list->Buttons[1]->click();  // 更改
         settle();
@@ -874,7 +874,7 @@ void TestOperators::withoutHisRowTheOperatorSignsInFirst()
     }
     office.frame->journalItem->trigger();
     QPointer<QWidget> journal = FindForm("form10");
-    QPointer<TForm22> list = office.openList();
+    QPointer<OperatorList> list = office.openList();
     QVERIFY(journal && list);
     if (operators) {
         QVERIFY(DataModule1->SetPassword->locate({"操作员"}, {"甲"}));
@@ -883,9 +883,9 @@ void TestOperators::withoutHisRowTheOperatorSignsInFirst()
         person.clear();
     } else {
         person.steps << [] {
-            The<TForm23>()->flagBox(QStringLiteral("日记帐使用"))->setChecked(false);
+            The<OperatorEditor>()->flagBox(QStringLiteral("日记帐使用"))->setChecked(false);
             typeOperator("乙", "pw2", "pw2");
-            The<TForm23>()->reject();
+            The<OperatorEditor>()->reject();
         };
         list->Buttons[0]->click();  // 新增
     }
@@ -952,17 +952,17 @@ void TestOperators::passwordChange()
     const QString tom = office.stored("tom");
     Person person;
     person.steps << [&] {
-        The<TForm24>()->oldPasswordEdit->setText(current);
-        The<TForm24>()->passwordEdit->setText(fresh);
-        The<TForm24>()->confirmEdit->setText(confirmation);
-        The<TForm24>()->okButton->click();
+        The<PasswordDialog>()->oldPasswordEdit->setText(current);
+        The<PasswordDialog>()->passwordEdit->setText(fresh);
+        The<PasswordDialog>()->confirmEdit->setText(confirmation);
+        The<PasswordDialog>()->okButton->click();
     };
     office.frame->passwordItem->trigger();  // 密码, without a gate
 
     QCOMPARE(person.shown, QStringList{"Form24"});
     QCOMPARE(person.texts(), message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(person.beeps, message.isEmpty() ? 0 : 1);
-    QCOMPARE(The<TForm24>()->result(), int(message.isEmpty() ? QDialog::Accepted : QDialog::Rejected));
+    QCOMPARE(The<PasswordDialog>()->result(), int(message.isEmpty() ? QDialog::Accepted : QDialog::Rejected));
     if (!message.isEmpty()) {
         QCOMPARE(person.messages[0].title, QStringLiteral("更改密码"));
         QCOMPARE(person.messages[0].flags, 48);
@@ -972,7 +972,7 @@ void TestOperators::passwordChange()
         QVERIFY2(IsPasswordHash(stored), qPrintable(stored));
         QVERIFY(CheckPassword(fresh, stored));
         QCOMPARE(office.stored("tom"), tom);  // the name is compared exactly
-        for (EditX* field : {The<TForm24>()->oldPasswordEdit, The<TForm24>()->passwordEdit, The<TForm24>()->confirmEdit})
+        for (EditX* field : {The<PasswordDialog>()->oldPasswordEdit, The<PasswordDialog>()->passwordEdit, The<PasswordDialog>()->confirmEdit})
             QVERIFY(field->text().isEmpty());
     } else {
         QCOMPARE(operatorTable(), table);

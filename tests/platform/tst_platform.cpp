@@ -8,7 +8,7 @@
 #include "platform/EditX.h"
 #include "platform/Format.h"
 #include "platform/MsgBox.h"
-#include "core/Data_base.h"
+#include "core/DataModule.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>

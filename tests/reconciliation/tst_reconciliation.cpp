@@ -5,17 +5,17 @@
 #include "JournalFixture.h"
 #include "Person.h"
 #include "PrintedPages.h"
-#include "core/Data_base.h"
-#include "core/Global.h"
+#include "core/DataModule.h"
+#include "core/ProgramState.h"
 #include "core/ListWindow.h"
-#include "journal/DoZhangCe.h"
+#include "journal/JournalWindow.h"
 #include "platform/Dataset.h"
 #include "platform/DbGrid.h"
 #include "platform/EditX.h"
 #include "platform/MsgBox.h"
-#include "reconciliation/DoZhangCeTiaoJieBiao.h"
-#include "reconciliation/DoZhangCeTiaoJieBiaoDo.h"
-#include "reconciliation/PrintZhangCeTiaoJieBiao.h"
+#include "reconciliation/ReconciliationStatement.h"
+#include "reconciliation/ItemEditor.h"
+#include "reconciliation/StatementReport.h"
 #include "shell/Startup.h"
 
 #include <QComboBox>
@@ -50,11 +50,11 @@ public:
     {
         steps << [items, then](QDialog*) {
             for (const Keyed& k : items) {
-                The<TForm19>()->unitSideBox->setCurrentIndex(k.bookKind);
-                The<TForm19>()->unitAmountEdit->setText(k.bookAmount);
-                The<TForm19>()->bankSideBox->setCurrentIndex(k.bankKind);
-                The<TForm19>()->bankAmountEdit->setText(k.bankAmount);
-                The<TForm19>()->okButton->click();
+                The<ItemEditor>()->unitSideBox->setCurrentIndex(k.bookKind);
+                The<ItemEditor>()->unitAmountEdit->setText(k.bookAmount);
+                The<ItemEditor>()->bankSideBox->setCurrentIndex(k.bankKind);
+                The<ItemEditor>()->bankAmountEdit->setText(k.bankAmount);
+                The<ItemEditor>()->okButton->click();
             }
             if (then)
                 then();
@@ -64,7 +64,7 @@ public:
     void add() { steps << [](QDialog*) { click("新增"); }; }
     static void click(const QString& caption)
     {
-        for (QPushButton* b : The<TForm18>()->Buttons)
+        for (QPushButton* b : The<ReconciliationStatement>()->Buttons)
             if (b->text() == caption)
                 b->click();
     }
@@ -79,7 +79,7 @@ public:
         addAccount("农行", "银行");
     }
     // The statement on these books, as the journal's 调节表 opens it.
-    std::unique_ptr<TForm18> statement = std::make_unique<TForm18>();
+    std::unique_ptr<ReconciliationStatement> statement = std::make_unique<ReconciliationStatement>();
     // An item stored as the editor stores it.
     void item(int number, const QString& account = "工行", int month = 3, const QString& unit = kUnit)
     {
@@ -134,7 +134,7 @@ void TestReconciliation::theJournalOpensTheStatementOfItsAccountAndMonth()
     books.item(3, "农行");
     books.item(4, "工行", 4);
     books.item(5, "工行", 3, "别的单位");
-    TForm10* journal = books.openJournal();
+    JournalWindow* journal = books.openJournal();
     journal->accountTabs->setCurrentIndex(1);  // 工行
     Cashier cashier;
     QList<int> seen;
@@ -143,7 +143,7 @@ void TestReconciliation::theJournalOpensTheStatementOfItsAccountAndMonth()
     int columns = 0;
     QList<bool> hidden;
     cashier.steps << [&](QDialog* d) {
-        auto* statement = qobject_cast<TForm18*>(d);
+        auto* statement = qobject_cast<ReconciliationStatement*>(d);
         seen = books.numbers();
         count = statement->CountBox->text();
         account = statement->account();
@@ -175,9 +175,9 @@ void TestReconciliation::itemsAreNumberedOnAndGapsStay()
     QStringList numbersShown, numbersSpoken;
     cashier.add();
     cashier.keys({{0, "100", 3, ""}, {1, "20", 3, ""}, {3, "", 0, "120"}}, [&] {
-        numbersShown << The<TForm19>()->NumberBox->text();
+        numbersShown << The<ItemEditor>()->NumberBox->text();
         // A screen reader hears the number too, not only the box's name.
-        const Spoken spoken = SpokenOf(The<TForm19>()->NumberBox);
+        const Spoken spoken = SpokenOf(The<ItemEditor>()->NumberBox);
         numbersSpoken << spoken.name + ':' + spoken.value + ':' + spoken.description;
     });
     books.statement->OpenFor("工行");
@@ -271,13 +271,13 @@ void TestReconciliation::changingAnItemShowsItsAmountAndKeepsItsNumber()
         Cashier::click("更改");
     };
     cashier.steps << [&](QDialog*) {
-        shownInEditor << The<TForm19>()->NumberBox->text() << QString::number(The<TForm19>()->unitSideBox->currentIndex())
-                      << The<TForm19>()->unitAmountEdit->text() << QString::number(The<TForm19>()->bankSideBox->currentIndex())
-                      << The<TForm19>()->bankAmountEdit->text();
-        The<TForm19>()->unitSideBox->setCurrentIndex(3);
-        The<TForm19>()->bankSideBox->setCurrentIndex(3);
-        QSignalSpy closed(The<TForm19>(), &QDialog::finished);
-        The<TForm19>()->okButton->click();
+        shownInEditor << The<ItemEditor>()->NumberBox->text() << QString::number(The<ItemEditor>()->unitSideBox->currentIndex())
+                      << The<ItemEditor>()->unitAmountEdit->text() << QString::number(The<ItemEditor>()->bankSideBox->currentIndex())
+                      << The<ItemEditor>()->bankAmountEdit->text();
+        The<ItemEditor>()->unitSideBox->setCurrentIndex(3);
+        The<ItemEditor>()->bankSideBox->setCurrentIndex(3);
+        QSignalSpy closed(The<ItemEditor>(), &QDialog::finished);
+        The<ItemEditor>()->okButton->click();
         QCOMPARE(closed.size(), 1);
     };
     books.statement->OpenFor("工行");
@@ -323,12 +323,12 @@ void TestReconciliation::aRefusedSaveKeepsTheDialogAndTheNumber()
     QString number;
     cashier.add();
     cashier.steps << [&](QDialog*) {
-        QSignalSpy closed(The<TForm19>(), &QDialog::finished);
-        The<TForm19>()->unitSideBox->setCurrentIndex(1);
-        The<TForm19>()->unitAmountEdit->setText("20");
-        The<TForm19>()->okButton->click();
+        QSignalSpy closed(The<ItemEditor>(), &QDialog::finished);
+        The<ItemEditor>()->unitSideBox->setCurrentIndex(1);
+        The<ItemEditor>()->unitAmountEdit->setText("20");
+        The<ItemEditor>()->okButton->click();
         stayedOpen = closed.isEmpty();
-        number = The<TForm19>()->NumberBox->text();
+        number = The<ItemEditor>()->NumberBox->text();
     };
     books.statement->OpenFor("工行");
 

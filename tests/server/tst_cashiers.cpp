@@ -7,7 +7,7 @@
 #include "JournalFixture.h"
 #include "TestSupport.h"
 
-#include "core/Data_base.h"
+#include "core/DataModule.h"
 #include "journal/Accounts.h"
 #include "journal/JournalRows.h"
 #include "journal/JournalRules.h"

@@ -5,18 +5,18 @@
 // which they stop, start and give password sign-ins.
 #include "TestSupport.h"
 
-#include "core/Data_base.h"
-#include "core/Global.h"
-#include "journal/DoZhangCe.h"
-#include "journal/DoZhangCeDo.h"
-#include "masterdata/SetDanWei.h"
-#include "masterdata/SetFenLei.h"
+#include "core/DataModule.h"
+#include "core/ProgramState.h"
+#include "journal/JournalWindow.h"
+#include "journal/EntryEditor.h"
+#include "masterdata/UnitList.h"
+#include "masterdata/CategoryList.h"
 #include "platform/Dataset.h"
 #include "platform/Desktop.h"
 #include "platform/EditX.h"
 #include "platform/Guard.h"
 #include "platform/MsgBox.h"
-#include "shell/Main.h"
+#include "shell/MainWindow.h"
 #include "shell/Startup.h"
 
 #include <QAction>
@@ -210,7 +210,7 @@ void TestServerConnection::whatAnotherCashierAddedIsSeen()
     QVERIFY(TDataModule1::Create());
     St.UnitName.clear();
     {
-        TForm1 form;
+        MainWindow form;
         CreateDialogs(&form);
         const int before = int(person.messages.size());
         asAdmin(QStringLiteral("cashiers"), {QStringLiteral("insert into 单位设置 (单位名称) values ('青石工作组')")});

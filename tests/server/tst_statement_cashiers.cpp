@@ -8,12 +8,12 @@
 
 #include "bank_statements/StatementImport.h"
 #include "bank_statements/StatementMatchingWindow.h"
-#include "core/Data_base.h"
-#include "core/Global.h"
+#include "core/DataModule.h"
+#include "core/ProgramState.h"
 #include "platform/Desktop.h"
 #include "platform/EditX.h"
-#include "reconciliation/DoZhangCeTiaoJieBiao.h"
-#include "reconciliation/DoZhangCeTiaoJieBiaoDo.h"
+#include "reconciliation/ReconciliationStatement.h"
+#include "reconciliation/ItemEditor.h"
 
 #include <QComboBox>
 #include <QDateTime>

@@ -6,17 +6,17 @@
 #include "platform/Desktop.h"
 #include "platform/MsgBox.h"
 #include "shell/About.h"
-#include "core/Data_base.h"
-#include "core/Global.h"
+#include "core/DataModule.h"
+#include "core/ProgramState.h"
 #include "core/ListWindow.h"
-#include "shell/Main.h"
+#include "shell/MainWindow.h"
 #include "core/Password.h"
 #include "platform/Forms.h"
 #include "platform/Guard.h"
 #include "core/DatabaseErrors.h"
 #include "shell/Startup.h"
-#include "journal/DoJieZhang.h"
-#include "shell/SetTime.h"
+#include "journal/MonthClosingDialog.h"
+#include "shell/OperationDateDialog.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -518,11 +518,11 @@ void TestShell::secondInstanceIsRefused()
 {
     TestBooks books;
     MessageRecorder person;
-    TForm1 first;
+    MainWindow first;
     QVERIFY(!first.terminated());
     QVERIFY(person.messages.isEmpty());
     {
-        TForm1 second;
+        MainWindow second;
         QVERIFY(second.terminated());
         QCOMPARE(person.texts(), QStringList{"本程序已运行！"});
         QCOMPARE(person.messages[0].title, QStringLiteral("松果簿"));
@@ -548,7 +548,7 @@ void TestShell::startUpSetsStateAndPanels()
 {
     TestBooks books;
     MessageRecorder person;
-    TForm1 form;
+    MainWindow form;
     QCOMPARE(St.StartDate, QDate::currentDate());
     QCOMPARE(St.OperationDate, QDate::currentDate());
     QCOMPARE(int(St.Year), QDate::currentDate().year());
@@ -596,7 +596,7 @@ void TestShell::withoutOperatorsTheFirstUnitIsWorkedIn()
 void TestShell::menuComponentsAndGaugeLayout()
 {
     TestBooks books;
-    TForm1 form;
+    MainWindow form;
     QStringList items;
     for (QAction* menu : form.menuBar()->actions()) {
         QStringList row{menu->text()};
@@ -706,7 +706,7 @@ void TestShell::everyGateColumnIsInThePasswordTable()
     DataModule1->SetDanWei->reopen();
 
     MessageRecorder person;
-    TForm1 form;
+    MainWindow form;
     CreateDialogs(&form);
     St.Operator = QStringLiteral("石头人");  // signed in
     int asked = 0;
@@ -768,7 +768,7 @@ void TestShell::openModuleBringsAnOpenWindowForwardWithoutGate()
     books.openDataModule();
     books.exec("insert into 密码管理 (操作员, 密码, 日记帐密码) values (?, ?, ?)", {QStringLiteral("石头人"), QString(""), 0});
     DataModule1->SetPassword->reopen();
-    TForm1 form;
+    MainWindow form;
     St.Operator = QStringLiteral("石头人");  // signed in
     int created = 0, asked = 0;
     SetInputQueryHandler([&](const QString&, const QString&, QString&, bool) { ++asked; return false; });
@@ -882,7 +882,7 @@ void TestShell::closingTheMainWindowEndsTheProgramWithHelpOpen()
 {
     TestBooks books;
     QVERIFY(QFile::copy(SGB_SOURCE_DIR "/forms/松果簿.html", books.folder() + "松果簿.html"));
-    auto* form = new TForm1;
+    auto* form = new MainWindow;
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form));
     form->helpItem->trigger();

@@ -1,8 +1,8 @@
 #include "JournalFixture.h"
 
-#include "journal/DoZhangCe.h"
-#include "core/Data_base.h"
-#include "core/Global.h"
+#include "journal/JournalWindow.h"
+#include "core/DataModule.h"
+#include "core/ProgramState.h"
 #include "shell/Startup.h"
 
 #include <QMap>
@@ -59,10 +59,10 @@ QList<int> JournalBooks::vouchers(const QString& account, int year, int month, c
     return numbers;
 }
 
-TForm10* JournalBooks::openJournal()
+JournalWindow* JournalBooks::openJournal()
 {
     if (!m_journal) {
-        m_journal = std::make_unique<TForm10>();
+        m_journal = std::make_unique<JournalWindow>();
         m_journal->show();
         if (!QTest::qWaitForWindowExposed(m_journal.get()))
             qWarning("journal window not exposed");

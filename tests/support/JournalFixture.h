@@ -8,7 +8,6 @@
 #include <memory>
 
 class JournalWindow;
-using TForm10 = JournalWindow;
 
 class JournalBooks : public TestBooks {
 public:
@@ -25,10 +24,10 @@ public:
     // Voucher numbers of an account's month, in order.
     QList<int> vouchers(const QString& account, int year, int month, const QString& unit = QString());
     // The journal window, created and shown (once).
-    TForm10* openJournal();
+    JournalWindow* openJournal();
 
 private:
-    std::unique_ptr<TForm10> m_journal;
+    std::unique_ptr<JournalWindow> m_journal;
 };
 
 // The month totals (日记帐月计) against the same totals counted here from the

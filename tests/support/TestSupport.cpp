@@ -3,7 +3,7 @@
 #include "CreateDatabase.h"
 #include "platform/Desktop.h"
 #include "platform/MsgBox.h"
-#include "core/Data_base.h"
+#include "core/DataModule.h"
 #include "platform/Dataset.h"
 
 #include <QAccessible>

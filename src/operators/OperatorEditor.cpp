@@ -1,0 +1,186 @@
+#include "OperatorEditor.h"
+
+#include "Operators.h"
+#include "core/DataModule.h"
+#include "core/ProgramState.h"
+#include "core/Password.h"
+#include "platform/Dataset.h"
+#include "platform/EditX.h"
+#include "platform/Guard.h"
+#include "platform/MsgBox.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QPushButton>
+
+namespace {
+const char* kModuleCaptions[8] = {"单位资料", "凭证分类", "结算方式", "操作日期", "密码管理", "日记帐", "结帐", "支票管理"};
+}  // namespace
+
+// Outer window 404 × 473.
+OperatorEditor::OperatorEditor(QWidget* parent) : RowEditor(parent, QStringLiteral("Form23"), QStringLiteral("新增"), {396, 440})
+{
+    nameEdit = addField(QStringLiteral("操作员"), 16, {88, 16, 193, 23}, 1, EditX::Text, 20);
+    passwordEdit = addField(QStringLiteral("密码"), 16, {88, 48, 193, 23}, 2, EditX::Text, 20);
+    confirmEdit = addField(QStringLiteral("密码确认"), 16, {88, 80, 193, 23}, 3, EditX::Text, 20);
+    MaskPassword(passwordEdit);
+    MaskPassword(confirmEdit);
+    setFirstField(nameEdit);
+
+    // Modules 1 to 5 and 6 to 8 side by side; password flags above, use flags below.
+    auto group = [this](const QString& title, const QPoint& at, int firstModule, int lastModule, int flag) {
+        auto* g = new QGroupBox(title, this);
+        g->setGeometry(at.x(), at.y(), 129, 145);
+        for (int k = firstModule; k <= lastModule; ++k) {
+            const int n = 2 * k - 1 + flag;  // CheckBox n
+            auto* box = new QCheckBox(QString::fromUtf8(kModuleCaptions[k - 1]), g);
+            box->setObjectName(QStringLiteral("CheckBox%1").arg(n));
+            box->setGeometry(8, 24 + 24 * (k - firstModule), 113, 20);
+            flagBoxes[n - 1] = box;
+        }
+        return g;
+    };
+    passwordGroup = group(QStringLiteral("设置密码"), {16, 120}, 1, 5, 0);
+    passwordGroup2 = group(QStringLiteral("设置密码"), {152, 120}, 6, 8, 0);
+    useGroup = group(QStringLiteral("设置使用"), {16, 280}, 1, 5, 1);
+    useGroup2 = group(QStringLiteral("设置使用"), {152, 280}, 6, 8, 1);
+    allPasswordsButton = new QPushButton(QStringLiteral("全选"), passwordGroup2);
+    allPasswordsButton->setGeometry(64, 112, 57, 25);
+    allUsesButton = new QPushButton(QStringLiteral("全选"), useGroup2);
+    allUsesButton->setGeometry(64, 112, 57, 25);
+
+    okButton = addButton(QStringLiteral("确定"), {296, 16, 81, 33}, true);
+    cancelButton = addButton(QStringLiteral("取消"), {296, 72, 81, 33});
+    connect(okButton, &QPushButton::clicked, this, guardedSave([this] { confirm(); }));
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(allPasswordsButton, &QPushButton::clicked, this, &OperatorEditor::tickAllPasswords);
+    connect(allUsesButton, &QPushButton::clicked, this, &OperatorEditor::tickAllUses);
+}
+
+void OperatorEditor::Clear()
+{
+    for (EditX* e : {nameEdit, passwordEdit, confirmEdit})
+        e->clear();
+    for (QCheckBox* box : flagBoxes)
+        box->setChecked(true);
+}
+
+void OperatorEditor::openNew()
+{
+    Clear();
+    openFor(-1);
+}
+
+void OperatorEditor::openChange(qint64 rowId)
+{
+    const Dataset& rows = *DataModule1->SetPassword;
+    Clear();
+    nameEdit->setText(rows.value(QStringLiteral("操作员")).toString());
+    for (const QString& column : FlagColumns())
+        flagBox(column)->setChecked(rows.value(column).toBool());
+    openFor(rowId);
+}
+
+// FlagColumns() runs in the boxes' order: module k's password flag in box 2k-1, its use flag in box 2k.
+QCheckBox* OperatorEditor::flagBox(const QString& column) const
+{
+    const int n = FlagColumns().indexOf(column);
+    Q_ASSERT(n >= 0);
+    return flagBoxes[n];
+}
+
+void OperatorEditor::tickAllPasswords()
+{
+    for (int n = 1; n <= 16; n += 2)
+        flagBoxes[n - 1]->setChecked(true);
+}
+
+void OperatorEditor::tickAllUses()
+{
+    for (int n = 2; n <= 16; n += 2)
+        flagBoxes[n - 1]->setChecked(true);
+}
+
+bool OperatorEditor::refuse(const QString& message)
+{
+    Beep();
+    MessageBox(message, windowTitle(), MB_ICONEXCLAMATION);
+    focusFirstField();
+    return true;
+}
+
+void OperatorEditor::confirm()
+{
+    const QString name = nameEdit->text();
+    if (OperatorNameEmpty(name)) {
+        refuse(QStringLiteral("操作员不能为空，请重新输入！"));
+        return;
+    }
+    const qint64 self = rowId();
+    if (OperatorNameTaken(name, self)) {
+        refuse(QStringLiteral("操作员名称已存在，请重新输入！"));
+        return;
+    }
+    if (passwordEdit->text() != confirmEdit->text()) {
+        refuse(QStringLiteral("密码确认错误！请重输！"));
+        return;
+    }
+    if (!LeavesAManager(self, flagBox(QStringLiteral("密码管理使用"))->isChecked())) {
+        refuse(QStringLiteral("至少要保留一个可以使用密码管理的操作员！"));
+        return;
+    }
+    if (adding())
+        add(name);
+    else
+        change(name);
+}
+
+// The name, the flags and, when one was typed, the password in its stored form.
+void OperatorEditor::setRow(Dataset& rows, const QString& name)
+{
+    rows.setValue(QStringLiteral("操作员"), name);
+    if (adding() || !passwordEdit->text().isEmpty())
+        rows.setValue(QStringLiteral("密码"), HashPassword(passwordEdit->text()));
+    for (const QString& column : FlagColumns())
+        rows.setValue(column, flagBox(column)->isChecked());
+}
+
+// The editor stays open for the next operator.
+void OperatorEditor::add(const QString& name)
+{
+    Dataset& rows = *DataModule1->SetPassword;
+    rows.append();
+    setRow(rows, name);
+    rows.post();
+    emit saved(rows.bookmark().rowid);
+    // The first operator ends the program without operators: from now on each module asks for a sign-in.
+    FollowCurrentRights();
+    Clear();
+    focusFirstField();
+}
+
+void OperatorEditor::change(const QString& name)
+{
+    Dataset& rows = *DataModule1->SetPassword;
+    if (!rows.gotoBookmark({rowId(), 0}))
+        return;
+    const QString oldName = rows.value(QStringLiteral("操作员")).toString();
+    rows.edit();
+    setRow(rows, name);
+    rows.post();
+    // Whoever works under this name goes on under the new one.
+    if (oldName == St.Operator && name != oldName) {
+        St.Operator = name;
+        ShowOperatorInFrame();
+    }
+    // His rights as saved hold at once, not from his next sign-in.
+    FollowCurrentRights();
+    emit saved(rowId());
+    accept();
+}
+
+void OperatorEditor::closed()
+{
+    passwordEdit->clear();
+    confirmEdit->clear();
+}
