@@ -1,6 +1,7 @@
 #include "Connection.h"
 
 #include "DbError.h"
+#include "ReusedStatement.h"
 #include "Transaction.h"
 
 #include <QSqlDatabase>
@@ -41,5 +42,7 @@ void EnsureConnection(const QString& connection)
         return;
     if (TransactionOpen(connection) || !restorer())
         throw DbError(QStringLiteral("no connection to the server"));
+    // The statements kept prepared went with the session.
+    ForgetStatements(connection);
     restorer()(connection);
 }

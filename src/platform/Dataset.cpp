@@ -1,5 +1,7 @@
 #include "Dataset.h"
 
+#include "ReusedStatement.h"
+
 // Reading a dataset: its statement, its rows and cursor, its fields, the
 // search among its rows. Editing is in DatasetEditing.cpp.
 
@@ -92,11 +94,11 @@ void Dataset::open()
             text += QStringLiteral(" order by rowid");
     }
     EnsureConnection(m_connection);
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    ReadRowsOnce(q);
+    ReusedStatement statement(m_connection, text);
+    QSqlQuery& q = statement.query();
     // A query that fails leaves the dataset closed, as it would have been
     // had it been closed first.
-    if (!q.prepare(text)) {
+    if (!statement.prepared()) {
         const QString error = DatabaseWords(q.lastError());
         close();
         fail(error, false);
@@ -176,8 +178,9 @@ void Dataset::close()
 int Dataset::execSql()
 {
     EnsureConnection(m_connection);
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    if (!q.prepare(m_sql))
+    ReusedStatement statement(m_connection, m_sql);
+    QSqlQuery& q = statement.query();
+    if (!statement.prepared())
         fail(DatabaseWords(q.lastError()), false);
     for (auto it = m_params.cbegin(); it != m_params.cend(); ++it)
         q.bindValue(QLatin1Char(':') + it.key(), it.value());

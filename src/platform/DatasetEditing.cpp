@@ -1,5 +1,7 @@
 #include "Dataset.h"
 
+#include "ReusedStatement.h"
+
 // Editing a dataset's rows: each change is written to its base table at
 // once, by the row's identity, and the row read back as stored.
 
@@ -48,7 +50,6 @@ void Dataset::post()
     if (m_state != State::Edit && m_state != State::Insert)
         return;
     EnsureConnection(m_connection);
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
     const QList<int> cols(m_modified.cbegin(), m_modified.cend());
     QString text;
     if (m_state == State::Insert) {
@@ -74,7 +75,9 @@ void Dataset::post()
             sets << QStringLiteral("\"%1\" = ?").arg(m_fields[c]);
         text = QStringLiteral("update \"%1\" set %2 where rowid = ?").arg(m_baseTable, sets.join(','));
     }
-    if (!q.prepare(text))
+    ReusedStatement statement(m_connection, text);
+    QSqlQuery& q = statement.query();
+    if (!statement.prepared())
         fail(DatabaseWords(q.lastError()), true);
     for (int c : cols)
         q.addBindValue(m_rows[m_cur][c]);
@@ -113,10 +116,10 @@ void Dataset::recompute(int from)
 void Dataset::refetchRow(int row, qint64 rowid)
 {
     m_rowids[row] = rowid;
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.prepare(QStringLiteral("select * from \"%1\" where rowid = ?").arg(m_baseTable));
+    ReusedStatement statement(m_connection, QStringLiteral("select * from \"%1\" where rowid = ?").arg(m_baseTable));
+    QSqlQuery& q = statement.query();
     q.addBindValue(rowid);
-    if (q.exec() && q.next()) {
+    if (statement.prepared() && q.exec() && q.next()) {
         const QSqlRecord rec = q.record();
         for (int i = 0; i < m_fields.size(); ++i) {
             const int src = rec.indexOf(m_fields[i]);
@@ -132,9 +135,9 @@ bool Dataset::appendStored(qint64 rowid)
     if (m_baseTable.isEmpty() || !active())
         return false;
     EnsureConnection(m_connection);
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    ReadRowsOnce(q);
-    if (!q.prepare(QStringLiteral("select * from \"%1\" where rowid = ?").arg(m_baseTable)))
+    ReusedStatement statement(m_connection, QStringLiteral("select * from \"%1\" where rowid = ?").arg(m_baseTable));
+    QSqlQuery& q = statement.query();
+    if (!statement.prepared())
         ThrowQueryError(q);
     q.addBindValue(rowid);
     if (!q.exec())
@@ -193,10 +196,10 @@ void Dataset::remove()
     if (m_state == State::Edit)
         cancel();
     EnsureConnection(m_connection);
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.prepare(QStringLiteral("delete from \"%1\" where rowid = ?").arg(m_baseTable));
+    ReusedStatement statement(m_connection, QStringLiteral("delete from \"%1\" where rowid = ?").arg(m_baseTable));
+    QSqlQuery& q = statement.query();
     q.addBindValue(m_rowids[m_cur]);
-    if (!q.exec())
+    if (!statement.prepared() || !q.exec())
         fail(DatabaseWords(q.lastError()), false);
     // Someone else removed it first: what follows the deletion must not run.
     if (q.numRowsAffected() == 0)
