@@ -1,6 +1,10 @@
 // Times what a cashier's commands cost in the journal of 单位01/工行, driving
 // the program's own windows and functions on a book on disk (see make_book):
 //
+//   floor         a bare select of the worked month's rows, every column,
+//                 in the view's order, through the engine's own library
+//                 (libpq's PQexecParams, SQLite's prepare and step): what a
+//                 month reload cannot go below
 //   reload        the month reload (JournalWindow::accountChosen)
 //   tab_switch    selecting the 现金 tab and back to 工行
 //   open_add      the entry editor's preparation for 新增 (EntryEditor::openNew)
@@ -50,6 +54,7 @@
 #include <ctime>
 #include <dlfcn.h>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -96,6 +101,107 @@ QString amountText(double amount)
     const qint64 cents = qRound64(amount * 100);
     return QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
 }
+
+// The worked month's rows read bare, through the library under the driver:
+// one statement, its values bound, every cell of every row taken as text.
+// Returns the rows read.
+class BareSelect {
+public:
+    explicit BareSelect(const QString& connection)
+    {
+        const QVariant h = QSqlDatabase::database(connection).driver()->handle();
+        if (h.isValid() && h.constData())
+            m_db = *static_cast<void* const*>(h.constData());
+        m_server = QSqlDatabase::database(connection).driverName() == QLatin1String("QPSQL");
+        // The driver plugins loaded the libraries privately: ask for them by name.
+        void* lib = dlopen(m_server ? "libpq.so.5" : "libsqlite3.so.0", RTLD_LAZY | RTLD_NOLOAD);
+        auto sym = [lib](const char* name) { return dlsym(lib ? lib : RTLD_DEFAULT, name); };
+        if (m_server) {
+            m_pqExecParams = reinterpret_cast<PqExecParams>(sym("PQexecParams"));
+            m_pqNtuples = reinterpret_cast<PqInt>(sym("PQntuples"));
+            m_pqNfields = reinterpret_cast<PqInt>(sym("PQnfields"));
+            m_pqGetvalue = reinterpret_cast<PqGetvalue>(sym("PQgetvalue"));
+            m_pqClear = reinterpret_cast<PqClear>(sym("PQclear"));
+            m_pqError = reinterpret_cast<PqGetError>(sym("PQresultErrorMessage"));
+        } else {
+            m_prepare = reinterpret_cast<SqlitePrepare>(sym("sqlite3_prepare_v2"));
+            m_bindText = reinterpret_cast<SqliteBindText>(sym("sqlite3_bind_text"));
+            m_bindInt = reinterpret_cast<SqliteBindInt>(sym("sqlite3_bind_int"));
+            m_step = reinterpret_cast<SqliteStep>(sym("sqlite3_step"));
+            m_columnCount = reinterpret_cast<SqliteStep>(sym("sqlite3_column_count"));
+            m_columnText = reinterpret_cast<SqliteColumnText>(sym("sqlite3_column_text"));
+            m_finalize = reinterpret_cast<SqliteStep>(sym("sqlite3_finalize"));
+        }
+    }
+    bool available() const { return m_db && (m_server ? m_pqExecParams != nullptr : m_prepare != nullptr); }
+
+    int run(const QString& unit, const QString& account, int year, int month) const
+    {
+        const QByteArray u = unit.toUtf8(), a = account.toUtf8(), y = QByteArray::number(year),
+                         m = QByteArray::number(month);
+        volatile int bytes = 0;
+        int rows = 0;
+        if (m_server) {
+            const char* values[] = {u.constData(), a.constData(), y.constData(), m.constData()};
+            void* r = m_pqExecParams(m_db,
+                                     "select * from 日记帐 where 单位名称 = $1 and 科目名称 = $2 and 年 = $3::integer"
+                                     " and 月 = $4::integer order by 凭证编号 nulls first, rowid",
+                                     4, nullptr, values, nullptr, nullptr, 0);
+            if (const char* error = m_pqError ? m_pqError(r) : nullptr; error && *error)
+                die(QStringLiteral("the bare select failed: ") + QString::fromUtf8(error));
+            rows = m_pqNtuples(r);
+            const int columns = m_pqNfields(r);
+            for (int i = 0; i < rows; ++i)
+                for (int c = 0; c < columns; ++c)
+                    bytes = bytes + int(std::strlen(m_pqGetvalue(r, i, c)));
+            m_pqClear(r);
+        } else {
+            void* st = nullptr;
+            m_prepare(m_db,
+                      "select * from 日记帐 where 单位名称 = ? and 科目名称 = ? and 年 = ? and 月 = ?"
+                      " order by 凭证编号 nulls first, rowid",
+                      -1, &st, nullptr);
+            m_bindText(st, 1, u.constData(), -1, nullptr);
+            m_bindText(st, 2, a.constData(), -1, nullptr);
+            m_bindInt(st, 3, year);
+            m_bindInt(st, 4, month);
+            while (m_step(st) == 100) {  // SQLITE_ROW
+                const int columns = m_columnCount(st);
+                for (int c = 0; c < columns; ++c) {
+                    const unsigned char* t = m_columnText(st, c);
+                    bytes = bytes + (t ? int(std::strlen(reinterpret_cast<const char*>(t))) : 0);
+                }
+                ++rows;
+            }
+            m_finalize(st);
+        }
+        return rows;
+    }
+
+private:
+    using PqExecParams = void* (*)(void*, const char*, int, const void*, const char* const*, const int*, const int*, int);
+    using PqInt = int (*)(const void*);
+    using PqGetvalue = char* (*)(const void*, int, int);
+    using PqClear = void (*)(void*);
+    using PqGetError = const char* (*)(const void*);
+    using SqlitePrepare = int (*)(void*, const char*, int, void**, const char**);
+    using SqliteBindText = int (*)(void*, int, const char*, int, void (*)(void*));
+    using SqliteBindInt = int (*)(void*, int, int);
+    using SqliteStep = int (*)(void*);
+    using SqliteColumnText = const unsigned char* (*)(void*, int);
+    void* m_db = nullptr;
+    bool m_server = false;
+    PqExecParams m_pqExecParams = nullptr;
+    PqInt m_pqNtuples = nullptr, m_pqNfields = nullptr;
+    PqGetvalue m_pqGetvalue = nullptr;
+    PqClear m_pqClear = nullptr;
+    PqGetError m_pqError = nullptr;
+    SqlitePrepare m_prepare = nullptr;
+    SqliteBindText m_bindText = nullptr;
+    SqliteBindInt m_bindInt = nullptr;
+    SqliteStep m_step = nullptr, m_columnCount = nullptr, m_finalize = nullptr;
+    SqliteColumnText m_columnText = nullptr;
+};
 
 }  // namespace
 
@@ -205,6 +311,7 @@ int main(int argc, char** argv)
     const int fCredit = month.fieldIndex(QStringLiteral("贷方"));
     const int fVoucher = month.fieldIndex(QStringLiteral("凭证编号"));
 
+    Timings floor{"floor", "bare select of the month (library)", {}};
     Timings reload{"reload", "month reload", {}};
     Timings tabs{"tab_switch", "tab switch (现金 and back)", {}};
     Timings openAdd{"open_add", "open entry editor for 新增", {}};
@@ -214,6 +321,20 @@ int main(int argc, char** argv)
     Timings insert{"insert", "insert + renumber (middle voucher)", {}};
     Timings closeMonth{"close_month", "month closing 确定结帐", {}};
     Timings reopenMonth{"reopen_month", "month closing 取消结帐", {}};
+
+    if (wanted("floor")) {
+        const BareSelect bare(DataModule1->ADOC);
+        if (!bare.available())
+            die(QStringLiteral("the engine's library is not at hand for the bare select"));
+        loop([&](bool count) {
+            int rows = 0;
+            const Sample ms = timed([&] { rows = bare.run(unit, account, worked.year(), worked.month()); });
+            if (rows != startCount)
+                die(QStringLiteral("the bare select read %1 rows, not %2").arg(rows).arg(startCount));
+            if (count)
+                floor.runs.push_back(ms);
+        });
+    }
 
     if (wanted("reload"))
         loop([&](bool count) {
@@ -334,7 +455,7 @@ int main(int argc, char** argv)
             die(QStringLiteral("the worked month stayed closed"));
     }
 
-    for (const Timings* t : {&reload, &tabs, &openAdd, &openChange, &save, &remove, &insert, &closeMonth, &reopenMonth})
+    for (const Timings* t : {&floor, &reload, &tabs, &openAdd, &openChange, &save, &remove, &insert, &closeMonth, &reopenMonth})
         report(*t);
     std::printf("%-13s %s %ld kB\n", "peak_run_kb", padded("peak memory after the runs", 34).constData(),
                 peakKilobytes());

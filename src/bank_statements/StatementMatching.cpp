@@ -94,24 +94,33 @@ std::optional<qint64> closingBalance(const QString& unit, const QString& account
 
 }  // namespace
 
-MonthMatching LoadMonth(const QString& unit, const QString& account, int year, int month)
-{
-    MonthMatching m;
-    const int current = year * 100 + month;
-    const QDate monthStart(year, month, 1);
+namespace {
 
-    // Entries before the account's first statement month were settled before the statements began;
-    // those of that month before its first line (a cheque the bank has not cleared) were not.
+// The first day from which entries can still be outstanding: entries before
+// the account's first statement month were settled before the statements
+// began; those of that month before its first line (a cheque the bank has
+// not cleared) were not. Without statements, the month's own first day.
+QString firstOpenDay(const QString& unit, const QString& account, const QDate& monthStart)
+{
     QSqlQuery f = PreparedQuery(QStringLiteral("select min(日期) from 银行对帐单 where 单位名称 = :unit and 科目名称 = :account"));
     f.bindValue(QStringLiteral(":unit"), unit);
     f.bindValue(QStringLiteral(":account"), account);
     RunQuery(f);
     const QDate firstLine = f.next() ? QDate::fromString(f.value(0).toString(), Qt::ISODate) : QDate();
-    const QString first = (firstLine.isValid() ? QDate(firstLine.year(), firstLine.month(), 1) : monthStart).toString(Qt::ISODate);
-    f.finish();
+    return (firstLine.isValid() ? QDate(firstLine.year(), firstLine.month(), 1) : monthStart).toString(Qt::ISODate);
+}
 
-    // The month's entries, then the earlier ones not settled before it (unmatched, or matched with
-    // a line of this month or a later one); for each, the month of that line (0: none).
+// The month's entries, then the earlier ones not settled before it
+// (unmatched, or matched with a line of this month or a later one), into
+// m.journal, with the journal's balance at the month's end. Returns where
+// each entry stands in m.journal, by rowid.
+QHash<qint64, int> readOutstandingEntries(MonthMatching& m, const QString& unit, const QString& account, int year,
+                                          int month)
+{
+    const int current = year * 100 + month;
+    const QDate monthStart(year, month, 1);
+    const QString first = firstOpenDay(unit, account, monthStart);
+    // For each entry, the month of the line it is matched with (0: none).
     const QString columns = QStringLiteral(
         "select rowid, 凭证编号, 日期, 日, 摘要, 借方, 贷方, 年, 月, (select s.年 * 100 + s.月 from 银行对帐单 s"
         " where s.日记帐行 = 日记帐.rowid and s.单位名称 = :unit and s.科目名称 = :account limit 1) from 日记帐"
@@ -150,9 +159,18 @@ MonthMatching LoadMonth(const QString& unit, const QString& account, int year, i
         }
     }
     m.journalClosingCents = BalanceBeforeMonthCents(unit, account, year, month) + net;
+    return journalIndex;
+}
 
-    // The month's lines, then the earlier ones not settled before it (unmatched, or matched with
-    // an entry of this month or a later one); for each, the month of that entry (none when gone).
+// The month's lines, then the earlier ones not settled before it
+// (unmatched, or matched with an entry of this month or a later one), into
+// m.statement; a stored match counts where its entry is among m.journal
+// (journalIndex) with the line's money, once.
+void readOutstandingLines(MonthMatching& m, const QString& unit, const QString& account, int year, int month,
+                          const QHash<qint64, int>& journalIndex)
+{
+    const int current = year * 100 + month;
+    // For each line, the month of its entry (none when gone).
     QSqlQuery s = PreparedQuery(QStringLiteral(
         "select s.rowid, s.行号, s.日期, s.摘要, s.收入, s.支出, s.余额, s.对方户名, s.日记帐行, s.年, s.月,"
         " j.年 * 100 + j.月 from 银行对帐单 s left join 日记帐 j on j.rowid = s.日记帐行"
@@ -184,7 +202,15 @@ MonthMatching LoadMonth(const QString& unit, const QString& account, int year, i
         }
         m.statement << l;
     }
+}
 
+}  // namespace
+
+MonthMatching LoadMonth(const QString& unit, const QString& account, int year, int month)
+{
+    MonthMatching m;
+    const QHash<qint64, int> journalIndex = readOutstandingEntries(m, unit, account, year, month);
+    readOutstandingLines(m, unit, account, year, month, journalIndex);
     m.statementClosingCents = closingBalance(unit, account, year, month);
     return m;
 }

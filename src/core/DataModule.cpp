@@ -7,6 +7,7 @@
 #include "platform/Desktop.h"
 #include "platform/Guard.h"
 #include "platform/MsgBox.h"
+#include "platform/ReusedStatement.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -127,6 +128,7 @@ TDataModule1::~TDataModule1()
 {
     for (Dataset* ds : findChildren<Dataset*>())
         ds->close();
+    ForgetStatements(ADOC);
     {
         QSqlDatabase db = QSqlDatabase::database(ADOC, false);
         // At rest the books are a single file again, so that a copy on a
@@ -200,6 +202,8 @@ void TDataModule1::connectAndOpen()
         }
         if (!StartServerSession(db, &why))
             throw BookRefused(WhyServerRefused(settings, why));
+        // Each statement is then planned once a session, and costs one round trip a call.
+        ReuseStatements(ADOC);
     } else {
         const QString path = folder + QStringLiteral("songguobu.db");
         BookPath = path;
@@ -262,12 +266,14 @@ void TDataModule1::connectAndOpen()
 void TDataModule1::restoreServerConnection()
 {
     QSqlDatabase db = QSqlDatabase::database(ADOC, false);
+    ForgetStatements(ADOC);
     db.close();
     QString why;
     if (!OpenServer(db, ServerSettingsFromIni(), &why) || !StartServerSession(db, &why)) {
         db.close();
         throw DbError(why);
     }
+    ReuseStatements(ADOC);
     // The lists that a failed read left closed are read again; the windows
     // read theirs as the command goes on.
     for (Dataset* list : {Grid, ZhiPiao, SetDanWei, SetFenLei, SetJieShuan, SetPassword})

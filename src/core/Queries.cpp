@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "platform/Dataset.h"
+#include "platform/ReusedStatement.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -34,7 +35,11 @@ QSqlQuery RunQuery(const QString& sql, const QVariantList& values)
 
 QVariant ScalarOf(const QString& query, const QVariantMap& values)
 {
-    QSqlQuery q = PreparedQuery(query);
+    EnsureConnection(DataModule1->ADOC);
+    ReusedStatement statement(DataModule1->ADOC, query);
+    QSqlQuery& q = statement.query();
+    if (!statement.prepared())
+        ThrowQueryError(q);
     for (auto v = values.cbegin(); v != values.cend(); ++v)
         q.bindValue(u':' + v.key(), v.value());
     RunQuery(q);

@@ -213,5 +213,11 @@ bool PrepareServerBook(QSqlDatabase& db, QString* why)
 
 bool StartServerSession(QSqlDatabase& db, QString* why)
 {
-    return run(db, QStringLiteral("create temporary table 日记帐打印 (like public.日记帐打印 including all)"), why);
+    // The program's statements are prepared once a session (ReusedStatement);
+    // each run is still planned for its own values, as a statement prepared
+    // for one run was, so that a span of one day and one of ten years each
+    // get their plan (a server before 12 has no such setting).
+    return run(db, QStringLiteral("select set_config('plan_cache_mode', 'force_custom_plan', false)"
+                                  " where current_setting('server_version_num')::integer >= 120000"), why)
+        && run(db, QStringLiteral("create temporary table 日记帐打印 (like public.日记帐打印 including all)"), why);
 }

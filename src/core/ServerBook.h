@@ -51,5 +51,6 @@ int ServerBookVersion(QSqlDatabase& db);
 bool PrepareServerBook(QSqlDatabase& db, QString* why);
 
 // What each session needs of its own: the journal book's work table as a
-// temporary table, so that two cashiers preparing books do not meet.
+// temporary table, so that two cashiers preparing books do not meet; each
+// run of a statement kept prepared planned for its own values.
 bool StartServerSession(QSqlDatabase& db, QString* why);

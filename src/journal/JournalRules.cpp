@@ -67,26 +67,40 @@ QVector<qint64> netsOf(const QVector<MonthEntry>& entries)
 
 }  // namespace
 
+namespace {
+// The month's rows from its highest voucher number down, by the index of
+// the month and number: the first is found at the cost of one entry,
+// however many the month holds.
+const char* kFromLastVoucher = " order by 凭证编号 desc limit 1";
+
+QVariantMap monthDays(const QString& unit, const QString& account, int year, int month)
+{
+    return {{QStringLiteral("unit"), unit},
+            {QStringLiteral("account"), account},
+            {QStringLiteral("year"), year},
+            {QStringLiteral("month"), month},
+            {QStringLiteral("lastDay"), DaysInMonthText(QDate(year, month, 1)).toInt()}};
+}
+}  // namespace
+
 int NextVoucherNumber(const QString& unit, const QString& account, int year, int month)
 {
-    return NextNumber(QStringLiteral("select max(凭证编号) from 日记帐") + QString::fromUtf8(kMonthRows),
-                      {{QStringLiteral("unit"), unit},
-                       {QStringLiteral("account"), account},
-                       {QStringLiteral("year"), year},
-                       {QStringLiteral("month"), month},
-                       {QStringLiteral("lastDay"), DaysInMonthText(QDate(year, month, 1)).toInt()}});
+    // What max(凭证编号) gives, read from the top of the index.
+    return ScalarOf(QStringLiteral("select 凭证编号 from 日记帐") + QString::fromUtf8(kMonthRows)
+                        + QStringLiteral(" and 凭证编号 is not null") + QString::fromUtf8(kFromLastVoucher),
+                    monthDays(unit, account, year, month))
+               .toInt()
+        + 1;
 }
 
 bool MonthClosed(const QString& unit, const QString& account, int year, int month)
 {
-    Dataset& q = *DataModule1->Other2;
-    q.setSql(QStringLiteral("select exists (select 1 from 日记帐") + QString::fromUtf8(kMonthRows)
-             + QStringLiteral(" and 结帐 <> 0)"));
-    bindMonthDays(q, unit, account, year, month);
-    q.open();
-    const bool closed = q.value(0).toBool();
-    q.close();
-    return closed;
+    // Closing marks every entry of the month and reopening clears every
+    // mark, and no write goes into a closed month: the last entry tells.
+    return ScalarOf(QStringLiteral("select 结帐 from 日记帐") + QString::fromUtf8(kMonthRows)
+                        + QString::fromUtf8(kFromLastVoucher),
+                    monthDays(unit, account, year, month))
+        .toBool();
 }
 
 qint64 AccountBalanceCents(const QString& unit, const QString& account)

@@ -17,13 +17,14 @@
 #include "platform/Forms.h"
 #include "platform/Guard.h"
 #include "platform/MsgBox.h"
+#include "platform/ReusedStatement.h"
 #include "platform/SheetExport.h"
 
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSqlDatabase>
+#include <QScopedValueRollback>
 #include <QSqlQuery>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -118,7 +119,7 @@ JournalWindow::JournalWindow(QWidget* parent)
     connect(&Announce(), &Announcements::operationDateChanged, this, follow(&JournalWindow::accountChosen));
     connect(&Announce(), &Announcements::monthClosingMarked, this, follow(&JournalWindow::accountChosen));
     connect(&Announce(), &Announcements::journalWritten, this, Guard([this] {
-                if (isClosing())
+                if (isClosing() || m_ownWrite)
                     return;
                 accountChosen();
                 DataModule1->ZhangCe->last();
@@ -256,12 +257,12 @@ void JournalWindow::editWith(const std::function<void()>& open)
         JournalWindow* journal;
         explicit Editing(JournalWindow* j) : journal(j)
         {
-            journal->m_editing = true;
+            journal->m_editing = journal->m_ownWrite = true;
             journal->SetGridReadOnly(false);
         }
         ~Editing()
         {
-            journal->m_editing = false;
+            journal->m_editing = journal->m_ownWrite = false;
             journal->SetGridReadOnly(true);
         }
     } editing(this);
@@ -313,9 +314,11 @@ bool JournalWindow::followsLast(qint64 rowId) const
     const Dataset& journal = *DataModule1->ZhangCe;
     if (!journal.active())
         return false;
-    QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC, false));
-    ReadRowsOnce(q);
-    if (!q.prepare(QStringLiteral("select 单位名称, 科目名称, 年, 月, 凭证编号 from 日记帐 where rowid = ?")))
+    EnsureConnection(DataModule1->ADOC);
+    ReusedStatement statement(DataModule1->ADOC,
+                              QStringLiteral("select 单位名称, 科目名称, 年, 月, 凭证编号 from 日记帐 where rowid = ?"));
+    QSqlQuery& q = statement.query();
+    if (!statement.prepared())
         ThrowQueryError(q);
     q.addBindValue(rowId);
     if (!q.exec())
@@ -348,6 +351,7 @@ void JournalWindow::deleteRow()
     if (!ConfirmDeletion())
         return;
     const int voucher = journal.value(QStringLiteral("凭证编号")).toInt();
+    const QScopedValueRollback<bool> ownWrite(m_ownWrite, true);
     try {
         // The deletion and its renumbering hold together, checked again under the account's lock.
         DeleteJournalEntry(St.UnitName, account, St.Year, St.Month, journal.bookmark().rowid, RowShownIn(journal));

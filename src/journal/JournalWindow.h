@@ -92,6 +92,10 @@ private:
     void accountSaved();
     bool m_shown = false;
     bool m_editing = false;
+    // A write of this window's own (an editor open, a deletion) is under
+    // way: the window follows it itself, by the row written, so the
+    // announcement of it reloads nothing.
+    bool m_ownWrite = false;
     QFrame* m_page;
     AccountEditor* m_accountEditor;
     EntryEditor* m_entryEditor;

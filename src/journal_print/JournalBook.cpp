@@ -129,20 +129,26 @@ PreparedBook PrepareJournalBook(const QString& unit, const QString& account, con
 
     book.openingCents = BalanceBeforeDayCents(unit, account, from);
 
+    // Bound by name, the names made once: a value bound by its position
+    // has its name spelt out anew each time, which over a long book costs
+    // as much as reading its entries.
     QSqlQuery insert(db);
     if (!insert.prepare(QStringLiteral("insert into 日记帐打印 (月, 日, 凭证编号, 摘要, 备注, 借方, 贷方, 方向, 余额)"
-                                       " values (?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+                                       " values (:m, :d, :v, :s, :r, :dr, :cr, :dir, :b)")))
         ThrowQueryError(insert);
-    BookLines lines(book.openingCents, [&insert](const BookLine& l) {
-        insert.bindValue(0, l.month);
-        insert.bindValue(1, l.day);
-        insert.bindValue(2, l.voucher);
-        insert.bindValue(3, l.summary);
-        insert.bindValue(4, l.remark);
-        insert.bindValue(5, l.debit);
-        insert.bindValue(6, l.credit);
-        insert.bindValue(7, l.direction);
-        insert.bindValue(8, l.balance);
+    const QString month = QStringLiteral(":m"), day = QStringLiteral(":d"), voucher = QStringLiteral(":v"),
+                  summary = QStringLiteral(":s"), remark = QStringLiteral(":r"), debit = QStringLiteral(":dr"),
+                  credit = QStringLiteral(":cr"), direction = QStringLiteral(":dir"), balance = QStringLiteral(":b");
+    BookLines lines(book.openingCents, [&](const BookLine& l) {
+        insert.bindValue(month, l.month);
+        insert.bindValue(day, l.day);
+        insert.bindValue(voucher, l.voucher);
+        insert.bindValue(summary, l.summary);
+        insert.bindValue(remark, l.remark);
+        insert.bindValue(debit, l.debit);
+        insert.bindValue(credit, l.credit);
+        insert.bindValue(direction, l.direction);
+        insert.bindValue(balance, l.balance);
         if (!insert.exec())
             ThrowQueryError(insert);
     });

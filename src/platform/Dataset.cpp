@@ -1,12 +1,14 @@
 #include "Dataset.h"
 
+#include "ReusedStatement.h"
+
+// Reading a dataset: its statement, its rows and cursor, its fields, the
+// search among its rows. Editing is in DatasetEditing.cpp.
 
 #include <QDate>
-#include <QHash>
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -14,13 +16,6 @@
 namespace {
 
 const char* kRowid = "__rowid__";
-
-// SQLite (and the drivers taken for it) keeps rows in the order they were
-// added and begins a transaction at its first savepoint; a server does neither.
-bool isSqlite(const QString& connection)
-{
-    return QSqlDatabase::database(connection, false).driverName() != QLatin1String("QPSQL");
-}
 
 // Dates travel as "yyyy-mm-dd" text, which sorts and compares correctly.
 QVariant toStorage(const QVariant& v)
@@ -95,15 +90,15 @@ void Dataset::open()
         // A server keeps no order of its own; the rows come in the order
         // in which they were added, as SQLite gives them.
         static const QRegularExpression ordered(R"(\border\s+by\b)", QRegularExpression::CaseInsensitiveOption);
-        if (!isSqlite(m_connection) && !ordered.match(text).hasMatch())
+        if (!IsSqliteConnection(m_connection) && !ordered.match(text).hasMatch())
             text += QStringLiteral(" order by rowid");
     }
     EnsureConnection(m_connection);
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    ReadRowsOnce(q);
+    ReusedStatement statement(m_connection, text);
+    QSqlQuery& q = statement.query();
     // A query that fails leaves the dataset closed, as it would have been
     // had it been closed first.
-    if (!q.prepare(text)) {
+    if (!statement.prepared()) {
         const QString error = DatabaseWords(q.lastError());
         close();
         fail(error, false);
@@ -183,8 +178,9 @@ void Dataset::close()
 int Dataset::execSql()
 {
     EnsureConnection(m_connection);
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    if (!q.prepare(m_sql))
+    ReusedStatement statement(m_connection, m_sql);
+    QSqlQuery& q = statement.query();
+    if (!statement.prepared())
         fail(DatabaseWords(q.lastError()), false);
     for (auto it = m_params.cbegin(); it != m_params.cend(); ++it)
         q.bindValue(QLatin1Char(':') + it.key(), it.value());
@@ -307,210 +303,6 @@ void Dataset::setValue(int pos, const QVariant& value)
     emit rowChanged(m_cur);
 }
 
-void Dataset::append()
-{
-    requireActive();
-    if (!editable())
-        throw DbError(QStringLiteral("%1: 数据集不能修改").arg(objectName()));
-    if (m_state != State::Browse)
-        post();
-    emit aboutToScroll();
-    QVariantList row;
-    for (int i = 0; i < m_fields.size(); ++i)
-        row << QVariant();
-    const int at = int(m_rows.size());
-    emit rowAboutToBeInserted(at);
-    m_rows << row;
-    m_rowids << -1;
-    m_cur = at;
-    m_bof = m_eof = false;
-    m_state = State::Insert;
-    m_modified.clear();
-    emit rowInserted(at);
-    emit currentChanged(m_cur);
-}
-
-void Dataset::edit()
-{
-    requireRow();
-    if (!editable())
-        throw DbError(QStringLiteral("%1: 数据集不能修改").arg(objectName()));
-    if (m_state != State::Browse)
-        return;
-    m_saved = m_rows[m_cur];
-    m_modified.clear();
-    m_state = State::Edit;
-}
-
-void Dataset::post()
-{
-    if (m_state != State::Edit && m_state != State::Insert)
-        return;
-    EnsureConnection(m_connection);
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    const QList<int> cols(m_modified.cbegin(), m_modified.cend());
-    QString text;
-    if (m_state == State::Insert) {
-        if (cols.isEmpty()) {
-            text = QStringLiteral("insert into \"%1\" default values").arg(m_baseTable);
-        } else {
-            QStringList names, marks;
-            for (int c : cols) {
-                names << QLatin1Char('"') + m_fields[c] + QLatin1Char('"');
-                marks << QStringLiteral("?");
-            }
-            text = QStringLiteral("insert into \"%1\" (%2) values (%3)")
-                       .arg(m_baseTable, names.join(','), marks.join(','));
-        }
-        text += QStringLiteral(" returning rowid");
-    } else {
-        if (cols.isEmpty()) {
-            m_state = State::Browse;
-            return;
-        }
-        QStringList sets;
-        for (int c : cols)
-            sets << QStringLiteral("\"%1\" = ?").arg(m_fields[c]);
-        text = QStringLiteral("update \"%1\" set %2 where rowid = ?").arg(m_baseTable, sets.join(','));
-    }
-    if (!q.prepare(text))
-        fail(DatabaseWords(q.lastError()), true);
-    for (int c : cols)
-        q.addBindValue(m_rows[m_cur][c]);
-    if (m_state == State::Edit)
-        q.addBindValue(m_rowids[m_cur]);
-    if (!q.exec())
-        fail(DatabaseWords(q.lastError()), true);
-    qint64 rowid = m_rowids[m_cur];
-    if (m_state == State::Insert)
-        rowid = q.next() ? q.value(0).toLongLong() : -1;
-    else if (q.numRowsAffected() == 0)
-        fail(QStringLiteral("这一行已被别人删除，没有保存。请刷新后再看。"), true);
-    q.finish();
-    m_state = State::Browse;
-    m_modified.clear();
-    refetchRow(m_cur, rowid);
-    recompute(m_cur);
-}
-
-void Dataset::recompute(int from)
-{
-    if (m_computedAt < 0 || !m_compute || from >= m_rows.size())
-        return;
-    from = std::max(from, 0);
-    const QVariantList values = m_compute(m_fields, m_rows, from);
-    for (int r = from; r < m_rows.size(); ++r) {
-        const QVariant value = values.value(r - from);
-        if (m_rows[r][m_computedAt] != value) {
-            m_rows[r][m_computedAt] = value;
-            emit rowChanged(r);
-        }
-    }
-}
-
-// After a write the row is read back, so that defaults and the stored types show.
-void Dataset::refetchRow(int row, qint64 rowid)
-{
-    m_rowids[row] = rowid;
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.prepare(QStringLiteral("select * from \"%1\" where rowid = ?").arg(m_baseTable));
-    q.addBindValue(rowid);
-    if (q.exec() && q.next()) {
-        const QSqlRecord rec = q.record();
-        for (int i = 0; i < m_fields.size(); ++i) {
-            const int src = rec.indexOf(m_fields[i]);
-            if (src >= 0)
-                m_rows[row][i] = CellOf(q, src);
-        }
-    }
-    emit rowChanged(row);
-}
-
-bool Dataset::appendStored(qint64 rowid)
-{
-    if (m_baseTable.isEmpty() || !active())
-        return false;
-    EnsureConnection(m_connection);
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    ReadRowsOnce(q);
-    if (!q.prepare(QStringLiteral("select * from \"%1\" where rowid = ?").arg(m_baseTable)))
-        ThrowQueryError(q);
-    q.addBindValue(rowid);
-    if (!q.exec())
-        ThrowQueryError(q);
-    if (!q.next())
-        return false;
-    const QSqlRecord rec = q.record();
-    QVariantList values;
-    values.reserve(m_fields.size());
-    for (const QString& field : std::as_const(m_fields)) {
-        const int src = rec.indexOf(field);
-        values << (src >= 0 ? CellOf(q, src) : QVariant());
-    }
-    const int row = int(m_rows.size());
-    emit rowAboutToBeInserted(row);
-    m_rows << values;
-    m_rowids << rowid;
-    m_eof = false;
-    emit rowInserted(row);
-    recompute(row);
-    return true;
-}
-
-void Dataset::cancel()
-{
-    if (m_state == State::Insert) {
-        const int row = m_cur;
-        // Browse before the announcement: whatever moves the cursor while the
-        // row goes must not post it.
-        m_state = State::Browse;
-        m_modified.clear();
-        emit rowAboutToBeRemoved(row);
-        m_rows.removeAt(row);
-        m_rowids.removeAt(row);
-        m_cur = m_rows.isEmpty() ? -1 : qMin(row, int(m_rows.size()) - 1);
-        m_eof = m_bof = m_rows.isEmpty();
-        emit rowRemoved(row);
-        emit currentChanged(m_cur);
-    } else if (m_state == State::Edit) {
-        m_rows[m_cur] = m_saved;
-        m_state = State::Browse;
-        emit rowChanged(m_cur);
-    }
-    m_modified.clear();
-}
-
-void Dataset::remove()
-{
-    requireRow();
-    if (!editable())
-        throw DbError(QStringLiteral("%1: 数据集不能修改").arg(objectName()));
-    if (m_state == State::Insert) {
-        cancel();
-        return;
-    }
-    if (m_state == State::Edit)
-        cancel();
-    EnsureConnection(m_connection);
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.prepare(QStringLiteral("delete from \"%1\" where rowid = ?").arg(m_baseTable));
-    q.addBindValue(m_rowids[m_cur]);
-    if (!q.exec())
-        fail(DatabaseWords(q.lastError()), false);
-    // Someone else removed it first: what follows the deletion must not run.
-    if (q.numRowsAffected() == 0)
-        fail(QStringLiteral("这一行已被别人删除。请刷新后再看。"), false);
-    const int row = m_cur;
-    emit rowAboutToBeRemoved(row);
-    m_rows.removeAt(row);
-    m_rowids.removeAt(row);
-    m_cur = m_rows.isEmpty() ? -1 : qMin(row, int(m_rows.size()) - 1);
-    m_eof = m_bof = m_rows.isEmpty();
-    emit rowRemoved(row);
-    emit currentChanged(m_cur);
-    recompute(row);
-}
-
 int Dataset::rowMatching(const QStringList& fields, const QVariantList& values, bool caseInsensitive) const
 {
     QVector<int> cols;
@@ -575,133 +367,4 @@ bool Dataset::gotoBookmark(const Bookmark& bm)
         return false;
     moveTo(bm.row);
     return true;
-}
-
-// --- Transaction -----------------------------------------------------------
-
-namespace {
-// Open transactions per connection: a server takes a savepoint only inside
-// a transaction, which the outermost one begins (SQLite's first savepoint
-// begins one itself).
-QHash<QString, int>& depths()
-{
-    static QHash<QString, int> open;
-    return open;
-}
-}  // namespace
-
-void ReadRowsOnce(QSqlQuery& query)
-{
-    query.setForwardOnly(query.driver() == nullptr || query.driver()->dbmsType() != QSqlDriver::PostgreSQL);
-}
-
-QVariant CellOf(const QSqlQuery& query, int column)
-{
-    const QVariant value = query.value(column);
-    return value.isNull() ? QVariant() : value;
-}
-
-bool TransactionOpen(const QString& connection) { return depths().value(connection) > 0; }
-
-namespace {
-ConnectionRestorer& restorer()
-{
-    static ConnectionRestorer restore;
-    return restore;
-}
-}  // namespace
-
-void SetConnectionRestorer(ConnectionRestorer restore) { restorer() = std::move(restore); }
-
-void EnsureConnection(const QString& connection)
-{
-    const QSqlDatabase db = QSqlDatabase::database(connection, false);
-    // Only a server's connection breaks on its own; a file's stays open.
-    if (db.isOpen() || db.driverName() != QLatin1String("QPSQL"))
-        return;
-    if (TransactionOpen(connection) || !restorer())
-        throw DbError(QStringLiteral("no connection to the server"));
-    restorer()(connection);
-}
-
-Transaction::Transaction(const QString& connection) : m_connection(connection)
-{
-    static int counter = 0;
-    m_name = QStringLiteral("sgb_%1").arg(++counter);
-    EnsureConnection(m_connection);
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    m_outer = !isSqlite(m_connection) && depths().value(m_connection) == 0;
-    if (m_outer) {
-        if (!db.transaction())
-            throw DbError(DatabaseWords(db.lastError()));
-    } else {
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("savepoint ") + m_name))
-            throw DbError(DatabaseWords(q.lastError()));
-    }
-    ++depths()[m_connection];
-}
-
-Transaction::~Transaction()
-{
-    if (m_done)
-        return;
-    --depths()[m_connection];
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (m_outer) {
-        db.rollback();
-        return;
-    }
-    QSqlQuery q(db);
-    q.exec(QStringLiteral("rollback to ") + m_name);
-    q.exec(QStringLiteral("release ") + m_name);
-}
-
-void Transaction::commit()
-{
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (m_outer) {
-        if (!db.commit()) {
-            const QString why = DatabaseWords(db.lastError());
-            db.rollback();
-            --depths()[m_connection];
-            m_done = true;
-            throw DbError(why);
-        }
-    } else {
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("release ") + m_name))
-            throw DbError(DatabaseWords(q.lastError()));
-    }
-    --depths()[m_connection];
-    m_done = true;
-}
-
-void ThrowQueryError(const QSqlQuery& query)
-{
-    throw DbError(DatabaseWords(query.lastError()));
-}
-
-QString DatabaseWords(const QSqlError& error)
-{
-    const QString text = error.databaseText();
-    if (!text.trimmed().isEmpty())
-        return DatabaseWords(text);
-    // Qt refuses a statement on a connection that is no longer open without
-    // any words of its own (and the driver's message may be gone with it).
-    return error.text().trimmed().isEmpty() ? QStringLiteral("no connection to the server") : error.text();
-}
-
-QString DatabaseWords(const QString& text)
-{
-    // A server's report: "ERROR:  <message>", then where in its own code it
-    // arose (CONTEXT) and its error code, which tell the cashier nothing.
-    static const QRegularExpression severity(QStringLiteral(R"(^(ERROR|FATAL|错误|致命错误)[:：]\s+)"));
-    static const QRegularExpression tail(QStringLiteral(R"(\n(CONTEXT|上下文)[:：][\s\S]*$|\n\([0-9A-Z]{5}\)\s*$)"));
-    QString words = text;
-    if (!severity.match(words).hasMatch())
-        return text;
-    words.remove(severity);
-    words.remove(tail);
-    return words.trimmed();
 }

@@ -4,39 +4,18 @@
 // append / edit / post / cancel / delete written back to the base table of a
 // "select * from <table> ..." statement by the row's rowid.
 
+// Those who use a dataset use the failures, the connection's helpers and
+// transactions with it.
+#include "Connection.h"
+#include "DbError.h"
+#include "Transaction.h"
+
 #include <QObject>
 #include <QSet>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <functional>
-#include <stdexcept>
-
-// Every database failure is thrown as a DbError carrying the database's own text.
-class DbError : public std::runtime_error {
-public:
-    explicit DbError(const QString& text, bool reported = false)
-        : std::runtime_error(text.toStdString()), m_text(text), m_reported(reported) {}
-    QString text() const { return m_text; }
-    // True when the person has already been shown this error (a refused post
-    // is shown by the dataset's post-error handler), so nobody shows it twice.
-    bool reported() const { return m_reported; }
-
-private:
-    QString m_text;
-    bool m_reported;
-};
-
-class QSqlError;
-class QSqlQuery;
-// Throws the failure of a statement as a DbError with the database's own text.
-[[noreturn]] void ThrowQueryError(const QSqlQuery& query);
-
-// The database's own words from its report: a server's severity, context
-// and error code left out; SQLite's text as it is.
-QString DatabaseWords(const QString& text);
-// The same of an error: its database text, or Qt's own where it has none.
-QString DatabaseWords(const QSqlError& error);
 
 class Dataset : public QObject {
     Q_OBJECT
@@ -174,46 +153,4 @@ private:
     int m_computedPosition = -1;  // -1 while there is no computed field, and until an open places it
     int m_computedAt = -1;        // its position in the open dataset's fields
     FieldComputer m_compute;
-};
-
-// Reads the query's rows once, front to back, without keeping them (SQLite
-// steps through them). A server's driver would then stream them and run no
-// other statement on the connection until the last row is read, so there the
-// query takes its rows whole, as a statement run inside the loop needs.
-void ReadRowsOnce(QSqlQuery& query);
-
-// The query's value in the column: a NULL is an empty value on both
-// engines (a server's driver gives it the column's type, so that it would
-// read as 0).
-QVariant CellOf(const QSqlQuery& query, int column);
-
-// A connection to a server that broke (the server restarted, the network
-// went) is opened again before the next statement that needs it, outside
-// any transaction, by the restorer that the books set; the restorer throws
-// DbError when the server does not answer yet. Inside a transaction a broken
-// connection is refused: what the transaction wrote is gone with it.
-using ConnectionRestorer = std::function<void(const QString& connection)>;
-void SetConnectionRestorer(ConnectionRestorer restorer);
-// Before a statement on the connection: restores it when it broke.
-void EnsureConnection(const QString& connection);
-
-// Whether a Transaction is open on the connection.
-bool TransactionOpen(const QString& connection);
-
-// A unit of writes that must hold together. Nested units use savepoints.
-// Destroyed without commit(), it rolls everything back.
-
-class Transaction {
-public:
-    explicit Transaction(const QString& connection);
-    ~Transaction();
-    void commit();
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-
-private:
-    QString m_connection;
-    QString m_name;
-    bool m_outer = false;  // began the server's transaction
-    bool m_done = false;
 };

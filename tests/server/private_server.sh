@@ -4,6 +4,8 @@
 # with the superuser sgb and no password; `stop DIR` ends it and removes DIR.
 # `halt DIR` stops it and `resume DIR` starts it again on the same data, as a
 # server that goes away under a running program and comes back.
+# SGB_SERVER_FSYNC=on starts it writing to the disk as a real server does
+# (for benchmarks); the tests' default is off.
 # The server refuses to run as root, so under root it runs as the postgres
 # user that Debian's package creates.
 set -euo pipefail
@@ -17,7 +19,7 @@ fi
 as_owner() {
   if [ "$(id -u)" = 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
 }
-options="-c listen_addresses='' -k $dir/socket -c fsync=off -c max_connections=60"
+options="-c listen_addresses='' -k $dir/socket -c fsync=${SGB_SERVER_FSYNC:-off} -c max_connections=60"
 case "$action" in
 start)
   if [ -d "$dir/data" ]; then as_owner "$bin/pg_ctl" -D "$dir/data" -m immediate stop >/dev/null 2>&1 || true; fi

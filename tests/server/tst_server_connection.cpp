@@ -16,6 +16,8 @@
 #include "platform/EditX.h"
 #include "platform/Guard.h"
 #include "platform/MsgBox.h"
+#include "platform/ReusedStatement.h"
+#include "core/Queries.h"
 #include "shell/MainWindow.h"
 #include "shell/Startup.h"
 
@@ -129,6 +131,7 @@ private slots:
     void programsStartingTogetherOnEmptyBooks();
     void whatAnotherCashierAddedIsSeen();
     void connectionComesBackWhenTheServerDoes();
+    void statementsPreparedOnceASession();
     void startRefusedWithTheReason_data();
     void startRefusedWithTheReason();
 
@@ -338,6 +341,60 @@ void TestServerConnection::connectionComesBackWhenTheServerDoes()
     for (const ShownMessage& m : std::as_const(person.messages))
         QVERIFY2(!m.text.trimmed().isEmpty() && !m.text.contains(QStringLiteral("数据集没有打开")), qPrintable(m.text));
     delete units;
+    delete DataModule1;
+}
+
+// A statement of the program's own is prepared once a session and run as
+// it is from then on; a holder of the same text while it is in use gets one
+// of its own, gone with it; a new session prepares it again.
+void TestServerConnection::statementsPreparedOnceASession()
+{
+    newDatabase(QStringLiteral("reuse"));
+    QTemporaryDir folder;
+    const QString place = folder.path() + QLatin1Char('/');
+    writeSettings(place, QStringLiteral("reuse"));
+    SetProgramFolder(place);
+    MessageRecorder person;
+    QVERIFY(TDataModule1::Create());
+    asAdmin(QStringLiteral("reuse"), {QStringLiteral("insert into 单位设置 (单位名称) values ('青石工作组'), ('松林小学')")});
+    const QString text = QStringLiteral("select count(*) from 单位设置 where 单位名称 <> :name");
+    auto others = [&text](const QString& name) { return ScalarOf(text, {{QStringLiteral("name"), name}}).toInt(); };
+    // How many statements of that text the session holds prepared.
+    auto prepared = [] {
+        QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC));
+        if (!q.exec(QStringLiteral("select count(*) from pg_prepared_statements where statement like '%单位名称 <> $1%'"))
+            || !q.next())
+            return -1;
+        return q.value(0).toInt();
+    };
+
+    QCOMPARE(others(QStringLiteral("松林小学")), 1);
+    QCOMPARE(others(QStringLiteral("无此单位")), 2);
+    QCOMPARE(prepared(), 1);
+    {
+        ReusedStatement outer(DataModule1->ADOC, text);
+        QVERIFY(outer.prepared());
+        outer.query().bindValue(QStringLiteral(":name"), QStringLiteral("青石工作组"));
+        QVERIFY(outer.query().exec());
+        // The same text while the first is read: a statement of its own.
+        ReusedStatement inner(DataModule1->ADOC, text);
+        QVERIFY(inner.prepared());
+        inner.query().bindValue(QStringLiteral(":name"), QStringLiteral("无此单位"));
+        QVERIFY(inner.query().exec());
+        QVERIFY(inner.query().next() && outer.query().next());
+        QCOMPARE(inner.query().value(0).toInt(), 2);
+        QCOMPARE(outer.query().value(0).toInt(), 1);
+        QCOMPARE(prepared(), 2);
+    }
+    QCOMPARE(prepared(), 1);
+    QCOMPARE(others(QStringLiteral("青石工作组")), 1);
+
+    // The session ends under the program; the next statement opens another,
+    // where the kept statements are prepared again.
+    QSqlDatabase::database(DataModule1->ADOC).close();
+    QCOMPARE(others(QStringLiteral("松林小学")), 1);
+    QCOMPARE(person.texts(), QStringList{QStringLiteral("已重新连接帐簿服务器。")});
+    QCOMPARE(prepared(), 1);
     delete DataModule1;
 }
 
