@@ -1,9 +1,9 @@
 // Times bank statements against the journal: one account's months from
 // January 2023 on (twelve, or --months) with about 20,000 journal entries a
 // year and a statement file of about 20,000 lines a year (GBK CSV, a title
-// row and a total row), of which most are the journal's entries, some a few
-// days later, plus lines only the bank has (fees, interest) and entries only
-// the journal has.
+// row and a total row): the journal's entries, some a few days later (a few
+// in the next month), and fees and interest that the journal books from the
+// statement.
 //
 // Measured, once each on a fresh book made from the schema in a temporary
 // folder: reading the file into lines, importing them (one transaction),
@@ -85,7 +85,7 @@ int main(int argc, char** argv)
         die(QStringLiteral("cannot open the book"));
     St.UnitName = kUnit;
 
-    // The journal of 2023: an opening balance, then entries spread over the days.
+    // The journal from January 2023: an opening balance, then entries spread over the days.
     const char* const summaries[] = {"收到货款", "支付工资", "报销差旅费", "支付电费", "收到租金", "购买办公用品", "支付货款"};
     QRandomGenerator random(20231231);
     QVector<Money> journal;
@@ -98,6 +98,29 @@ int main(int argc, char** argv)
         balance += in ? cents : -cents;
         journal << Money{date, in ? cents : -cents, QString::fromUtf8(summaries[random.bounded(7)])};
     }
+    // The bank's statement: every entry, a quarter of them 1 to 3 days later
+    // (within their month), 6 in 100 1 to 5 days later whatever the month
+    // (a cheque written at the month's end clears in the next), and fees and
+    // interest, which the cashier books from the statement on their day. So
+    // every item clears within days, and what stays outstanding at a month's
+    // end is about as much in the fifth year as in the first.
+    QVector<Money> bank;
+    for (const Money& m : journal) {
+        QDate date = m.date;
+        if (random.bounded(100) < 6)
+            date = date.addDays(random.bounded(1, 6));
+        else if (random.bounded(4) == 0)
+            date = std::min(date.addDays(random.bounded(1, 4)), QDate(date.year(), date.month(), date.daysInMonth()));
+        bank << Money{date, m.cents, m.summary};
+    }
+    while (bank.size() < lines) {
+        const QDate date = firstDay.addDays(random.bounded(int(spanDays)));
+        const Money fee{date, random.bounded(2) ? qint64(random.bounded(1, 500)) : -qint64(random.bounded(100, 2000)),
+                        QStringLiteral("手续费")};
+        bank << fee;
+        journal << fee;
+    }
+    std::stable_sort(journal.begin(), journal.end(), [](const Money& a, const Money& b) { return a.date < b.date; });
     {
         Transaction t(DataModule1->ADOC);
         QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC));
@@ -122,22 +145,6 @@ int main(int argc, char** argv)
         t.commit();
     }
 
-    // The bank's statement: 94 in 100 entries, a quarter of them 1 to 3 days
-    // later (within their month), and fees and interest only the bank has.
-    QVector<Money> bank;
-    for (const Money& m : journal) {
-        if (random.bounded(100) < 6)
-            continue;
-        QDate date = m.date;
-        if (random.bounded(4) == 0)
-            date = std::min(date.addDays(random.bounded(1, 4)), QDate(date.year(), date.month(), date.daysInMonth()));
-        bank << Money{date, m.cents, m.summary};
-    }
-    while (bank.size() < lines) {
-        const QDate date = firstDay.addDays(random.bounded(int(spanDays)));
-        bank << Money{date, random.bounded(2) ? qint64(random.bounded(1, 500)) : -qint64(random.bounded(100, 2000)),
-                      QStringLiteral("手续费")};
-    }
     std::stable_sort(bank.begin(), bank.end(), [](const Money& a, const Money& b) { return a.date < b.date; });
     QString csv = QStringLiteral("中国工商银行 对帐单\n交易日期,摘要,借方发生额,贷方发生额,余额,对方户名,流水号\n");
     qint64 running = 500000000;
