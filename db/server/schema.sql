@@ -402,14 +402,15 @@ create index ix_日记帐_未达 on 日记帐 (单位名称, 科目名称, 日�
 create index ix_银行对帐单_未达 on 银行对帐单 (单位名称, 科目名称, 年, 月, 日记帐月)
  where 日记帐月 is null or 日记帐月 > 年 * 100 + 月;
 
--- The month of a line's entry, as the line is written.
+-- The month of a line's entry, as its match is written (a line is imported
+-- unmatched; one copied from other books comes with its month).
 create function 银行对帐单_日记帐月() returns trigger
 language plpgsql as $$
 begin
   new.日记帐月 := (select j.年 * 100 + j.月 from 日记帐 j where j.rowid = new.日记帐行);
   return new;
 end $$;
-create trigger 银行对帐单_日记帐月 before insert or update of 日记帐行 on 银行对帐单
+create trigger 银行对帐单_日记帐月 before update of 日记帐行 on 银行对帐单
   for each row execute function 银行对帐单_日记帐月();
 
 -- The month of an entry's line, for the entries a line took or let go.
@@ -421,7 +422,7 @@ begin
   if tg_op in ('UPDATE', 'DELETE') then
     entries := array_append(entries, old.日记帐行);
   end if;
-  if tg_op in ('UPDATE', 'INSERT') then
+  if tg_op = 'UPDATE' then
     entries := array_append(entries, new.日记帐行);
   end if;
   update 日记帐 set 对帐月 = (select min(s.年 * 100 + s.月) from 银行对帐单 s where s.日记帐行 = 日记帐.rowid
@@ -429,7 +430,7 @@ begin
    where rowid = any (entries);
   return null;
 end $$;
-create trigger 银行对帐单_对帐月 after insert or delete or update of 日记帐行 on 银行对帐单
+create trigger 银行对帐单_对帐月 after delete or update of 日记帐行 on 银行对帐单
   for each row execute function 银行对帐单_对帐月();
 
 -- An entry moved to another month moves its lines' settling with it.

@@ -10,7 +10,8 @@
 -- of the two months on; an entry or line outstanding past its own month is
 -- one unmatched or matched with one of a later month, and only those stand in
 -- the two partial indexes. Triggers keep both columns with the matches,
--- whoever writes them.
+-- whoever writes them; a line is imported unmatched, and one copied from
+-- other books comes with both months as they were there.
 
 alter table 日记帐 add column 对帐月 integer;
 alter table 银行对帐单 add column 日记帐月 integer;
@@ -33,15 +34,6 @@ begin
   update 日记帐 set 对帐月 = (select min(s.年 * 100 + s.月) from 银行对帐单 s where s.日记帐行 = 日记帐.rowid
                                    and s.单位名称 = 日记帐.单位名称 and s.科目名称 = 日记帐.科目名称)
    where rowid in (old.日记帐行, new.日记帐行);
-end;
-
-create trigger 银行对帐单_对帐_新增 after insert on 银行对帐单 when new.日记帐行 is not null
-begin
-  update 银行对帐单 set 日记帐月 = (select j.年 * 100 + j.月 from 日记帐 j where j.rowid = new.日记帐行)
-   where rowid = new.rowid;
-  update 日记帐 set 对帐月 = (select min(s.年 * 100 + s.月) from 银行对帐单 s where s.日记帐行 = 日记帐.rowid
-                                   and s.单位名称 = 日记帐.单位名称 and s.科目名称 = 日记帐.科目名称)
-   where rowid = new.日记帐行;
 end;
 
 create trigger 银行对帐单_对帐_删除 after delete on 银行对帐单 when old.日记帐行 is not null

@@ -5,6 +5,7 @@
 #include "core/DataModule.h"
 #include "core/JournalLocks.h"
 #include "core/Queries.h"
+#include "core/SqlDialect.h"
 #include "platform/Dataset.h"
 #include "platform/Desktop.h"
 #include "platform/Format.h"
@@ -63,11 +64,12 @@ std::optional<qint64> storedMatchOf(const QString& unit, const QString& account,
 // does not tell.
 std::optional<qint64> closingBalance(const QString& unit, const QString& account, int year, int month)
 {
+    // The day's lines by the index of days, not by that of months, which would read every month.
     QSqlQuery c = PreparedQuery(QStringLiteral(
-        "select 收入, 支出, 余额 from 银行对帐单 where 单位名称 = :unit and 科目名称 = :account and 余额 is not null"
+        "select 收入, 支出, 余额 from 银行对帐单%1 where 单位名称 = :unit and 科目名称 = :account and 余额 is not null"
         " and 日期 = (select max(日期) from 银行对帐单 where 单位名称 = :unit and 科目名称 = :account"
         " and (年 < :year or (年 = :year and 月 <= :month)) and 日期 < :next and 余额 is not null)"
-        " order by 年, 月, 行号"));
+        " order by 年, 月, 行号").arg(ThroughIndex(QStringLiteral("ix_银行对帐单_日期"))));
     bindMonth(c, unit, account, year, month);
     // A line is filed under the month of its date: the later months' lines are not read.
     c.bindValue(QStringLiteral(":next"), QDate(year, month, 1).addMonths(1).toString(Qt::ISODate));
@@ -115,13 +117,13 @@ MonthMatching LoadMonth(const QString& unit, const QString& account, int year, i
     // The month's entries, then the earlier ones not settled before it (unmatched, or matched with
     // a line of this month or a later one); for each, the month of that line (0: none). The earlier
     // ones come from the index of entries outstanding past their own month (upgrade 7), whose
-    // condition the statement repeats word for word so that both engines take it.
+    // condition the statement repeats word for word so that both engines can take it.
     const QString columns = QStringLiteral(
-        "select rowid, 凭证编号, 日期, 日, 摘要, 借方, 贷方, 年, 月, 对帐月 from 日记帐"
+        "select rowid, 凭证编号, 日期, 日, 摘要, 借方, 贷方, 年, 月, 对帐月 from 日记帐%1"
         " where 单位名称 = :unit and 科目名称 = :account");
-    QSqlQuery own = PreparedQuery(columns + QStringLiteral(" and 年 = :year and 月 = :month order by 凭证编号 nulls first, rowid"));
+    QSqlQuery own = PreparedQuery(columns.arg(QString()) + QStringLiteral(" and 年 = :year and 月 = :month order by 凭证编号 nulls first, rowid"));
     bindMonth(own, unit, account, year, month);
-    QSqlQuery earlier = PreparedQuery(columns + QStringLiteral(
+    QSqlQuery earlier = PreparedQuery(columns.arg(ThroughIndex(QStringLiteral("ix_日记帐_未达"))) + QStringLiteral(
         " and 日期 >= :first and 日期 < :start and (对帐月 is null or 对帐月 > 年 * 100 + 月)"
         " and (对帐月 is null or 对帐月 >= :current) order by 日期, 年, 月, 凭证编号 nulls first"));
     earlier.bindValue(QStringLiteral(":unit"), unit);
@@ -162,13 +164,13 @@ MonthMatching LoadMonth(const QString& unit, const QString& account, int year, i
     // month's own; for each, the month of that entry (none when gone).
     const QString lineColumns = QStringLiteral(
         "select s.rowid, s.行号, s.日期, s.摘要, s.收入, s.支出, s.余额, s.对方户名, s.日记帐行, s.年, s.月, s.日记帐月"
-        " from 银行对帐单 s where s.单位名称 = :unit and s.科目名称 = :account");
-    QSqlQuery carried = PreparedQuery(lineColumns + QStringLiteral(
+        " from 银行对帐单 s%1 where s.单位名称 = :unit and s.科目名称 = :account");
+    QSqlQuery carried = PreparedQuery(lineColumns.arg(ThroughIndex(QStringLiteral("ix_银行对帐单_未达"))) + QStringLiteral(
         " and (s.日记帐月 is null or s.日记帐月 > s.年 * 100 + s.月) and (s.年 < :year or (s.年 = :year and s.月 < :month))"
         " and (s.日记帐月 is null or s.日记帐月 >= :current) order by s.年, s.月, s.行号"));
     bindMonth(carried, unit, account, year, month);
     carried.bindValue(QStringLiteral(":current"), current);
-    QSqlQuery ownLines = PreparedQuery(lineColumns + QStringLiteral(" and s.年 = :year and s.月 = :month order by s.行号"));
+    QSqlQuery ownLines = PreparedQuery(lineColumns.arg(QString()) + QStringLiteral(" and s.年 = :year and s.月 = :month order by s.行号"));
     bindMonth(ownLines, unit, account, year, month);
     QVector<bool> taken(m.journal.size(), false);
     for (QSqlQuery* s : {&carried, &ownLines}) {

@@ -297,7 +297,7 @@ void markBooksAsVersion(JournalBooks& books, int version)
                       "drop function 银行对帐单_对帐月()", "drop function 日记帐_对帐()",
                       "alter table 日记帐 drop column 对帐月", "alter table 银行对帐单 drop column 日记帐月",
                       QStringLiteral("update 帐簿版本 set 版本 = %1").arg(version)}
-        : QStringList{"drop trigger 银行对帐单_对帐_更改", "drop trigger 银行对帐单_对帐_新增",
+        : QStringList{"drop trigger 银行对帐单_对帐_更改",
                       "drop trigger 银行对帐单_对帐_删除", "drop trigger 日记帐_对帐_更改", "drop index ix_日记帐_未达",
                       "drop index ix_银行对帐单_未达", "alter table 日记帐 drop column 对帐月",
                       "alter table 银行对帐单 drop column 日记帐月", QStringLiteral("pragma user_version = %1").arg(version)};
