@@ -1,16 +1,23 @@
-// Times a year of bank statements against the journal: one account's 2023
-// with about 20,000 journal entries and a statement file of about 20,000
-// lines (GBK CSV, a title row and a total row), of which most are the
-// journal's entries, some a few days later, plus lines only the bank has
-// (fees, interest) and entries only the journal has.
+// Times bank statements against the journal: one account's months from
+// January 2023 on (twelve, or --months) with about 20,000 journal entries a
+// year and a statement file of about 20,000 lines a year (GBK CSV, a title
+// row and a total row): the journal's entries, some a few days later (a few
+// in the next month), and fees and interest that the journal books from the
+// statement.
 //
 // Measured, once each on a fresh book made from the schema in a temporary
 // folder: reading the file into lines, importing them (one transaction),
-// matching the twelve months, reading one month and making its
-// reconciliation items, and importing the same file again (every line
-// skipped).
+// matching the months in order (the first and the last month, and the
+// first and last twelve, each with SQLite's pages touched), reading the
+// sixth month before the last and making its reconciliation items (June of
+// the last year), and importing the same file again (every line skipped).
+// Run with --months 12 and --months 60: matching and the items should cost
+// the same in the fifth year as in the first.
 //
-//   bench_bank_statements [--lines N]
+// --schema names another db/schema.sql (with its upgrades/ beside it), to
+// run a build of an earlier version on the books it made.
+//
+//   bench_bank_statements [--lines N] [--months N] [--schema FILE]
 #include "BenchSupport.h"
 #include "CreateDatabase.h"
 #include "bank_statements/StatementFile.h"
@@ -48,17 +55,25 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    int lines = 20000;
+    int lines = 20000, months = 12;
+    QString schema = QStringLiteral(SGB_SCHEMA);
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--lines") && i + 1 < args.size())
             lines = std::max(100, args[++i].toInt());
+        else if (args[i] == QLatin1String("--months") && i + 1 < args.size())
+            months = std::clamp(args[++i].toInt(), 7, 120);
+        else if (args[i] == QLatin1String("--schema") && i + 1 < args.size())
+            schema = args[++i];
         else
-            die(QStringLiteral("usage: bench_bank_statements [--lines N]"));
+            die(QStringLiteral("usage: bench_bank_statements [--lines N] [--months N] [--schema FILE]"));
     }
+    lines = int(qint64(lines) * months / 12);  // --lines is a year's
+    const QDate firstDay(2023, 1, 1), endDay = firstDay.addMonths(months);
+    const qint64 spanDays = firstDay.daysTo(endDay);
     QTemporaryDir dir;
     QString error;
-    if (!CreateDatabase(dir.filePath(QStringLiteral("songguobu.db")), QStringLiteral(SGB_SCHEMA), &error))
+    if (!CreateDatabase(dir.filePath(QStringLiteral("songguobu.db")), schema, &error))
         die(error);
     SetProgramFolder(dir.path());
     SetMessageBoxHandler([](const QString& text, const QString&, int) {
@@ -70,19 +85,42 @@ int main(int argc, char** argv)
         die(QStringLiteral("cannot open the book"));
     St.UnitName = kUnit;
 
-    // The journal of 2023: an opening balance, then entries spread over the days.
+    // The journal from January 2023: an opening balance, then entries spread over the days.
     const char* const summaries[] = {"收到货款", "支付工资", "报销差旅费", "支付电费", "收到租金", "购买办公用品", "支付货款"};
     QRandomGenerator random(20231231);
     QVector<Money> journal;
     qint64 balance = 500000000;  // 5,000,000.00 brought forward
     const int entries = lines * 96 / 100;
     for (int i = 0; i < entries; ++i) {
-        const QDate date = QDate(2023, 1, 1).addDays(qint64(i) * 365 / entries);
+        const QDate date = firstDay.addDays(qint64(i) * spanDays / entries);
         qint64 cents = qint64(random.bounded(100, 5000000));
         const bool in = random.bounded(2) == 0 || balance < cents;
         balance += in ? cents : -cents;
         journal << Money{date, in ? cents : -cents, QString::fromUtf8(summaries[random.bounded(7)])};
     }
+    // The bank's statement: every entry, a quarter of them 1 to 3 days later
+    // (within their month), 6 in 100 1 to 5 days later whatever the month
+    // (a cheque written at the month's end clears in the next), and fees and
+    // interest, which the cashier books from the statement on their day. So
+    // every item clears within days, and what stays outstanding at a month's
+    // end is about as much in the fifth year as in the first.
+    QVector<Money> bank;
+    for (const Money& m : journal) {
+        QDate date = m.date;
+        if (random.bounded(100) < 6)
+            date = date.addDays(random.bounded(1, 6));
+        else if (random.bounded(4) == 0)
+            date = std::min(date.addDays(random.bounded(1, 4)), QDate(date.year(), date.month(), date.daysInMonth()));
+        bank << Money{date, m.cents, m.summary};
+    }
+    while (bank.size() < lines) {
+        const QDate date = firstDay.addDays(random.bounded(int(spanDays)));
+        const Money fee{date, random.bounded(2) ? qint64(random.bounded(1, 500)) : -qint64(random.bounded(100, 2000)),
+                        QStringLiteral("手续费")};
+        bank << fee;
+        journal << fee;
+    }
+    std::stable_sort(journal.begin(), journal.end(), [](const Money& a, const Money& b) { return a.date < b.date; });
     {
         Transaction t(DataModule1->ADOC);
         QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC));
@@ -99,31 +137,16 @@ int main(int argc, char** argv)
         add(QDate(2022, 12, 31), 1, 500000000, QStringLiteral("上年结转"));
         int voucher = 0, month = 0;
         for (const Money& m : journal) {
-            voucher = m.date.month() == month ? voucher + 1 : 1;
-            month = m.date.month();
+            const int entryMonth = m.date.year() * 100 + m.date.month();
+            voucher = entryMonth == month ? voucher + 1 : 1;
+            month = entryMonth;
             add(m.date, voucher, m.cents, m.summary);
         }
         t.commit();
     }
 
-    // The bank's statement: 94 in 100 entries, a quarter of them 1 to 3 days
-    // later (within their month), and fees and interest only the bank has.
-    QVector<Money> bank;
-    for (const Money& m : journal) {
-        if (random.bounded(100) < 6)
-            continue;
-        QDate date = m.date;
-        if (random.bounded(4) == 0)
-            date = std::min(date.addDays(random.bounded(1, 4)), QDate(date.year(), date.month(), date.daysInMonth()));
-        bank << Money{date, m.cents, m.summary};
-    }
-    while (bank.size() < lines) {
-        const QDate date = QDate(2023, 1, 1).addDays(random.bounded(365));
-        bank << Money{date, random.bounded(2) ? qint64(random.bounded(1, 500)) : -qint64(random.bounded(100, 2000)),
-                      QStringLiteral("手续费")};
-    }
     std::stable_sort(bank.begin(), bank.end(), [](const Money& a, const Money& b) { return a.date < b.date; });
-    QString csv = QStringLiteral("中国工商银行 对帐单 2023年\n交易日期,摘要,借方发生额,贷方发生额,余额,对方户名,流水号\n");
+    QString csv = QStringLiteral("中国工商银行 对帐单\n交易日期,摘要,借方发生额,贷方发生额,余额,对方户名,流水号\n");
     qint64 running = 500000000;
     for (int i = 0; i < bank.size(); ++i) {
         const Money& m = bank.at(i);
@@ -145,8 +168,8 @@ int main(int argc, char** argv)
         QStringEncoder gbk("GB18030");
         f.write(gbk(csv));
     }
-    std::printf("journal: %lld entries of %s/%s in 2023; statement: %lld lines, %lld bytes (GBK CSV)\n",
-                qint64(journal.size()), qPrintable(kUnit), qPrintable(kAccount), qint64(bank.size()),
+    std::printf("journal: %lld entries of %s/%s in %d months from 2023-01; statement: %lld lines, %lld bytes (GBK CSV)\n",
+                qint64(journal.size()), qPrintable(kUnit), qPrintable(kAccount), months, qint64(bank.size()),
                 qint64(QFileInfo(file).size()));
 
     QElapsedTimer t;
@@ -169,27 +192,50 @@ int main(int argc, char** argv)
     t.restart();
     const ImportCount imported = ImportStatementLines(kUnit, kAccount, read.lines);
     const double importMs = msSince(t);
-    t.restart();
+    const PageCounter pages;
     int matched = 0;
-    for (int month = 1; month <= 12; ++month)
-        matched += MatchMonth(kUnit, kAccount, 2023, month, 5);
-    const double matchMs = msSince(t);
+    QVector<Sample> monthly;
     t.restart();
-    const ReconciliationFigures figures = FiguresOf(LoadMonth(kUnit, kAccount, 2023, 6));
-    WriteReconciliationItems(kUnit, kAccount, 2023, 6, figures);
-    const double itemsMs = msSince(t);
+    for (int i = 0; i < months; ++i) {
+        const QDate m = firstDay.addMonths(i);
+        monthly << measure(pages, [&] { matched += MatchMonth(kUnit, kAccount, m.year(), m.month(), 5); });
+    }
+    const double matchMs = msSince(t);
+    const QDate itemsMonth = firstDay.addMonths(months - 7);
+    ReconciliationFigures figures;
+    const Sample items = measure(pages, [&] {
+        figures = FiguresOf(LoadMonth(kUnit, kAccount, itemsMonth.year(), itemsMonth.month()));
+        WriteReconciliationItems(kUnit, kAccount, itemsMonth.year(), itemsMonth.month(), figures);
+    });
     t.restart();
     const ImportCount again = ImportStatementLines(kUnit, kAccount, read.lines);
     const double againMs = msSince(t);
 
+    auto span = [&](int from, int to) {  // months [from, to): summed
+        Sample sum;
+        for (int i = from; i < to; ++i) {
+            sum.ms += monthly.at(i).ms;
+            sum.cpuMs += monthly.at(i).cpuMs;
+            sum.pagesHit += monthly.at(i).pagesHit;
+            sum.pagesRead += monthly.at(i).pagesRead;
+        }
+        return sum;
+    };
+    auto show = [](const char* what, const Sample& s, int n) {
+        std::printf("%-32s %8.1f ms %8.1f ms cpu %9d pages\n", what, s.ms / n, s.cpuMs / n, (s.pagesHit + s.pagesRead) / n);
+    };
     std::printf("read the file (decode, CSV)      %8.1f ms  %lld rows\n", readMs, qint64(table.rows.size()));
     std::printf("lines and balance check          %8.1f ms  %lld lines\n", linesMs, qint64(read.lines.size()));
     std::printf("import (one transaction)         %8.1f ms  %d imported, %d skipped\n", importMs, imported.imported,
                 imported.skipped);
-    std::printf("match the 12 months              %8.1f ms  %d of %lld lines matched\n", matchMs, matched,
+    std::printf("match the %d months              %8.1f ms  %d of %lld lines matched\n", months, matchMs, matched,
                 qint64(read.lines.size()));
-    std::printf("June's items (load, write)       %8.1f ms  adjusted %s / %s\n", itemsMs,
-                qPrintable(FormatCents(QStringLiteral("#,###,###,##0.00"), figures.adjustedBookCents())),
+    show("  the first month", span(0, 1), 1);
+    show("  the last month", span(months - 1, months), 1);
+    show("  a month of the first twelve", span(0, 12), 12);
+    show("  a month of the last twelve", span(months - 12, months), 12);
+    show(qPrintable(QStringLiteral("items of %1 (load, write)").arg(itemsMonth.toString(QStringLiteral("yyyy-MM")))), items, 1);
+    std::printf("  adjusted %s / %s\n", qPrintable(FormatCents(QStringLiteral("#,###,###,##0.00"), figures.adjustedBookCents())),
                 qPrintable(FormatCents(QStringLiteral("#,###,###,##0.00"), figures.adjustedBankCents())));
     std::printf("import again (all skipped)       %8.1f ms  %d imported, %d skipped\n", againMs, again.imported,
                 again.skipped);

@@ -44,10 +44,31 @@ QStringList SqlStatements(const QString& script)
     return statements;
 }
 
+namespace {
+// SQLite has no "add column if not exists": a column an upgrade adds is
+// skipped where the table has it, so that an upgrade run again changes
+// nothing, as its "if not exists" objects do.
+bool columnPresent(QSqlDatabase& db, const QString& statement)
+{
+    static const QRegularExpression addColumn(R"(^alter\s+table\s+(\S+)\s+add\s+column\s+(\S+))",
+                                              QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = addColumn.match(statement);
+    if (!m.hasMatch())
+        return false;
+    QSqlQuery info(db);
+    info.prepare(QStringLiteral("select count(*) from pragma_table_info(?) where name = ?"));
+    info.addBindValue(m.captured(1));
+    info.addBindValue(m.captured(2));
+    return info.exec() && info.next() && info.value(0).toInt() > 0;
+}
+}  // namespace
+
 bool RunSqlScript(QSqlDatabase& db, const QString& script, QString* error)
 {
     QSqlQuery q(db);
     for (const QString& statement : SqlStatements(script)) {
+        if (columnPresent(db, statement))
+            continue;
         if (!q.exec(statement)) {
             if (error)
                 *error = q.lastError().text() + QStringLiteral(": ") + statement;

@@ -5,6 +5,7 @@
 #include "core/DataModule.h"
 #include "core/JournalLocks.h"
 #include "core/Queries.h"
+#include "core/SqlDialect.h"
 #include "platform/Dataset.h"
 #include "platform/Desktop.h"
 #include "platform/Format.h"
@@ -63,12 +64,15 @@ std::optional<qint64> storedMatchOf(const QString& unit, const QString& account,
 // does not tell.
 std::optional<qint64> closingBalance(const QString& unit, const QString& account, int year, int month)
 {
+    // The day's lines by the index of days, not by that of months, which would read every month.
     QSqlQuery c = PreparedQuery(QStringLiteral(
-        "select 收入, 支出, 余额 from 银行对帐单 where 单位名称 = :unit and 科目名称 = :account and 余额 is not null"
+        "select 收入, 支出, 余额 from 银行对帐单%1 where 单位名称 = :unit and 科目名称 = :account and 余额 is not null"
         " and 日期 = (select max(日期) from 银行对帐单 where 单位名称 = :unit and 科目名称 = :account"
-        " and (年 < :year or (年 = :year and 月 <= :month)) and 余额 is not null)"
-        " order by 年, 月, 行号"));
+        " and (年 < :year or (年 = :year and 月 <= :month)) and 日期 < :next and 余额 is not null)"
+        " order by 年, 月, 行号").arg(ThroughIndex(QStringLiteral("ix_银行对帐单_日期"))));
     bindMonth(c, unit, account, year, month);
+    // A line is filed under the month of its date: the later months' lines are not read.
+    c.bindValue(QStringLiteral(":next"), QDate(year, month, 1).addMonths(1).toString(Qt::ISODate));
     RunQuery(c);
     struct DayLine {
         qint64 net, balance;
@@ -120,18 +124,23 @@ QHash<qint64, int> readOutstandingEntries(MonthMatching& m, const QString& unit,
     const int current = year * 100 + month;
     const QDate monthStart(year, month, 1);
     const QString first = firstOpenDay(unit, account, monthStart);
-    // For each entry, the month of the line it is matched with (0: none).
+    // For each entry, the month of its line (0: none). The earlier ones come
+    // from the index of entries outstanding past their own month (upgrade 7),
+    // whose condition the statement repeats word for word so that both
+    // engines can take it.
     const QString columns = QStringLiteral(
-        "select rowid, 凭证编号, 日期, 日, 摘要, 借方, 贷方, 年, 月, (select s.年 * 100 + s.月 from 银行对帐单 s"
-        " where s.日记帐行 = 日记帐.rowid and s.单位名称 = :unit and s.科目名称 = :account limit 1) from 日记帐"
+        "select rowid, 凭证编号, 日期, 日, 摘要, 借方, 贷方, 年, 月, 对帐月 from 日记帐%1"
         " where 单位名称 = :unit and 科目名称 = :account");
-    QSqlQuery own = PreparedQuery(columns + QStringLiteral(" and 年 = :year and 月 = :month order by 凭证编号 nulls first, rowid"));
+    QSqlQuery own = PreparedQuery(columns.arg(QString()) + QStringLiteral(" and 年 = :year and 月 = :month order by 凭证编号 nulls first, rowid"));
     bindMonth(own, unit, account, year, month);
-    QSqlQuery earlier = PreparedQuery(columns + QStringLiteral(" and 日期 >= :first and 日期 < :start order by 日期, 年, 月, 凭证编号 nulls first"));
+    QSqlQuery earlier = PreparedQuery(columns.arg(ThroughIndex(QStringLiteral("ix_日记帐_未达"))) + QStringLiteral(
+        " and 日期 >= :first and 日期 < :start and (对帐月 is null or 对帐月 > 年 * 100 + 月)"
+        " and (对帐月 is null or 对帐月 >= :current) order by 日期, 年, 月, 凭证编号 nulls first"));
     earlier.bindValue(QStringLiteral(":unit"), unit);
     earlier.bindValue(QStringLiteral(":account"), account);
     earlier.bindValue(QStringLiteral(":first"), first);
     earlier.bindValue(QStringLiteral(":start"), monthStart.toString(Qt::ISODate));
+    earlier.bindValue(QStringLiteral(":current"), current);
     QHash<qint64, int> journalIndex;
     qint64 net = 0;
     for (QSqlQuery* j : {&earlier, &own}) {
@@ -162,45 +171,50 @@ QHash<qint64, int> readOutstandingEntries(MonthMatching& m, const QString& unit,
     return journalIndex;
 }
 
-// The month's lines, then the earlier ones not settled before it
-// (unmatched, or matched with an entry of this month or a later one), into
+// The earlier lines not settled before the month (unmatched, or matched with
+// an entry of this month or a later one), then the month's own, into
 // m.statement; a stored match counts where its entry is among m.journal
 // (journalIndex) with the line's money, once.
 void readOutstandingLines(MonthMatching& m, const QString& unit, const QString& account, int year, int month,
                           const QHash<qint64, int>& journalIndex)
 {
     const int current = year * 100 + month;
-    // For each line, the month of its entry (none when gone).
-    QSqlQuery s = PreparedQuery(QStringLiteral(
-        "select s.rowid, s.行号, s.日期, s.摘要, s.收入, s.支出, s.余额, s.对方户名, s.日记帐行, s.年, s.月,"
-        " j.年 * 100 + j.月 from 银行对帐单 s left join 日记帐 j on j.rowid = s.日记帐行"
-        " where s.单位名称 = :unit and s.科目名称 = :account and (s.年 < :year or (s.年 = :year and s.月 <= :month))"
-        " and (s.年 = :year and s.月 = :month or j.rowid is null or j.年 * 100 + j.月 >= :current)"
-        " order by s.年, s.月, s.行号"));
-    bindMonth(s, unit, account, year, month);
-    s.bindValue(QStringLiteral(":current"), current);
-    RunQuery(s);
+    // The carried lines come from the index of lines outstanding past their
+    // own month; for each line, the month of its entry (none when gone).
+    const QString lineColumns = QStringLiteral(
+        "select s.rowid, s.行号, s.日期, s.摘要, s.收入, s.支出, s.余额, s.对方户名, s.日记帐行, s.年, s.月, s.日记帐月"
+        " from 银行对帐单 s%1 where s.单位名称 = :unit and s.科目名称 = :account");
+    QSqlQuery carried = PreparedQuery(lineColumns.arg(ThroughIndex(QStringLiteral("ix_银行对帐单_未达"))) + QStringLiteral(
+        " and (s.日记帐月 is null or s.日记帐月 > s.年 * 100 + s.月) and (s.年 < :year or (s.年 = :year and s.月 < :month))"
+        " and (s.日记帐月 is null or s.日记帐月 >= :current) order by s.年, s.月, s.行号"));
+    bindMonth(carried, unit, account, year, month);
+    carried.bindValue(QStringLiteral(":current"), current);
+    QSqlQuery ownLines = PreparedQuery(lineColumns.arg(QString()) + QStringLiteral(" and s.年 = :year and s.月 = :month order by s.行号"));
+    bindMonth(ownLines, unit, account, year, month);
     QVector<bool> taken(m.journal.size(), false);
-    while (s.next()) {
-        StatementEntry l;
-        l.rowid = s.value(0).toLongLong();
-        l.line = s.value(1).toInt();
-        l.date = QDate::fromString(s.value(2).toString(), Qt::ISODate);
-        l.summary = s.value(3).toString();
-        l.receivedCents = ToCents(s.value(4));
-        l.paidCents = ToCents(s.value(5));
-        if (!s.value(6).isNull())
-            l.balanceCents = ToCents(s.value(6));
-        l.counterName = s.value(7).toString();
-        l.storedJournalRow = s.value(8).toLongLong();
-        l.carried = s.value(9).toInt() * 100 + s.value(10).toInt() != current;
-        l.matchedLater = s.value(11).toInt() > current;
-        const int index = journalIndex.value(l.storedJournalRow, -1);
-        if (!l.matchedLater && index >= 0 && !taken[index] && SameMoney(l, m.journal.at(index))) {
-            l.journalRow = m.journal.at(index).rowid;
-            taken[index] = true;
+    for (QSqlQuery* s : {&carried, &ownLines}) {
+        RunQuery(*s);
+        while (s->next()) {
+            StatementEntry l;
+            l.rowid = s->value(0).toLongLong();
+            l.line = s->value(1).toInt();
+            l.date = QDate::fromString(s->value(2).toString(), Qt::ISODate);
+            l.summary = s->value(3).toString();
+            l.receivedCents = ToCents(s->value(4));
+            l.paidCents = ToCents(s->value(5));
+            if (!s->value(6).isNull())
+                l.balanceCents = ToCents(s->value(6));
+            l.counterName = s->value(7).toString();
+            l.storedJournalRow = s->value(8).toLongLong();
+            l.carried = s->value(9).toInt() * 100 + s->value(10).toInt() != current;
+            l.matchedLater = s->value(11).toInt() > current;
+            const int index = journalIndex.value(l.storedJournalRow, -1);
+            if (!l.matchedLater && index >= 0 && !taken[index] && SameMoney(l, m.journal.at(index))) {
+                l.journalRow = m.journal.at(index).rowid;
+                taken[index] = true;
+            }
+            m.statement << l;
         }
-        m.statement << l;
     }
 }
 

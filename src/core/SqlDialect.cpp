@@ -15,3 +15,8 @@ QString CentsOf(const QString& column)
     return QStringLiteral("cast(round(coalesce(%1, 0) * 100) as %2)")
         .arg(column, BooksOnServer() ? QStringLiteral("bigint") : QStringLiteral("integer"));
 }
+
+QString ThroughIndex(const QString& index)
+{
+    return BooksOnServer() ? QString() : QStringLiteral(" indexed by ") + index;
+}

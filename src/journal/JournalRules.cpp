@@ -252,7 +252,9 @@ void MarkMonthClosed(int year, int month, bool closed)
         Transaction t(DataModule1->ADOC);
         LockMonthForClosing(year, month);
         Dataset& q = *DataModule1->SqlUpdate;
-        q.setSql(QStringLiteral("update 日记帐 set 结帐 = :closed where 年 = :year and 月 = :month"));
+        // Only the rows not yet so: a row rewritten as it was costs the server a new version with
+        // an entry in every index of the journal, and closing a month again rewrites none.
+        q.setSql(QStringLiteral("update 日记帐 set 结帐 = :closed where 年 = :year and 月 = :month and 结帐 <> :closed"));
         q.setParam(QStringLiteral("closed"), closed);
         q.setParam(QStringLiteral("year"), year);
         q.setParam(QStringLiteral("month"), month);

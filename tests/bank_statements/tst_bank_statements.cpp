@@ -33,6 +33,7 @@
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringEncoder>
 #include <QTableWidget>
@@ -285,6 +286,42 @@ QString centsList(const QVector<qint64>& list)
     return s.join(QLatin1Char(','));
 }
 
+// The books put back as version 5 or 6 left them: what version 7 added taken
+// away and the version marked, so that opening them runs the upgrades again.
+void markBooksAsVersion(JournalBooks& books, int version)
+{
+    QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC));
+    const QStringList statements = BooksOnServer()
+        ? QStringList{"drop trigger 银行对帐单_日记帐月 on 银行对帐单", "drop trigger 银行对帐单_对帐月 on 银行对帐单",
+                      "drop trigger 日记帐_对帐 on 日记帐", "drop function 银行对帐单_日记帐月()",
+                      "drop function 银行对帐单_对帐月()", "drop function 日记帐_对帐()",
+                      "alter table 日记帐 drop column 对帐月", "alter table 银行对帐单 drop column 日记帐月",
+                      QStringLiteral("update 帐簿版本 set 版本 = %1").arg(version)}
+        : QStringList{"drop trigger 银行对帐单_对帐_更改",
+                      "drop trigger 银行对帐单_对帐_删除", "drop trigger 日记帐_对帐_更改", "drop index ix_日记帐_未达",
+                      "drop index ix_银行对帐单_未达", "alter table 日记帐 drop column 对帐月",
+                      "alter table 银行对帐单 drop column 日记帐月", QStringLiteral("pragma user_version = %1").arg(version)};
+    for (const QString& sql : statements)
+        QVERIFY2(q.exec(sql), qPrintable(sql + ": " + q.lastError().text()));
+    q.finish();
+    (void)books;
+}
+
+// A month's matching and figures in one line, to compare one state with another.
+QString monthText(int year, int month)
+{
+    const MonthMatching m = LoadMonth(St.UnitName, kAccount, year, month);
+    const ReconciliationFigures f = FiguresOf(m);
+    QStringList journal;
+    for (const JournalEntry& e : m.journal)
+        journal << QStringLiteral("%1%2%3").arg(e.voucher).arg(e.carried ? "c" : "").arg(e.matchedLater ? "l" : "");
+    return QStringLiteral("%1 | %2 | %3/%4 %5 %6 %7 %8")
+        .arg(pairs(m), journal.join(' '))
+        .arg(f.adjustedBookCents())
+        .arg(f.adjustedBankCents())
+        .arg(centsList(f.bankReceived), centsList(f.bankPaid), centsList(f.bookReceived), centsList(f.bookPaid));
+}
+
 QString fixture(const QString& name)
 {
     return QStringLiteral(SGB_SOURCE_DIR "/tests/bank_statements/fixtures/") + name;
@@ -346,6 +383,7 @@ private slots:
     void statementGoesWithItsAccountAndUnit();
     void bookOfVersion4GainsTheStatementTables();
     void upgradeClearsMatchesOfGoneEntries();
+    void upgradeMarksWhatIsSettled();
 };
 
 void TestBankStatements::initTestCase()
@@ -1415,12 +1453,11 @@ void TestBankStatements::upgradeClearsMatchesOfGoneEntries()
     MatchingBooks books;
     ImportStatementLines(St.UnitName, kAccount, linesOf(ParseCsv(QString::fromUtf8(kMarch))).lines);
     MatchMonth(St.UnitName, kAccount, 2004, 3, 5);
+    markBooksAsVersion(books, 5);
     QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC));
     for (const char* sql : BooksOnServer() ? QList<const char*>{"drop trigger 银行对帐单_日记帐行_删除 on 日记帐",
-                                                                 "drop function 银行对帐单_日记帐行_删除()",
-                                                                 "update 帐簿版本 set 版本 = 5"}
-                                           : QList<const char*>{"drop trigger 银行对帐单_日记帐行_删除",
-                                                                 "pragma user_version = 5"})
+                                                                 "drop function 银行对帐单_日记帐行_删除()"}
+                                           : QList<const char*>{"drop trigger 银行对帐单_日记帐行_删除"})
         QVERIFY2(q.exec(QString::fromUtf8(sql)), sql);
     q.finish();
     // 货款's entry deleted by version 5; 租金's rowid taken by an entry of other money.
@@ -1435,6 +1472,40 @@ void TestBankStatements::upgradeClearsMatchesOfGoneEntries()
              QStringLiteral("M02,M06,M07"));
     DeleteJournalEntry(St.UnitName, kAccount, 2004, 3, books.rows[4]);
     QVERIFY(books.scalar("select 日记帐行 from 银行对帐单 where 流水号 = 'M06'").isNull());
+}
+
+// A book of version 6 with matches within months and across them (April's
+// lines clearing March's entries, a line of March cleared by an entry of
+// April): the upgrade marks what each match settles, so that every month
+// reads as it did before.
+void TestBankStatements::upgradeMarksWhatIsSettled()
+{
+    MatchingBooks books;
+    ImportStatementLines(St.UnitName, kAccount, linesOf(ParseCsv(QString::fromUtf8(kMarch))).lines);
+    MatchMonth(St.UnitName, kAccount, 2004, 3, 5);
+    const StatementLines april = linesOf(ParseCsv(QStringLiteral("交易日期,摘要,支出,收入,余额\n"
+                                                                 "2004-04-01,现金存入,,800.00,3708.32\n"
+                                                                 "2004-04-02,支票,150.00,,3558.32\n"
+                                                                 "2004-05-03,货款,,70.00,3628.32\n")));
+    QCOMPARE(ImportStatementLines(St.UnitName, kAccount, april.lines).imported, 3);
+    QCOMPARE(MatchMonth(St.UnitName, kAccount, 2004, 4, 5), 2);
+    const qint64 late = books.addEntry(kAccount, 2004, 4, 30, 1, 70, 0);
+    QCOMPARE(MatchMonth(St.UnitName, kAccount, 2004, 5, 5), 1);  // May's line, April's entry
+    const QStringList before{monthText(2004, 3), monthText(2004, 4), monthText(2004, 5), monthText(2004, 6)};
+    QVERIFY2(before[1].contains(QStringLiteral("现金存入=5 支票=6")), qPrintable(before[1]));
+
+    markBooksAsVersion(books, 6);
+    MessageRecorder quiet;
+    books.openDataModule();
+    QCOMPARE(quiet.messages.size(), 0);
+    QCOMPARE(BooksOnServer() ? books.scalar("select 版本 from 帐簿版本").toInt() : books.scalar("pragma user_version").toInt(),
+             kBookVersion);
+    QCOMPARE(books.joined("select 凭证编号, 对帐月 from 日记帐 where 年 = 2004 and 对帐月 is not null"
+                          " and 对帐月 <> 年 * 100 + 月 order by 对帐月, 凭证编号"),
+             QStringLiteral("5,200404,6,200404,1,200405"));
+    QCOMPARE(books.scalar("select 日记帐月 from 银行对帐单 where 日记帐行 = ?", {late}).toInt(), 200404);
+    const QStringList after{monthText(2004, 3), monthText(2004, 4), monthText(2004, 5), monthText(2004, 6)};
+    QCOMPARE(after, before);
 }
 
 QTEST_MAIN(TestBankStatements)
