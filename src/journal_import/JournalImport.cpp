@@ -862,7 +862,7 @@ void RememberJournalHeadings(const QString& unit, const QString& account, const 
                                                " on conflict (单位名称, 科目名称, 字段) do update set 表头 = excluded.表头"));
     for (int f = 0; f < kJournalFieldCount; ++f) {
         const int c = mapping.columns[f];
-        QString heading;
+        QString heading = QStringLiteral("");  // a field left out: remembered as left out
         if (c >= 0) {
             heading = under.value(c).trimmed();
             if (heading.isEmpty() || mapping.firstDataRow - 1 == mapping.headerRow)
@@ -873,7 +873,7 @@ void RememberJournalHeadings(const QString& unit, const QString& account, const 
         q.bindValue(0, unit);
         q.bindValue(1, account);
         q.bindValue(2, JournalFieldKey(JournalField(f)));
-        q.bindValue(3, heading.left(125));
+        q.bindValue(3, heading.isEmpty() ? QStringLiteral("") : heading.left(125));
         RunQuery(q);
     }
     t.commit();

@@ -6,10 +6,16 @@
 // 本年累计, 过次页 and 承前页 under a "2024年" title; a bank export with one
 // signed amount and real date cells, as .xlsx and as .xls; a GBK CSV with
 // 年/月/日 columns), everyProblemByLine, bookSideProblems,
-// appendsAfterLastEntry, changedMeanwhileWritesNothing, killedImport.
+// appendsAfterLastEntry, changedMeanwhileWritesNothing, killedImport,
+// fromTheJournalWindow (the button, the column dialog, the preview, back
+// and 导入; the columns kept for the account), blockedPreviewRefuses.
 
 #include "JournalFixture.h"
+#include "Person.h"
 #include "TestSupport.h"
+#include "journal/JournalWindow.h"
+#include "journal_import/JournalImportDialogs.h"
+#include "platform/MsgBox.h"
 #include "bank_statements/StatementFile.h"
 #include "core/DataModule.h"
 #include "core/ProgramState.h"
@@ -18,7 +24,12 @@
 #include "platform/Desktop.h"
 #include "platform/Format.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QFile>
 #include <QProcess>
 #include <QSqlQuery>
@@ -198,6 +209,8 @@ private slots:
     void appendsAfterLastEntry();
     void changedMeanwhileWritesNothing();
     void killedImport();
+    void fromTheJournalWindow();
+    void blockedPreviewRefuses();
 };
 
 void TestJournalImport::templateIsReadAndWritten_data()
@@ -442,6 +455,84 @@ void TestJournalImport::killedImport()
         }
     }
     qInfo() << "rows after each kill:" << seen.join(' ');
+}
+
+// The cashier at the journal window: 导入日记帐, the columns as guessed,
+// the preview, back to the columns, the preview again, 导入. The window
+// shows what was written; the columns are kept for the account.
+void TestJournalImport::fromTheJournalWindow()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("现金日记账.xlsx");
+    QVERIFY(writeCashTemplate(path));
+    JournalBooks books(QDate(2024, 1, 31));
+    books.addAccount(QStringLiteral("现金"), QStringLiteral("现金"));
+    JournalWindow* journal = books.openJournal();
+    SetOpenFileHandler([&](const QString&, const QString&) { return path; });
+    Person person;
+    QStringList seen;
+    person.steps << [&](QDialog* d) {
+        auto* columns = qobject_cast<JournalColumnDialog*>(d);
+        QVERIFY(columns);
+        QCOMPARE(columns->fieldBoxes[int(JournalField::Month)]->currentText(), QStringLiteral("第 1 列 月"));
+        QCOMPARE(columns->fieldBoxes[int(JournalField::Balance)]->currentText(), QStringLiteral("第 8 列 余额"));
+        QCOMPARE(columns->yearBox->value(), 2024);
+        columns->okButton->click();
+    } << [&](QDialog* d) {
+        auto* preview = qobject_cast<JournalPreviewDialog*>(d);
+        QVERIFY(preview);
+        seen << preview->summaryBox->text() << preview->monthsView->item(1, 4)->text();
+        QVERIFY(preview->importButton->isEnabled());
+        if (!qEnvironmentVariableIsEmpty("SGB_SHOTS"))
+            preview->grab().save(qEnvironmentVariable("SGB_SHOTS") + "/journal_import_preview.png");
+        preview->backButton->click();
+    } << [&](QDialog* d) {
+        auto* columns = qobject_cast<JournalColumnDialog*>(d);
+        QVERIFY(columns);
+        if (!qEnvironmentVariableIsEmpty("SGB_SHOTS"))
+            columns->grab().save(qEnvironmentVariable("SGB_SHOTS") + "/journal_import_columns.png");
+        columns->okButton->click();
+    } << [&](QDialog* d) { static_cast<JournalPreviewDialog*>(d)->importButton->click(); };
+    journal->importButton->click();
+    SetOpenFileHandler({});
+    QCOMPARE(seen.value(1), QStringLiteral("6,849.75"));
+    QVERIFY(seen.value(0).startsWith(QStringLiteral("共 6 笔凭证，2 个月；期初余额 5,000.00")));
+    QCOMPARE(person.texts(), QStringList{QStringLiteral("导入了 6 笔凭证。")});
+    QCOMPARE(books.scalar("select count(*) from 日记帐 where 科目名称 = '现金'").toInt(), 6);
+    // The window shows January as written.
+    QCOMPARE(DataModule1->ZhangCe->recordCount(), 4);
+    // The columns are kept for the account, beside its statement formats.
+    QStringList kept = books.joined("select 字段, 表头 from 对帐单格式 where 科目名称 = '现金' and 表头 <> ''", {}, "|").split('|');
+    kept.sort();
+    QStringList expected = QStringLiteral("日记帐:余额,余额|日记帐:借方,借方|日记帐:凭证编号,凭证字号|日记帐:方向,借或贷|"
+                                          "日记帐:日,日|日记帐:摘要,摘要|日记帐:月,月|日记帐:贷方,贷方").split('|');
+    expected.sort();
+    QCOMPARE(kept, expected);
+}
+
+// A file with a problem: the preview says so and 导入 stays off; cancelled, nothing is written.
+void TestJournalImport::blockedPreviewRefuses()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("坏.csv");
+    QVERIFY(writeUtf8(path, "日期,摘要,收入,支出\n2024-05-02,收款,50,\n2024-05-03,付款,,80\n"));
+    JournalBooks books(QDate(2024, 5, 31));
+    books.addAccount(QStringLiteral("现金"), QStringLiteral("现金"));
+    SetOpenFileHandler([&](const QString&, const QString&) { return path; });
+    Person person;
+    QString problems;
+    person.steps << [](QDialog* d) { static_cast<JournalColumnDialog*>(d)->okButton->click(); }
+                 << [&](QDialog* d) {
+                        auto* preview = static_cast<JournalPreviewDialog*>(d);
+                        QVERIFY(!preview->importButton->isEnabled());
+                        problems = preview->problemsView->item(0)->text();
+                        preview->cancelButton->click();
+                    };
+    QVERIFY(!ImportJournal(nullptr, QStringLiteral("现金")));
+    SetOpenFileHandler({});
+    QCOMPARE(problems, QStringLiteral("第 3 行：按日期排好后，余额在这一笔之后是 -30.00，日记帐的余额不能小于零"));
+    QCOMPARE(books.scalar("select count(*) from 日记帐").toInt(), 0);
+    QCOMPARE(books.scalar("select count(*) from 对帐单格式").toInt(), 0);
 }
 
 // The child of killedImport: imports the file into 现金 of the books in folder.
