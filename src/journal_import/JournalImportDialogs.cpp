@@ -217,8 +217,12 @@ bool ImportJournal(QWidget* owner, const QString& account)
     if (path.isEmpty())
         return false;
     const StatementTable table = ReadStatementFile(path);
-    if (!table.error.isEmpty())
-        return refuseFile(table.error + QStringLiteral("\n没有导入。"));
+    if (!table.error.isEmpty()) {
+        // The readers speak of statements; here the file was to be a journal.
+        QString why = table.error;
+        why.replace(QStringLiteral("银行对帐单"), QStringLiteral("日记帐")).replace(QStringLiteral("对帐单"), QStringLiteral("日记帐"));
+        return refuseFile(why + QStringLiteral("\n没有导入。"));
+    }
     bool done = false;
     Guarded([&] {
         JournalMapping mapping = GuessJournalMapping(table, RememberedJournalHeadings(St.UnitName, account));

@@ -8,11 +8,14 @@
 // 年/月/日 columns), everyProblemByLine, bookSideProblems,
 // appendsAfterLastEntry, changedMeanwhileWritesNothing, killedImport,
 // fromTheJournalWindow (the button, the column dialog, the preview, back
-// and 导入; the columns kept for the account), blockedPreviewRefuses.
+// and 导入; the columns kept for the account), blockedPreviewRefuses,
+// badFilesRefused (damaged, too long, two encodings), oneBadLineAtTheEnd,
+// besideAnotherCashier (server books: a cashier writing another account).
 
 #include "JournalFixture.h"
 #include "Person.h"
 #include "TestSupport.h"
+#include "journal/JournalRows.h"
 #include "journal/JournalWindow.h"
 #include "journal_import/JournalImportDialogs.h"
 #include "platform/MsgBox.h"
@@ -29,6 +32,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStringEncoder>
 #include <QTableWidget>
 #include <QFile>
 #include <QProcess>
@@ -211,6 +215,10 @@ private slots:
     void killedImport();
     void fromTheJournalWindow();
     void blockedPreviewRefuses();
+    void badFilesRefused_data();
+    void badFilesRefused();
+    void oneBadLineAtTheEnd();
+    void besideAnotherCashier();
 };
 
 void TestJournalImport::templateIsReadAndWritten_data()
@@ -533,6 +541,109 @@ void TestJournalImport::blockedPreviewRefuses()
     QCOMPARE(problems, QStringLiteral("第 3 行：按日期排好后，余额在这一笔之后是 -30.00，日记帐的余额不能小于零"));
     QCOMPARE(books.scalar("select count(*) from 日记帐").toInt(), 0);
     QCOMPARE(books.scalar("select count(*) from 对帐单格式").toInt(), 0);
+}
+
+void TestJournalImport::badFilesRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    QByteArray damaged("PK\x03\x04");
+    damaged += QByteArray(4000, '\x5a');
+    QTest::newRow("损坏的工作簿") << "坏.xlsx" << damaged << "没有导入。";
+    QByteArray many = QByteArray("日期,摘要,借方,贷方\n");
+    const QByteArray line("2024-01-02,收款,1,\n");
+    many.reserve(many.size() + line.size() * 600001);
+    for (int i = 0; i < 600000; ++i)
+        many += line;
+    QTest::newRow("60 万行") << "大.csv" << many << "不像是日记帐，没有读。";
+    const QByteArray mixed = QByteArray("\xc8\xd5\xc6\xda,\xd5\xaa\xd2\xaa,\xbd\xe8\xb7\xbd\n") + QString("2024-01-02,收款,1\n").toUtf8();
+    QTest::newRow("两种编码") << "混.csv" << mixed << "没有导入。";
+}
+
+// A file that cannot be read as a journal: one message (flags 16), nothing written.
+void TestJournalImport::badFilesRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QFile f(dir.filePath(name));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    JournalBooks books;
+    books.addAccount(QStringLiteral("现金"), QStringLiteral("现金"));
+    SetOpenFileHandler([&](const QString&, const QString&) { return f.fileName(); });
+    Person person;
+    QVERIFY(!ImportJournal(nullptr, QStringLiteral("现金")));
+    SetOpenFileHandler({});
+    QCOMPARE(person.messages.size(), 1);
+    QVERIFY2(person.messages.at(0).text.contains(message), qPrintable(person.messages.at(0).text));
+    QCOMPARE(person.messages.at(0).flags, int(MB_ICONERROR));
+    QCOMPARE(books.scalar("select count(*) from 日记帐").toInt(), 0);
+}
+
+// 100,000 good lines and one bad one at the end: the bad one is named, nothing is written.
+void TestJournalImport::oneBadLineAtTheEnd()
+{
+    QTemporaryDir dir;
+    QByteArray text("日期,摘要,借方,贷方\n");
+    for (int i = 0; i < 100000; ++i)
+        text += QStringLiteral("2024-%1-%2,收款%4,%3,\n").arg(1 + i * 12 / 100000).arg(1 + i % 28).arg(i % 9 + 1).arg(i).toUtf8();
+    text += "2024-12-31,付款,,1O.00\n";
+    const QString path = dir.filePath("长.csv");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+    JournalBooks books;
+    books.addAccount(QStringLiteral("现金"), QStringLiteral("现金"));
+    const JournalPlan plan = planOf(path, QStringLiteral("现金"));
+    QCOMPARE(plan.entries.size(), 100000);
+    QCOMPARE(problemsOf(plan), QStringLiteral("第 100002 行 D 列：贷方（支出）“1O.00”不是金额"));
+    QVERIFY(plan.blocked());
+    QVERIFY_THROWS_EXCEPTION(DbError, WriteJournalImport(kUnit, QStringLiteral("现金"), plan, QStringLiteral("石头人")));
+    QCOMPARE(books.scalar("select count(*) from 日记帐").toInt(), 0);
+}
+
+// On server books: an import of 现金 in a process of its own while this
+// cashier writes 工行. Both are kept whole; the totals hold.
+void TestJournalImport::besideAnotherCashier()
+{
+    if (TestServer().isEmpty())
+        QSKIP("several cashiers write at once only on server books");
+    QTemporaryDir dir;
+    const int lines = 6000;
+    const QString path = writeCsvLines(QDir(dir.path()), lines);
+    JournalBooks books;
+    books.addAccount(QStringLiteral("现金"), QStringLiteral("现金"));
+    books.addAccount(QStringLiteral("工行"), QStringLiteral("银行"));
+    books.addEntry(QStringLiteral("现金"), 2023, 12, 1, 1, 1000, 0);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {"--import", books.folder(), path});
+    QVERIFY(child.waitForStarted());
+    int mine = 0;
+    while (child.state() != QProcess::NotRunning || mine < 20) {
+        JournalRow row;
+        row.unit = kUnit;
+        row.account = QStringLiteral("工行");
+        row.year = 2024;
+        row.month = 1 + mine % 12;
+        row.day = 2;
+        row.date = QDate(2024, row.month, 2);
+        row.summary = QStringLiteral("收款");
+        row.debit = 10;
+        AddJournalEntry(row, std::nullopt);
+        ++mine;
+        child.waitForFinished(5);
+    }
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(books.scalar("select count(*) from 日记帐 where 科目名称 = '现金'").toInt(), 1 + lines);
+    QCOMPARE(books.scalar("select count(*) from 日记帐 where 科目名称 = '工行'").toInt(), mine);
+    CompareTotalsWithRows();
 }
 
 // The child of killedImport: imports the file into 现金 of the books in folder.
