@@ -560,8 +560,10 @@ JournalLines ReadJournalTable(const StatementTable& table, const JournalMapping&
             seen.insert(identity, r + 1);
 
         if (date.year() != sumsYear) {
-            if (sumsYear != 0)
+            if (sumsYear != 0) {
                 year = {};
+                carried = {};
+            }
             sumsYear = date.year();
         }
         if (date.year() * 100 + date.month() != sumsMonth) {
@@ -680,8 +682,10 @@ JournalPlan PlanJournalImport(const JournalLines& lines, const AccountState& boo
                 next = 1;
                 if (plan.openingEntry && monthOf(plan.openingEntry->date) == current)
                     next = 2;
-                if (plan.appends && current == book.lastYear * 100 + book.lastMonth)
+                if (plan.appends && current == book.lastYear * 100 + book.lastMonth) {
                     next = book.lastVoucher + 1;
+                    plan.numbersKept = false;  // the month's numbers go on from the account's last
+                }
             }
             e.voucher = next++;
         }

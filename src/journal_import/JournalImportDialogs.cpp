@@ -195,7 +195,13 @@ JournalPreviewDialog::Choice JournalPreviewDialog::show(const JournalPlan& plan,
     }
     monthsView->resizeColumnsToContents();
     problemsView->clear();
+    // A file wrong throughout would list a line a problem: the first ones tell what to mend.
+    constexpr int kShownProblems = 2000;
     for (const JournalProblem& p : plan.problems) {
+        if (problemsView->count() == kShownProblems) {
+            problemsView->addItem(QStringLiteral("……还有 %1 个问题没有列出。").arg(plan.problems.size() - kShownProblems));
+            break;
+        }
         auto* item = new QListWidgetItem((p.blocking ? QString() : QStringLiteral("（提示）")) + ProblemText(p));
         if (p.blocking)
             item->setForeground(Qt::darkRed);

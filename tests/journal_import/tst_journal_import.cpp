@@ -509,6 +509,8 @@ void TestJournalImport::fromTheJournalWindow()
     QCOMPARE(books.scalar("select count(*) from 日记帐 where 科目名称 = '现金'").toInt(), 6);
     // The window shows January as written.
     QCOMPARE(DataModule1->ZhangCe->recordCount(), 4);
+    if (!qEnvironmentVariableIsEmpty("SGB_SHOTS"))
+        journal->grab().save(qEnvironmentVariable("SGB_SHOTS") + "/journal_import_window.png");
     // The columns are kept for the account, beside its statement formats.
     QStringList kept = books.joined("select 字段, 表头 from 对帐单格式 where 科目名称 = '现金' and 表头 <> ''", {}, "|").split('|');
     kept.sort();
