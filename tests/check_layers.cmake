@@ -8,6 +8,8 @@
 #   cheques                        journal, core, platform
 #   backup, export, server_books   core, platform
 #   bank_statements                reconciliation, core, platform
+#   journal_import                 journal, bank_statements, reconciliation,
+#                                  core, platform
 #   shell                          every module
 # CpuPeek includes nothing of the bookkeeping program. Modules of one rank do
 # not use each other unless listed: the journal opens search and the
@@ -26,11 +28,12 @@ set(uses_backup core platform)
 set(uses_export core platform)
 set(uses_server_books core platform)
 set(uses_bank_statements reconciliation core platform)
+set(uses_journal_import journal bank_statements reconciliation core platform)
 set(uses_shell journal journal_print reconciliation masterdata operators cheques daily_funds backup export
-    bank_statements server_books core platform)
+    bank_statements journal_import server_books core platform)
 set(uses_cpupeek "")
 set(layers platform core journal journal_print reconciliation masterdata operators cheques daily_funds backup export
-    bank_statements server_books shell cpupeek)
+    bank_statements journal_import server_books shell cpupeek)
 
 file(GLOB_RECURSE files RELATIVE ${SRC} ${SRC}/*.h ${SRC}/*.cpp)
 set(wrong 0)

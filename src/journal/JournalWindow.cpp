@@ -64,7 +64,7 @@ const int kTabBarHeight = 26;
 }  // namespace
 
 JournalWindow::JournalWindow(QWidget* parent)
-    : ListWindow(QStringLiteral("form10"), QStringLiteral("日记帐"), {688, 446}, parent),
+    : ListWindow(QStringLiteral("form10"), QStringLiteral("日记帐"), {776, 446}, parent),
       m_accountEditor(new AccountEditor(this)), m_entryEditor(new EntryEditor(this)), m_insertion(new InsertionDialog(this))
 {
     follow(m_entryEditor);
@@ -88,10 +88,12 @@ JournalWindow::JournalWindow(QWidget* parent)
         Buttons[i] = makeButton(TabFrame, QString::fromUtf8(kCaptions[i]), {kButtonX[i], 32, kButtonW[i], 25});
         Buttons[i]->setObjectName(QStringLiteral("Button%1").arg(i + 1));
     }
-    // 导出Excel after them; the count box moves right to make room for it.
-    exportButton = makeButton(TabFrame, QStringLiteral("导出Excel"), {440, 32, 69, 25});
+    // 导入日记帐 and 导出Excel after them; the count box moves right to make room for them.
+    importButton = makeButton(TabFrame, QStringLiteral("导入日记帐"), {440, 32, 81, 25});
+    importButton->setObjectName(QStringLiteral("importButton"));
+    exportButton = makeButton(TabFrame, QStringLiteral("导出Excel"), {528, 32, 69, 25});
     exportButton->setObjectName(QStringLiteral("exportButton"));
-    CountBox = makeCountBox(TabFrame, {516, 34}, {572, 32, 64, 25});
+    CountBox = makeCountBox(TabFrame, {604, 34}, {660, 32, 64, 25});
 
     monthGrid = makeGrid(TabFrame, DataModule1->ZhangCe, QStringLiteral("日记帐"), kJournalColumnWidths);
     monthGrid->setGeometry(8, 64, 641, 345);
@@ -233,6 +235,12 @@ void JournalWindow::buttonClicked(const QString& caption)
     // Exporting reads only: a closed month exports as well.
     if (caption == QStringLiteral("导出Excel")) {
         exportMonth();
+        return;
+    }
+    // The import checks the months it writes itself, whichever month is shown.
+    if (caption == QStringLiteral("导入日记帐")) {
+        if (OpenCommand)
+            OpenCommand(caption, SelectedTab());
         return;
     }
     if (!journal.isEmpty() && journal.value(QStringLiteral("结帐")).toBool()) {

@@ -23,6 +23,7 @@ public:
     DbGrid* monthGrid;     // the month view (ZhangCe)
     QLabel* CountBox;      // "总条数：" box
     QPushButton* Buttons[7];
+    QPushButton* importButton;  // 导入日记帐: a journal kept in a spreadsheet, through OpenCommand
     QPushButton* exportButton;  // 导出Excel: the month shown as a spreadsheet
     QAction* addAccountAction;     // context menu of the accounts: 新增
     QAction* changeAccountAction;  // 更改
@@ -66,7 +67,7 @@ public:
     // creation, and after a sign-in to another unit); then the month reload.
     void LoadTabs();
 
-    // Opens what 帐本打印, 查找 and 调节表 name for the selected account;
+    // Opens what 帐本打印, 查找, 调节表 and 导入日记帐 name for the selected account;
     // the program sets it where it puts its modules together.
     static inline std::function<void(const QString& command, const QString& account)> OpenCommand;
 

@@ -11,6 +11,7 @@
 #include "cheques/ChequeEditor.h"
 #include "cheques/PostingDialog.h"
 #include "bank_statements/BankStatementCommands.h"
+#include "journal_import/JournalImportDialogs.h"
 #include "export/SheetFile.h"
 #include "reconciliation/ReconciliationStatement.h"
 #include "reconciliation/ItemEditor.h"
@@ -117,7 +118,9 @@ void CreateDialogs(QWidget* owner)
     // Every 导出Excel button (the journal's, the previews') writes through the export.
     InstallSheetExport();
     JournalWindow::OpenCommand = [search, owner](const QString& command, const QString& account) {
-        if (command == QStringLiteral("调节表")) {
+        if (command == QStringLiteral("导入日记帐")) {
+            ImportJournal(owner, account);
+        } else if (command == QStringLiteral("调节表")) {
             ReconciliationStatement statement(owner);
             statement.OpenFor(account);
         } else {

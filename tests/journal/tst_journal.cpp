@@ -315,7 +315,7 @@ void TestJournal::windowOpensWhereItWasLeft()
         MainWindow frame;
         auto [journal, sub] = open(frame);
         QVERIFY(journal && sub);
-        QCOMPARE(journal->size(), QSize(688, 446));  // the designed size, the first time
+        QCOMPARE(journal->size(), QSize(776, 446));  // the designed size, the first time
         sub->setGeometry(30, 40, 900, 600);           // the cashier makes room for every column
         frame.close();
     }
