@@ -15,6 +15,9 @@
 #include <QRawFont>
 #include <algorithm>
 #include <limits>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 using namespace reporting;
 
@@ -25,6 +28,24 @@ namespace {
 // regular face (0.02 em: 1.5, 0.03 em: 1.75, which fills the small spaces
 // of dense characters): a plain bold beside the thin regular strokes.
 constexpr double kBoldStroke = 0.025;
+
+// Qt's PDF writer compresses each page through buffers of a few hundred
+// kilobytes, taken and freed page by page. With glibc's defaults the freed
+// top of the heap goes back to the system at once and is faulted in again on
+// the next page, which cost more than the compression itself. Keeping up to
+// 16 MB of freed memory (and taking blocks below 4 MB from the heap) lets
+// the pages reuse it; the peak stays what it was.
+void keepFreedMemory()
+{
+#if defined(__GLIBC__)
+    static const bool set = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        return true;
+    }();
+    (void)set;
+#endif
+}
 
 }  // namespace
 
@@ -63,10 +84,11 @@ void Report::paintBand(QPainter& painter, const ReportBand& band, double top, do
     const bool toPdf = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf;
     const QPaintDevice* measure = &measuringDevice();
     const int measureDpi = measure->logicalDpiY();
-    // Each cell is drawn in its own place and scale, set outright rather
-    // than saved and restored: a PDF writes its whole state again on each
-    // restore.
+    // The band's texts are drawn in one scale, hundredths of a millimetre
+    // from the band's corner, each at its own origin: a PDF writes the whole
+    // state again on each change of the painter's transform.
     const QTransform base = painter.transform();
+    painter.setTransform(QTransform(base).translate(0, top).scale(1 / kUnits, 1 / kUnits));
     for (const auto& t : band.m_texts) {
         const bool wraps = t->m_wrap && t->m_width > 0;
         QString text = cellText(textOf(*t, context), wraps);
@@ -89,7 +111,7 @@ void Report::paintBand(QPainter& painter, const ReportBand& band, double top, do
         const double height = wraps ? (t->m_height > 0 ? t->m_height : band.m_height - t->m_top) + growth
                                     : (t->m_height > 0 ? t->m_height : measured.height / kUnits);
 
-        painter.setTransform(QTransform(base).translate(t->m_left, top + moved(t->m_top) + drop).scale(1 / kUnits, 1 / kUnits));
+        const QPointF origin(t->m_left * kUnits, (moved(t->m_top) + drop) * kUnits);
         const CellFont cell = drawingFont(family, points, t->m_bold, t->m_underline, dpiY, toPdf).cell;
         const QPaintDevice* device = painter.device();
         const double width = t->m_width * kUnits;
@@ -109,14 +131,14 @@ void Report::paintBand(QPainter& painter, const ReportBand& band, double top, do
                 x = width - line.naturalTextWidth();
             else if (t->m_width > 0 && (t->m_align & Qt::AlignHCenter))
                 x = (width - line.naturalTextWidth()) / 2;
-            line.draw(&painter, QPointF(x, 0));
+            line.draw(&painter, origin + QPointF(x, 0));
             if (cell.stroked)
                 for (const QGlyphRun& run : line.glyphRuns()) {
                     const QRawFont font = run.rawFont();
                     const QList<quint32> glyphs = run.glyphIndexes();
                     const QList<QPointF> at = run.positions();
                     for (int g = 0; g < glyphs.size(); ++g)
-                        outline.addPath(font.pathForGlyph(glyphs[g]).translated(at[g] + QPointF(x, 0)));
+                        outline.addPath(font.pathForGlyph(glyphs[g]).translated(at[g] + origin + QPointF(x, 0)));
                 }
         }
         if (!outline.isEmpty()) {
@@ -189,6 +211,7 @@ bool Report::render(QPagedPaintDevice* device, int from, int to)
     from = std::clamp(from < 1 ? 1 : from, 1, pages);
     to = (to < 1 || to > pages) ? pages : std::max(to, from);
 
+    keepFreedMemory();
     QPainter painter;
     if (!painter.begin(device))
         return false;
