@@ -1,9 +1,11 @@
 #pragma once
-// Small pieces the benchmark programs share: ending with a reason, the peak
-// memory of the process, one value read from the books, processor time, and
-// what one run of an action cost, pages included.
+// Small pieces the benchmark programs share: their common opening, ending
+// with a reason, the peak memory of the process, one value read from the
+// books, processor time, and what one run of an action cost, pages included.
 
 #include "core/DataModule.h"
+#include "platform/Desktop.h"
+#include "platform/MsgBox.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,6 +28,34 @@
 {
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, qPrintable(why));
     std::exit(1);
+}
+
+// How a benchmark's message boxes are answered, with no one at the screen.
+struct BenchBoxes {
+    int answer = IDYES;              // every box's answer: 是 to questions; OK boxes ignore it
+    QString* lastMessage = nullptr;  // where the last text shown is kept
+    bool printed = false;            // each text printed on stderr
+    bool noModal = false;            // modal dialogs are not shown (ShowModal answers 0)
+};
+
+// The opening every benchmark on a book shares: the program pointed at the
+// book's folder, message boxes answered, beeps silent, and the books opened;
+// the end when they do not open.
+inline void BenchStart(const QString& folder, const BenchBoxes& boxes = {})
+{
+    SetProgramFolder(folder);
+    SetMessageBoxHandler([boxes](const QString& text, const QString&, int) {
+        if (boxes.lastMessage)
+            *boxes.lastMessage = text;
+        if (boxes.printed)
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+        return boxes.answer;
+    });
+    SetBeepHandler([] {});
+    if (boxes.noModal)
+        SetShowModalHandler([](QDialog*) { return 0; });
+    if (!TDataModule1::Create())
+        die(QStringLiteral("cannot open the book in ") + folder);
 }
 
 // The peak resident memory of this process (VmHWM), in kB; -1 when unknown.

@@ -89,14 +89,7 @@ int main(int argc, char** argv)
             die(error);
         books = dir.path();
     }
-    SetProgramFolder(books + QLatin1Char('/'));
-    SetMessageBoxHandler([](const QString& text, const QString&, int) {
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-        return int(IDYES);
-    });
-    SetBeepHandler([] {});
-    if (!TDataModule1::Create())
-        die(QStringLiteral("cannot open the books of ") + books);
+    BenchStart(books + QLatin1Char('/'), {IDYES, nullptr, true});
     const QString unit = QStringLiteral("基准%1").arg(QCoreApplication::applicationPid());
     St.UnitName = unit;
     for (const char* other : {"现金", "农行", "中行"})

@@ -49,11 +49,7 @@ int main(int argc, char** argv)
     }
     if (at != QLatin1String("end") && at != QLatin1String("middle"))
         die(QStringLiteral("--at takes end or middle"));
-    SetProgramFolder(args.first());
-    SetMessageBoxHandler([](const QString&, const QString&, int) { return int(IDYES); });
-    SetBeepHandler([] {});
-    if (!TDataModule1::Create())
-        die(QStringLiteral("cannot open the book in ") + args.first());
+    BenchStart(args.first());
 
     const QString unit = QStringLiteral("单位01"), account = QStringLiteral("工行");
     const QDate day = at == QLatin1String("end") ? QDate(2024, 6, 15) : QDate(2019, 6, 15);

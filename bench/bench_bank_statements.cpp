@@ -75,14 +75,7 @@ int main(int argc, char** argv)
     QString error;
     if (!CreateDatabase(dir.filePath(QStringLiteral("songguobu.db")), schema, &error))
         die(error);
-    SetProgramFolder(dir.path());
-    SetMessageBoxHandler([](const QString& text, const QString&, int) {
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-        return int(IDYES);
-    });
-    SetBeepHandler([] {});
-    if (!TDataModule1::Create())
-        die(QStringLiteral("cannot open the book"));
+    BenchStart(dir.path(), {IDYES, nullptr, true});
     St.UnitName = kUnit;
 
     // The journal from January 2023: an opening balance, then entries spread over the days.

@@ -104,11 +104,7 @@ int main(int argc, char** argv)
         else
             die(QStringLiteral("unknown argument ") + args[i]);
     }
-    SetProgramFolder(args.first());
-    SetMessageBoxHandler([](const QString&, const QString&, int) { return int(IDYES); });
-    SetBeepHandler([] {});
-    if (!TDataModule1::Create())
-        die(QStringLiteral("cannot open the book in ") + args.first());
+    BenchStart(args.first());
     St.UnitName = unit;
 
     std::printf("book %s/songguobu.db: %lld rows, %s %lld of them; SQLite %s\n", qPrintable(args.first()),

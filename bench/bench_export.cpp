@@ -45,16 +45,8 @@ int main(int argc, char** argv)
     const QString format = args[2];
 
     InstallFontSubstitutions();
-    SetProgramFolder(folder);
     QString lastMessage;
-    SetMessageBoxHandler([&lastMessage](const QString& text, const QString&, int) {
-        lastMessage = text;
-        return int(IDOK);
-    });
-    SetBeepHandler([] {});
-    SetShowModalHandler([](QDialog*) { return 0; });
-    if (!TDataModule1::Create())
-        die(QStringLiteral("cannot open the book in ") + folder);
+    BenchStart(folder, {IDOK, &lastMessage, false, true});
     QTemporaryDir scratch;
 
     const QString unit = QStringLiteral("单位01");

@@ -236,16 +236,8 @@ int main(int argc, char** argv)
         die(QStringLiteral("--at takes end or middle"));
     auto wanted = [&only](const char* key) { return only.isEmpty() || only.contains(QLatin1String(key)); };
 
-    SetProgramFolder(folder);
     QString lastMessage;
-    SetMessageBoxHandler([&lastMessage](const QString& text, const QString&, int) {
-        lastMessage = text;
-        return int(IDYES);  // 是 to every question; OK boxes ignore the answer
-    });
-    SetBeepHandler([] {});
-    SetShowModalHandler([](QDialog*) { return 0; });
-    if (!TDataModule1::Create())
-        die(QStringLiteral("cannot open the book in ") + folder);
+    BenchStart(folder, {IDYES, &lastMessage, false, true});
 
     const QString unit = QStringLiteral("单位01");
     const QString account = QStringLiteral("工行");

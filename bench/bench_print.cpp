@@ -47,6 +47,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -193,16 +194,8 @@ int main(int argc, char** argv)
         die(QStringLiteral("--memory takes month, prepare, book or search"));
 
     InstallFontSubstitutions();
-    SetProgramFolder(folder);
     QString lastMessage;
-    SetMessageBoxHandler([&lastMessage](const QString& text, const QString&, int) {
-        lastMessage = text;
-        return int(IDOK);
-    });
-    SetBeepHandler([] {});
-    SetShowModalHandler([](QDialog*) { return 0; });
-    if (!TDataModule1::Create())
-        die(QStringLiteral("cannot open the book in ") + folder);
+    BenchStart(folder, {IDOK, &lastMessage, false, true});
     QTemporaryDir scratch;
 
     const QString unit = QStringLiteral("单位01");
@@ -246,24 +239,72 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     if (pdfPages > 0) {
         const QString pdf = pdfFile.isEmpty() ? scratch.filePath(QStringLiteral("pages.pdf")) : pdfFile;
-        double best = 0;
-        qint64 bytes = 0;
+        double best = 0, bestCpu = 0, floorCpu = 0;
+        qint64 bytes = 0, floorBytes = 0;
         SetPreviewHandler([&](Report& r) {
             pdfPages = std::min(pdfPages, r.layout());
             for (int i = 0; i < 3; ++i) {
                 QPdfWriter writer(pdf);
                 clock.start();
+                const double cpu = cpuMs();
                 if (!r.render(&writer, 1, pdfPages))
                     die(QStringLiteral("cannot write ") + pdf);
                 best = std::max(best, pdfPages / (clock.nsecsElapsed() / 1e9));
+                bestCpu = std::max(bestCpu, pdfPages / ((cpuMs() - cpu) / 1e3));
             }
             bytes = QFileInfo(pdf).size();
+            // The floor: the same pages' texts, each drawn as plain text by
+            // QPainter::drawText in the report's font at its place in its
+            // band (bands 7 mm apart), without rules or bold.
+            struct Placed {
+                int page;
+                double x, y;
+                QString text;
+            };
+            std::vector<Placed> texts;
+            int page = 0;
+            double y = 0;
+            r.visitPrinted([&](const ReportPrintedBand& band) {
+                if (band.page != page) {
+                    page = band.page;
+                    y = 10;
+                }
+                for (const ReportPrinted& t : band.texts)
+                    if (!t.text.isEmpty())
+                        texts.push_back({band.page, 10 + t.left, y + t.top + 3, t.text});
+                y += 7;
+            }, 1, pdfPages);
+            const QString plain = scratch.filePath(QStringLiteral("plain.pdf"));
+            for (int i = 0; i < 3; ++i) {
+                QPdfWriter writer(plain);
+                writer.setPageOrientation(r.orientation());
+                const double cpu = cpuMs();
+                QPainter painter(&writer);
+                QFont font(QStringLiteral("宋体"));
+                font.setPointSizeF(11);
+                painter.setFont(font);
+                const double dots = writer.logicalDpiX() / 25.4;
+                int at = 1;
+                for (const Placed& t : texts) {
+                    if (t.page != at) {
+                        writer.newPage();
+                        at = t.page;
+                    }
+                    painter.drawText(QPointF(t.x * dots, t.y * dots), t.text);
+                }
+                painter.end();
+                floorCpu = std::max(floorCpu, pdfPages / ((cpuMs() - cpu) / 1e3));
+            }
+            floorBytes = QFileInfo(plain).size();
             return 0;
         });
         pressOk(journal, QStringLiteral("帐本打印"), first, last);
         line("book_pages", "the book's first pages saved as PDF (best of 3)",
-             QStringLiteral("%1 pages/s  (%2 pages, %3 kB a page)").arg(best, 0, 'f', 1).arg(pdfPages)
-                 .arg(bytes / 1e3 / pdfPages, 0, 'f', 1));
+             QStringLiteral("%1 pages/s, %2 pages per processor second  (%3 pages, %4 kB a page)")
+                 .arg(best, 0, 'f', 1).arg(bestCpu, 0, 'f', 1).arg(pdfPages).arg(bytes / 1e3 / pdfPages, 0, 'f', 1));
+        line("plain_pages", "floor: their texts as plain text (best of 3)",
+             QStringLiteral("%1 pages per processor second  (%2 kB a page); the report takes %3x its time")
+                 .arg(floorCpu, 0, 'f', 1).arg(floorBytes / 1e3 / pdfPages, 0, 'f', 1).arg(floorCpu / bestCpu, 0, 'f', 2));
         return 0;
     }
     if (memory == QLatin1String("book") || (memory.isEmpty() && reports)) {

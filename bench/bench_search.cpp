@@ -108,11 +108,7 @@ int main(int argc, char** argv)
         else
             die(QStringLiteral("unknown argument ") + args[i]);
     }
-    SetProgramFolder(args.first());
-    SetMessageBoxHandler([](const QString&, const QString&, int) { return int(IDYES); });
-    SetBeepHandler([] {});
-    if (!TDataModule1::Create())
-        die(QStringLiteral("cannot open the book in ") + args.first());
+    BenchStart(args.first());
     St.Operator = QStringLiteral("石头人");
     St.UnitName = searchedUnit;
     plant();

@@ -284,6 +284,86 @@ QDate ParseStatementDate(const StatementCell& cell)
     return QDate(year, month, day);
 }
 
+namespace {
+
+// An amount as cents: exact from text, rounded to cents from a spreadsheet's number.
+std::optional<qint64> centsOf(const StatementCell& cell)
+{
+    return cell.isNumber ? numberCents(cell.number) : ParseAmountCents(cell.text);
+}
+
+QString shown(const StatementCell& cell)
+{
+    return cell.isNumber ? ShownNumber(cell.number) : cell.text;
+}
+
+// One row under the heading as read: a line of money, a row passed over, or
+// a cell that should hold a date or amount and does not.
+struct RowRead {
+    enum Outcome { Line, Passed, Refused } outcome = Passed;
+    StatementLine line;
+    qint64 amounts[2] = {0, 0};  // received, paid, as the row has them
+    StatementField field = StatementField::Date;  // the refused cell's
+    QString text;
+};
+
+RowRead readRow(const StatementRow& row, int r, const ColumnMapping& mapping, const QStringList& headings)
+{
+    RowRead read;
+    auto refused = [&read](StatementField f, const QString& text) {
+        read.outcome = RowRead::Refused;
+        read.field = f;
+        read.text = text;
+        return read;
+    };
+    const QString dateText = cellText(row, mapping[StatementField::Date]);
+    if (!dateText.isEmpty() && dateText == headings.value(mapping[StatementField::Date]))
+        return read;  // the heading repeated on a later page
+    bool anyAmount = false;
+    const StatementField amountFields[2] = {StatementField::Received, StatementField::Paid};
+    for (int i = 0; i < 2; ++i) {
+        const StatementCell* cell = cellAt(row, mapping[amountFields[i]]);
+        const std::optional<qint64> cents = centsOf(*cell);
+        if (!cents)
+            return refused(amountFields[i], shown(*cell));
+        read.amounts[i] = *cents;
+        anyAmount = anyAmount || read.amounts[i] != 0;
+    }
+    const QDate date = ParseStatementDate(*cellAt(row, mapping[StatementField::Date]));
+    if (!date.isValid()) {
+        if (!anyAmount)
+            return read;  // a note under the lines
+        return refused(StatementField::Date, dateText);
+    }
+    if (!anyAmount)
+        return read;  // an opening balance line, or a line of no money
+    StatementLine& line = read.line;
+    line.sourceRow = r + 1;
+    line.date = date;
+    // A negative receipt (a reversal) takes money out, and a negative payment puts it in.
+    const qint64 net = read.amounts[0] - read.amounts[1];
+    line.receivedCents = net > 0 ? net : 0;
+    line.paidCents = net < 0 ? -net : 0;
+    if (net == 0) {
+        line.receivedCents = std::llabs(read.amounts[0]);
+        line.paidCents = std::llabs(read.amounts[1]);
+    }
+    const StatementCell* balance = cellAt(row, mapping[StatementField::Balance]);
+    if (mapping[StatementField::Balance] >= 0 && !balance->text.isEmpty()) {
+        line.balanceCents = centsOf(*balance);
+        if (!line.balanceCents)
+            return refused(StatementField::Balance, shown(*balance));
+    }
+    line.summary = cellText(row, mapping[StatementField::Summary]).left(125);
+    line.counterName = cellText(row, mapping[StatementField::CounterName]).left(125);
+    line.counterAccount = cellText(row, mapping[StatementField::CounterAccount]).left(125);
+    line.serial = cellText(row, mapping[StatementField::Serial]).left(125);
+    read.outcome = RowRead::Line;
+    return read;
+}
+
+}  // namespace
+
 StatementLines ReadStatementLines(const StatementTable& table, const ColumnMapping& mapping)
 {
     StatementLines result;
@@ -294,19 +374,6 @@ StatementLines ReadStatementLines(const StatementTable& table, const ColumnMappi
         return result;
     }
     const QStringList headings = HeadingTexts(table, mapping.headerRow);
-    auto failed = [&](int row, StatementField f, const QString& text) {
-        result.lines.clear();
-        result.error = QStringLiteral("对帐单第 %1 行的%2“%3”不是%4，不能导入。")
-                           .arg(row + 1)
-                           .arg(StatementFieldCaption(f), text,
-                                f == StatementField::Date ? QStringLiteral("日期") : QStringLiteral("金额"));
-        return result;
-    };
-    // An amount as cents: exact from text, rounded to cents from a spreadsheet's number.
-    auto centsOf = [](const StatementCell& cell) {
-        return cell.isNumber ? numberCents(cell.number) : ParseAmountCents(cell.text);
-    };
-    auto shown = [](const StatementCell& cell) { return cell.isNumber ? ShownNumber(cell.number) : cell.text; };
     RunningSums sinceTotal, sinceStart;
     for (int r = mapping.headerRow + 1; r < table.rows.size(); ++r) {
         const StatementRow& row = table.rows.at(r);
@@ -316,58 +383,26 @@ StatementLines ReadStatementLines(const StatementTable& table, const ColumnMappi
             sinceTotal = {};
             continue;
         }
-        const QString dateText = cellText(row, mapping[StatementField::Date]);
-        if (!dateText.isEmpty() && dateText == headings.value(mapping[StatementField::Date]))
-            continue;  // the heading repeated on a later page
-        qint64 amounts[2] = {0, 0};
-        bool anyAmount = false;
-        const StatementField amountFields[2] = {StatementField::Received, StatementField::Paid};
-        for (int i = 0; i < 2; ++i) {
-            const StatementCell* cell = cellAt(row, mapping[amountFields[i]]);
-            const std::optional<qint64> cents = centsOf(*cell);
-            if (!cents)
-                return failed(r, amountFields[i], shown(*cell));
-            amounts[i] = *cents;
-            anyAmount = anyAmount || amounts[i] != 0;
+        const RowRead read = readRow(row, r, mapping, headings);
+        if (read.outcome == RowRead::Refused) {
+            result.lines.clear();
+            result.error = QStringLiteral("对帐单第 %1 行的%2“%3”不是%4，不能导入。")
+                               .arg(r + 1)
+                               .arg(StatementFieldCaption(read.field), read.text,
+                                    read.field == StatementField::Date ? QStringLiteral("日期") : QStringLiteral("金额"));
+            return result;
         }
-        const QDate date = ParseStatementDate(*cellAt(row, mapping[StatementField::Date]));
-        if (!date.isValid()) {
-            if (!anyAmount)
-                continue;  // a note under the lines
-            return failed(r, StatementField::Date, dateText);
-        }
-        if (!anyAmount)
-            continue;  // an opening balance line, or a line of no money
-        StatementLine line;
-        line.sourceRow = r + 1;
-        line.date = date;
-        // A negative receipt (a reversal) takes money out, and a negative payment puts it in.
-        const qint64 net = amounts[0] - amounts[1];
-        line.receivedCents = net > 0 ? net : 0;
-        line.paidCents = net < 0 ? -net : 0;
-        if (net == 0) {
-            line.receivedCents = std::llabs(amounts[0]);
-            line.paidCents = std::llabs(amounts[1]);
-        }
-        const StatementCell* balance = cellAt(row, mapping[StatementField::Balance]);
-        if (mapping[StatementField::Balance] >= 0 && !balance->text.isEmpty()) {
-            line.balanceCents = centsOf(*balance);
-            if (!line.balanceCents)
-                return failed(r, StatementField::Balance, shown(*balance));
-        }
-        line.summary = cellText(row, mapping[StatementField::Summary]).left(125);
-        line.counterName = cellText(row, mapping[StatementField::CounterName]).left(125);
-        line.counterAccount = cellText(row, mapping[StatementField::CounterAccount]).left(125);
-        line.serial = cellText(row, mapping[StatementField::Serial]).left(125);
-        if (totalMark && datedTotal(line, amounts, result.lines.isEmpty() ? nullptr : &result.lines.constLast(),
+        if (read.outcome == RowRead::Passed)
+            continue;
+        if (totalMark && datedTotal(read.line, read.amounts, result.lines.isEmpty() ? nullptr : &result.lines.constLast(),
                                     sinceTotal, sinceStart)) {
             ++result.totalRows;
             sinceTotal = {};
             continue;
         }
-        sinceTotal.add(amounts[0], amounts[1]);
-        sinceStart.add(amounts[0], amounts[1]);
-        result.lines << line;
+        sinceTotal.add(read.amounts[0], read.amounts[1]);
+        sinceStart.add(read.amounts[0], read.amounts[1]);
+        result.lines << read.line;
     }
     if (result.lines.size() > 1 && result.lines.constFirst().date > result.lines.constLast().date)
         std::reverse(result.lines.begin(), result.lines.end());

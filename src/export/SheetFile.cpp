@@ -124,6 +124,117 @@ private:
     lxw_workbook* m_book = nullptr;
 };
 
+// The cell formats of a sheet, one of each in its workbook.
+struct SheetFormats {
+    lxw_format *title, *heading, *bold, *wrapped, *amount, *boldAmount, *date;
+
+    explicit SheetFormats(lxw_workbook* book)
+    {
+        auto format = [book](bool bold, const char* numbers, double size = 0, bool wrap = false) {
+            lxw_format* f = workbook_add_format(book);
+            if (bold)
+                format_set_bold(f);
+            if (numbers)
+                format_set_num_format(f, numbers);
+            if (size > 0)
+                format_set_font_size(f, size);
+            if (wrap)
+                format_set_text_wrap(f);
+            return f;
+        };
+        title = format(true, nullptr, 14);
+        heading = format(true, nullptr);
+        format_set_align(heading, LXW_ALIGN_CENTER);
+        bold = format(true, nullptr);
+        wrapped = format(false, nullptr, 0, true);
+        amount = format(false, kAmountFormat);
+        boldAmount = format(true, kAmountFormat);
+        date = format(false, kDateFormat);
+    }
+};
+
+// What the lines written tell of the sheet's shape: the columns' widths, the
+// heading rows before the first body line, the page breaks.
+struct SheetShape {
+    std::vector<double> widths;
+    std::vector<lxw_row_t> breaks;
+    int firstHeading = -1, lastHeading = -1;
+};
+
+lxw_error writeCell(lxw_worksheet* ws, const SheetFormats& formats, lxw_row_t row, const SheetLine& line,
+                    const SheetCell& c)
+{
+    const auto col = lxw_col_t(c.column);
+    switch (c.kind) {
+    case SheetCell::Text: {
+        lxw_format* f = line.role == SheetLine::Title ? formats.title
+                        : line.role == SheetLine::Heading ? formats.heading
+                        : c.text.contains(QLatin1Char('\n')) ? formats.wrapped
+                        : c.bold ? formats.bold
+                                 : nullptr;
+        return c.text.isEmpty() ? LXW_NO_ERROR : worksheet_write_string(ws, row, col, c.text.toUtf8().constData(), f);
+    }
+    case SheetCell::Amount:
+        return worksheet_write_number(ws, row, col, double(c.cents) / 100.0, c.bold ? formats.boldAmount : formats.amount);
+    case SheetCell::Date: {
+        lxw_datetime when{c.date.year(), c.date.month(), c.date.day(), 0, 0, 0};
+        return worksheet_write_datetime(ws, row, col, &when, formats.date);
+    }
+    case SheetCell::Number:
+        return worksheet_write_number(ws, row, col, c.number, c.bold ? formats.bold : nullptr);
+    }
+    return LXW_NO_ERROR;
+}
+
+// The sheet's lines, row after row, until the first error.
+lxw_error writeLines(SheetSource& sheet, lxw_worksheet* ws, const SheetFormats& formats, SheetShape& shape)
+{
+    shape.widths.assign(std::size_t(std::max(1, sheet.columnCount())), 0.0);
+    lxw_row_t row = 0;
+    bool bodySeen = false;
+    lxw_error error = LXW_NO_ERROR;
+    sheet.lines([&](const SheetLine& line) {
+        if (error != LXW_NO_ERROR)
+            return;
+        if (line.role == SheetLine::Body)
+            bodySeen = true;
+        if (line.role == SheetLine::Heading && !bodySeen) {
+            if (shape.firstHeading < 0)
+                shape.firstHeading = int(row);
+            shape.lastHeading = int(row);
+        }
+        if (line.pageBreak && row > 0 && shape.breaks.size() < kMostPageBreaks)
+            shape.breaks.push_back(row);
+        const bool fits = line.role == SheetLine::Heading || line.role == SheetLine::Body;
+        for (const SheetCell& c : line.cells) {
+            error = writeCell(ws, formats, row, line, c);
+            if (error != LXW_NO_ERROR)
+                return;
+            if (fits && std::size_t(c.column) < shape.widths.size())
+                shape.widths[std::size_t(c.column)] =
+                    std::max(shape.widths[std::size_t(c.column)], double(shownWidth(c)));
+        }
+        ++row;
+    });
+    return error;
+}
+
+// Column widths, the headings frozen and repeated on every printed page, the
+// page breaks.
+void shapeSheet(lxw_worksheet* ws, SheetShape& shape)
+{
+    for (std::size_t c = 0; c < shape.widths.size(); ++c)
+        worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), std::clamp(shape.widths[c] + 2, kNarrowest, kWidest), nullptr);
+    if (shape.lastHeading >= 0) {
+        worksheet_freeze_panes(ws, lxw_row_t(shape.lastHeading + 1), 0);
+        worksheet_repeat_rows(ws, lxw_row_t(shape.firstHeading), lxw_row_t(shape.lastHeading));
+    }
+    if (!shape.breaks.empty()) {
+        shape.breaks.push_back(0);  // the list's end
+        worksheet_set_h_pagebreaks(ws, shape.breaks.data());
+    }
+}
+
 QString writeXlsx(SheetSource& sheet, const QString& file)
 {
     Workbook book(file);
@@ -134,91 +245,12 @@ QString writeXlsx(SheetSource& sheet, const QString& file)
         return notDone(QStringLiteral("不能建立工作表。"));
     worksheet_set_paper(ws, 9);  // A4
 
-    auto format = [&book](bool bold, const char* numbers, double size = 0, bool wrap = false) {
-        lxw_format* f = workbook_add_format(book.get());
-        if (bold)
-            format_set_bold(f);
-        if (numbers)
-            format_set_num_format(f, numbers);
-        if (size > 0)
-            format_set_font_size(f, size);
-        if (wrap)
-            format_set_text_wrap(f);
-        return f;
-    };
-    lxw_format* title = format(true, nullptr, 14);
-    lxw_format* heading = format(true, nullptr);
-    format_set_align(heading, LXW_ALIGN_CENTER);
-    lxw_format* bold = format(true, nullptr);
-    lxw_format* wrapped = format(false, nullptr, 0, true);
-    lxw_format* amount = format(false, kAmountFormat);
-    lxw_format* boldAmount = format(true, kAmountFormat);
-    lxw_format* date = format(false, kDateFormat);
-
-    std::vector<double> widths(std::size_t(std::max(1, sheet.columnCount())), 0.0);
-    std::vector<lxw_row_t> breaks;
-    lxw_row_t row = 0;
-    int firstHeading = -1, lastHeading = -1;
-    bool bodySeen = false;
-    lxw_error error = LXW_NO_ERROR;
-    sheet.lines([&](const SheetLine& line) {
-        if (error != LXW_NO_ERROR)
-            return;
-        if (line.role == SheetLine::Body)
-            bodySeen = true;
-        if (line.role == SheetLine::Heading && !bodySeen) {
-            if (firstHeading < 0)
-                firstHeading = int(row);
-            lastHeading = int(row);
-        }
-        if (line.pageBreak && row > 0 && breaks.size() < kMostPageBreaks)
-            breaks.push_back(row);
-        const bool fits = line.role == SheetLine::Heading || line.role == SheetLine::Body;
-        for (const SheetCell& c : line.cells) {
-            const auto col = lxw_col_t(c.column);
-            switch (c.kind) {
-            case SheetCell::Text: {
-                lxw_format* f = line.role == SheetLine::Title ? title
-                                : line.role == SheetLine::Heading ? heading
-                                : c.text.contains(QLatin1Char('\n')) ? wrapped
-                                : c.bold ? bold
-                                         : nullptr;
-                if (!c.text.isEmpty())
-                    error = worksheet_write_string(ws, row, col, c.text.toUtf8().constData(), f);
-                break;
-            }
-            case SheetCell::Amount:
-                error = worksheet_write_number(ws, row, col, double(c.cents) / 100.0, c.bold ? boldAmount : amount);
-                break;
-            case SheetCell::Date: {
-                lxw_datetime when{c.date.year(), c.date.month(), c.date.day(), 0, 0, 0};
-                error = worksheet_write_datetime(ws, row, col, &when, date);
-                break;
-            }
-            case SheetCell::Number:
-                error = worksheet_write_number(ws, row, col, c.number, c.bold ? bold : nullptr);
-                break;
-            }
-            if (error != LXW_NO_ERROR)
-                return;
-            if (fits && std::size_t(c.column) < widths.size())
-                widths[std::size_t(c.column)] = std::max(widths[std::size_t(c.column)], double(shownWidth(c)));
-        }
-        ++row;
-    });
+    const SheetFormats formats(book.get());
+    SheetShape shape;
+    lxw_error error = writeLines(sheet, ws, formats, shape);
     if (error != LXW_NO_ERROR)
         return notDone(QString::fromUtf8(lxw_strerror(error)));
-
-    for (std::size_t c = 0; c < widths.size(); ++c)
-        worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), std::clamp(widths[c] + 2, kNarrowest, kWidest), nullptr);
-    if (lastHeading >= 0) {
-        worksheet_freeze_panes(ws, lxw_row_t(lastHeading + 1), 0);
-        worksheet_repeat_rows(ws, lxw_row_t(firstHeading), lxw_row_t(lastHeading));
-    }
-    if (!breaks.empty()) {
-        breaks.push_back(0);  // the list's end
-        worksheet_set_h_pagebreaks(ws, breaks.data());
-    }
+    shapeSheet(ws, shape);
     errno = 0;
     error = book.close();
     if (error != LXW_NO_ERROR)

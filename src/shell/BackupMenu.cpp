@@ -103,74 +103,82 @@ void BackUpBooksByHand(MainWindow* frame)
                caption, MB_ICONINFORMATION);
 }
 
-void RestoreBooks(MainWindow* frame)
+namespace {
+
+const QString kRestoreCaption = QStringLiteral("数据恢复");
+
+void refuseRestore(const QString& why)
 {
-    const QString caption = QStringLiteral("数据恢复");
-    if (RefuseWithoutBookFile(caption))
-        return;
-    // Damaged books are what a restore is for; books on a read-only medium cannot be replaced.
-    if (!DataModule1->Damaged && RefuseWrite(caption))
-        return;
-    const QString path = DataModule1->BookPath;
+    Beep();
+    MessageBox(why, kRestoreCaption, MB_ICONEXCLAMATION);
+}
+
+// The backup the cashier picks, checked and confirmed; empty when none is.
+QString chooseBackup(MainWindow* frame, const QString& path)
+{
     const QString folder = BackupFolder(path);
     const QString chosen = OpenFileName(frame, QFileInfo::exists(folder) ? folder : QFileInfo(path).absolutePath(),
                                         QStringLiteral("松果簿帐簿备份 (*.db);;所有文件 (*)"));
     if (chosen.isEmpty())
-        return;
+        return {};
     const BackupCheck check = CheckBackupFile(chosen, path);
     if (!check.ok) {
-        Beep();
-        MessageBox(check.why, caption, MB_ICONEXCLAMATION);
-        return;
+        refuseRestore(check.why);
+        return {};
     }
     if (MessageBox(QStringLiteral("用备份“%1”替换现在的帐簿吗？\n\n现在的帐簿会先备份到“备份”文件夹，打开的窗口都会关闭。")
                        .arg(QFileInfo(chosen).fileName()),
-                   caption, MB_YESNO | MB_ICONQUESTION)
+                   kRestoreCaption, MB_YESNO | MB_ICONQUESTION)
         != IDYES)
-        return;
+        return {};
+    return chosen;
+}
 
-    // The books as they are now, first.
+// The books as they are now, copied into the backup folder first; false
+// when the restore goes no further. Damaged books that cannot be copied are
+// replaced only when the cashier says so.
+bool backUpBeforeRestore(const QString& path, QString* before)
+{
+    const QString folder = BackupFolder(path);
     MakeBackupFolder(path);
     RemoveUnfinishedBackups(folder);
-    const QString before = FreeBackupName(folder, kBeforeRestorePrefix, QDateTime::currentDateTime());
-    const CopyResult saved = BackUpBook(books(), before, gauge());
+    *before = FreeBackupName(folder, kBeforeRestorePrefix, QDateTime::currentDateTime());
+    const CopyResult saved = BackUpBook(books(), *before, gauge());
     ShowProgress(0);
-    if (!saved.ok) {
-        if (!DataModule1->Damaged) {
-            Beep();
-            MessageBox(QStringLiteral("现在的帐簿没能先备份，所以没有恢复：\n") + saved.error + QStringLiteral("\n\n帐簿没有改动。"),
-                       caption, MB_ICONEXCLAMATION);
-            return;
-        }
-        if (MessageBox(QStringLiteral("已损坏的帐簿没能先备份：\n%1\n\n仍然用备份替换它吗？").arg(saved.error), caption,
-                       MB_YESNO | MB_ICONQUESTION)
-            != IDYES)
-            return;
+    if (saved.ok)
+        return true;
+    if (!DataModule1->Damaged) {
+        refuseRestore(QStringLiteral("现在的帐簿没能先备份，所以没有恢复：\n") + saved.error + QStringLiteral("\n\n帐簿没有改动。"));
+        return false;
     }
-    const CopyResult prepared = PrepareRestore(chosen, path, gauge());
-    ShowProgress(0);
-    if (!prepared.ok) {
-        Beep();
-        MessageBox(QStringLiteral("没有恢复：\n") + prepared.error + QStringLiteral("\n\n帐簿没有改动。"), caption,
-                   MB_ICONEXCLAMATION);
-        return;
-    }
+    return MessageBox(QStringLiteral("已损坏的帐簿没能先备份：\n%1\n\n仍然用备份替换它吗？").arg(saved.error), kRestoreCaption,
+                      MB_YESNO | MB_ICONQUESTION)
+           == IDYES;
+}
 
-    // Every window that reads the books goes before the connection does.
+// Every window that reads the books goes before the connection does; false
+// (and nothing changed) when one stays open.
+bool closeWindowsForRestore(MainWindow* frame, const QString& path)
+{
     frame->MDIClient->closeAllSubWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (!frame->MDIClient->subWindowList().isEmpty()) {
-        RemoveRestoreLeftovers(path);
-        Beep();
-        MessageBox(QStringLiteral("有窗口没有关闭，所以没有恢复。请关闭所有窗口后再恢复。\n\n帐簿没有改动。"), caption,
-                   MB_ICONEXCLAMATION);
-        return;
-    }
+    if (frame->MDIClient->subWindowList().isEmpty())
+        return true;
+    RemoveRestoreLeftovers(path);
+    refuseRestore(QStringLiteral("有窗口没有关闭，所以没有恢复。请关闭所有窗口后再恢复。\n\n帐簿没有改动。"));
+    return false;
+}
+
+enum class Swap { Replaced, Kept, ProgramEnds };
+
+// The prepared copy put in place of the books, and the books opened again
+// with the work (unit, operator, date) as far as they still know it.
+Swap swapBooks(MainWindow* frame, const QString& path, QString* why)
+{
     const FSt work = St;
     QObject* owner = DataModule1->parent();
     delete DataModule1;
-    QString why;
-    const bool replaced = PutRestoredBookInPlace(path, &why);
+    const bool replaced = PutRestoredBookInPlace(path, why);
     if (replaced)
         ForgetUnchangedBook(path);
     else
@@ -179,17 +187,49 @@ void RestoreBooks(MainWindow* frame)
         // The books do not open (the message has said why): the program cannot go on.
         frame->close();
         QCoreApplication::exit(1);
-        return;
+        return Swap::ProgramEnds;
     }
     NoteBooksOpened();
     FollowRestoredBooks(frame, work);
-    if (!replaced) {
-        Beep();
-        MessageBox(QStringLiteral("没有恢复：\n") + why + QStringLiteral("\n\n帐簿没有改动。"), caption, MB_ICONEXCLAMATION);
+    return replaced ? Swap::Replaced : Swap::Kept;
+}
+
+}  // namespace
+
+void RestoreBooks(MainWindow* frame)
+{
+    if (RefuseWithoutBookFile(kRestoreCaption))
+        return;
+    // Damaged books are what a restore is for; books on a read-only medium cannot be replaced.
+    if (!DataModule1->Damaged && RefuseWrite(kRestoreCaption))
+        return;
+    const QString path = DataModule1->BookPath;
+    const QString chosen = chooseBackup(frame, path);
+    if (chosen.isEmpty())
+        return;
+    QString before;
+    if (!backUpBeforeRestore(path, &before))
+        return;
+    const CopyResult prepared = PrepareRestore(chosen, path, gauge());
+    ShowProgress(0);
+    if (!prepared.ok) {
+        refuseRestore(QStringLiteral("没有恢复：\n") + prepared.error + QStringLiteral("\n\n帐簿没有改动。"));
         return;
     }
-    MessageBox(QStringLiteral("数据恢复完成！\n\n恢复前的帐簿已备份为：%1").arg(QDir::toNativeSeparators(before)), caption,
-               MB_ICONINFORMATION);
+    if (!closeWindowsForRestore(frame, path))
+        return;
+    QString why;
+    switch (swapBooks(frame, path, &why)) {
+    case Swap::ProgramEnds:
+        return;
+    case Swap::Kept:
+        refuseRestore(QStringLiteral("没有恢复：\n") + why + QStringLiteral("\n\n帐簿没有改动。"));
+        return;
+    case Swap::Replaced:
+        MessageBox(QStringLiteral("数据恢复完成！\n\n恢复前的帐簿已备份为：%1").arg(QDir::toNativeSeparators(before)),
+                   kRestoreCaption, MB_ICONINFORMATION);
+        return;
+    }
 }
 
 void BackUpDaily(const QSqlDatabase& db, const QString& bookPath)
