@@ -7,7 +7,7 @@
 class QSqlDatabase;
 
 // The version this program reads and writes.
-constexpr int kBookVersion = 6;
+constexpr int kBookVersion = 7;
 
 int BookVersion(QSqlDatabase& db);
 
