@@ -58,6 +58,7 @@ QVector<ChequeField> fieldsOf(const QJsonArray& array)
         f.minPt = o.value(QLatin1String("minPt")).toDouble(f.pt);
         f.align = alignmentOf(o.value(QLatin1String("align")).toString());
         f.cells = o.value(QLatin1String("cells")).toInt();
+        f.lines = qMax(1, o.value(QLatin1String("lines")).toInt(1));
         if (!f.name.isEmpty() && f.box.isValid())
             fields << f;
     }
@@ -154,6 +155,8 @@ QString ChequeFieldsText(const QVector<ChequeField>& fields)
                       {QStringLiteral("align"), alignmentText(f.align)}};
         if (f.cells > 0)
             o.insert(QStringLiteral("cells"), f.cells);
+        if (f.lines > 1)
+            o.insert(QStringLiteral("lines"), f.lines);
         array << o;
     }
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));

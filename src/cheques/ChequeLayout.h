@@ -20,6 +20,7 @@ struct ChequeField {
     double minPt = 6;   // the smallest it shrinks to
     Qt::Alignment align = Qt::AlignLeft;
     int cells = 0;  // the small-writing boxes: their number across box, one character each
+    int lines = 1;  // the lines a long text may take (the stub's narrow fields take two)
 };
 
 struct ChequeLayout {

@@ -26,17 +26,20 @@ QFont songAt(double pt, const QPaintDevice* device)
     return font;
 }
 
-// Width of a text in mm at a size in points, measured once on a fine raster
+// Width of a text in mm at a size in points, measured on a fine raster
 // so that the preview and the printer agree on what fits.
 double widthMm(const QString& text, double pt)
 {
-    static QImage reference = [] {
+    constexpr int kDpi = 1200;
+    static const QImage reference = [] {
         QImage image(1, 1, QImage::Format_Mono);
-        image.setDotsPerMeterX(int(std::lround(1200 / 0.0254)));
-        image.setDotsPerMeterY(int(std::lround(1200 / 0.0254)));
+        image.setDotsPerMeterX(int(std::lround(kDpi / 0.0254)));
+        image.setDotsPerMeterY(int(std::lround(kDpi / 0.0254)));
         return image;
     }();
-    return QFontMetricsF(songAt(pt, &reference), &reference).horizontalAdvance(text);
+    QFont font(QStringLiteral("宋体"));
+    font.setPointSizeF(pt);
+    return QFontMetricsF(font, &reference).horizontalAdvance(text) * 25.4 / kDpi;
 }
 
 QDate dateOf(const QVariant& v)
@@ -65,8 +68,14 @@ void drawField(QPainter& p, const ChequeField& f, const QStringList& text)
         return;
     }
     const QString t = text.join(QString());
-    const double pt = FittingPointSize(f, t);
-    drawIn(p, f.box, t, pt > 0 ? pt : f.minPt, f.align);
+    const double fitting = FittingPointSize(f, t);
+    const double pt = fitting > 0 ? fitting : f.minPt;
+    const QStringList lines = fitting > 0 ? LinesInField(f, t, pt) : QStringList{t};
+    // The lines one under the other, the block in the middle of the box.
+    const double lineHeight = pt * 25.4 / 72 * 1.15;
+    const double top = f.box.center().y() - lineHeight * lines.size() / 2;
+    for (int i = 0; i < lines.size(); ++i)
+        drawIn(p, QRectF(f.box.left(), top + i * lineHeight, f.box.width(), lineHeight), lines[i], pt, f.align);
 }
 
 }  // namespace
@@ -135,10 +144,33 @@ QMap<QString, QStringList> ChequeFieldTexts(const ChequeEntries& e)
     return t;
 }
 
+QStringList LinesInField(const ChequeField& field, const QString& text, double pt)
+{
+    const double width = field.box.width() + 1e-6;
+    if (field.lines <= 1 || widthMm(text, pt) <= width)
+        return widthMm(text, pt) <= width ? QStringList{text} : QStringList();
+    // Broken between characters, as Chinese text is; a line never starts with a space.
+    QStringList lines{QString()};
+    for (const QChar c : text) {
+        if (widthMm(lines.last() + c, pt) > width) {
+            if (lines.size() == field.lines || lines.last().isEmpty())
+                return {};
+            lines << QString();
+            if (c.isSpace())
+                continue;
+        }
+        lines.last() += c;
+    }
+    // The lines must stand in the box, one under the other.
+    if (lines.size() * pt * 25.4 / 72 * 1.15 > field.box.height() + 1e-6)
+        return {};
+    return lines;
+}
+
 double FittingPointSize(const ChequeField& field, const QString& text)
 {
     for (double pt = field.pt; pt >= field.minPt - 1e-9; pt -= 0.5)
-        if (widthMm(text, pt) <= field.box.width() + 1e-6)
+        if (!LinesInField(field, text, pt).isEmpty())
             return pt;
     return 0;
 }

@@ -60,9 +60,12 @@ QMap<QString, QStringList> ChequeFieldTexts(const ChequeEntries& entries);
 QString ChequePrintRefusal(const ChequeLayout& layout, const ChequeEntries& entries);
 
 // The size (pt) a text prints at in the field: the field's own, or smaller
-// (by half points, not below its smallest) until it fits the box's width;
-// 0 when it does not fit even then.
+// (by half points, not below its smallest) until it fits the box (its
+// width, on as many lines as the field takes); 0 when it does not fit even then.
 double FittingPointSize(const ChequeField& field, const QString& text);
+// The text broken into the lines it prints on at that size, each as wide as
+// the box at most; empty when it takes more lines than the field has.
+QStringList LinesInField(const ChequeField& field, const QString& text, double pt);
 
 // Drawing on a painter whose units are millimetres of the paper, the form's
 // top left edge at the layout's offset.
