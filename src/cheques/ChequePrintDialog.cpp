@@ -255,6 +255,10 @@ void ChequePrintDialog::offsetChanged()
     if (m_filling || m_layouts.isEmpty())
         return;
     ChequeLayout& l = m_layouts[m_current];
+    if (RefuseWrite(kTitle)) {
+        layoutChosen(m_current);  // the offset the book keeps
+        return;
+    }
     l.offset = QPointF(offsetXBox->value(), offsetYBox->value());
     SaveChequeLayout(l);
 }
