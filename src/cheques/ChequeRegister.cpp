@@ -3,6 +3,7 @@
 #include "Cheques.h"
 #include "ChequeSearchDialog.h"
 #include "ChequeEditor.h"
+#include "ChequePrintDialog.h"
 #include "PostingDialog.h"
 #include "core/Announcements.h"
 #include "core/DataModule.h"
@@ -38,7 +39,8 @@ int buttonWidth(const QFont& font, const QStringList& captions)
 
 ChequeRegister::ChequeRegister(QWidget* parent)
     : ListWindow(QStringLiteral("form26"), QStringLiteral("支票管理"), {688, 446}, parent), m_editor(new ChequeEditor(this)),
-      m_search(new ChequeSearchDialog(this)), m_posting(new PostingDialog(this))
+      m_search(new ChequeSearchDialog(this)), m_posting(new PostingDialog(this)),
+      m_print(new ChequePrintDialog(this))
 {
     follow(m_editor);
     setFont(SongFont(16, true));
@@ -68,6 +70,7 @@ ChequeRegister::ChequeRegister(QWidget* parent)
     addButton = named(makeButton(TabFrame, QStringLiteral("新增"), {8, 32, 65, 25}), "Button1", commandFont);
     changeButton = named(makeButton(TabFrame, QStringLiteral("更改"), {80, 32, 65, 25}), "Button2", commandFont);
     deleteButton = named(makeButton(TabFrame, QStringLiteral("删除"), {152, 32, 65, 25}), "Button3", commandFont);
+    printButton = named(makeButton(TabFrame, QStringLiteral("打印支票"), {224, 32, 97, 25}), "printButton", commandFont);
     // The move buttons act by the caption they show, which follows the tab.
     QPushButton* moves[2];
     for (int i = 0; i < 2; ++i) {
@@ -145,6 +148,8 @@ void ChequeRegister::command(const QString& caption)
         m_search->Open();
     else if (caption == QStringLiteral("入帐"))
         postCheque();
+    else if (caption == QStringLiteral("打印支票"))
+        printCheque();
 }
 
 void ChequeRegister::addRow() { m_editor->openNew(SelectedTab(), NextChequeNumber(St.UnitName)); }
@@ -171,6 +176,13 @@ void ChequeRegister::postCheque()
     if (RefuseWhenEmpty({}))
         return;
     m_posting->OpenFor(statusTabs->currentIndex());
+}
+
+// The cheque printed on the bank's form; without one there is nothing to print.
+void ChequeRegister::printCheque()
+{
+    if (!RefuseWhenEmpty({}))
+        m_print->openFor(rows()->bookmark().rowid);
 }
 
 void ChequeRegister::moveCheque(const QString& caption)

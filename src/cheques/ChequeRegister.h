@@ -1,13 +1,14 @@
 #pragma once
 // The cheque register: the cheques of every unit, one status per tab, and
-// the commands on them: 新增, 更改, 删除, 查找, 入帐 and the two moves to the
-// other statuses of the tab's group.
+// the commands on them: 新增, 更改, 删除, 打印支票, 查找, 入帐 and the two
+// moves to the other statuses of the tab's group.
 
 #include "core/ListWindow.h"
 
 class QFrame;
 class QTabBar;
 class ChequeEditor;
+class ChequePrintDialog;
 class ChequeSearchDialog;
 class PostingDialog;
 
@@ -23,6 +24,7 @@ public:
     QPushButton* addButton;        // 新增
     QPushButton* changeButton;     // 更改
     QPushButton* deleteButton;     // 删除
+    QPushButton* printButton;      // 打印支票, on the bank's form
     QPushButton* moveLeftButton;   // left move ("过渡…", by tab)
     QPushButton* moveRightButton;  // right move
     QPushButton* searchButton;     // 查找
@@ -37,7 +39,7 @@ public:
     void Reload() override;
     // The nine visible columns are never edited in the grid.
     void SetGridReadOnly();
-    // 查找 and 入帐; 新增, 更改 and 删除 are the list window's.
+    // 打印支票, 查找 and 入帐; 新增, 更改 and 删除 are the list window's.
     void command(const QString& caption) override;
     // The one handler of the two move buttons, told apart by their caption.
     void moveCheque(const QString& caption);
@@ -45,6 +47,7 @@ public:
     ChequeEditor* editor() const { return m_editor; }
     ChequeSearchDialog* search() const { return m_search; }
     PostingDialog* posting() const { return m_posting; }
+    ChequePrintDialog* printing() const { return m_print; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -54,9 +57,11 @@ protected:
 
 private:
     void postCheque();
+    void printCheque();
     ChequeEditor* m_editor;
     ChequeSearchDialog* m_search;
     PostingDialog* m_posting;
+    ChequePrintDialog* m_print;
     void layOut();
     QFrame* m_page;
     int m_stripLeft = 0;  // where the commands of the tab strip begin

@@ -7,7 +7,7 @@
 class QSqlDatabase;
 
 // The version this program reads and writes.
-constexpr int kBookVersion = 7;
+constexpr int kBookVersion = 8;
 
 int BookVersion(QSqlDatabase& db);
 

@@ -24,7 +24,7 @@ namespace {
 // Any number that no other program takes as the lock of its upgrade.
 const qint64 kUpgradeLock = 0x5347420001LL;
 // The version server/schema.sql creates; later ones come from server/upgrades/N.sql.
-const int kServerSchemaVersion = 7;
+const int kServerSchemaVersion = 8;
 
 bool run(QSqlDatabase& db, const QString& sql, QString* why)
 {

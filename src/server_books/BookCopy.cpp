@@ -49,6 +49,7 @@ const QList<CopiedTable>& copiedTables()
         {"网格", true, {}},
         {"银行对帐单", true, {QStringLiteral("收入"), QStringLiteral("支出"), QStringLiteral("余额")}},
         {"对帐单格式", false, {}},
+        {"支票版式", false, {}},
     };
     return tables;
 }

@@ -750,7 +750,7 @@ void TestCheques::search()
     cheques->searchButton->click();
     QCOMPARE(person.shown, QStringList{"Form28"});
     QCOMPARE(The<ChequeSearchDialog>()->windowTitle(), QStringLiteral("支票查找"));
-    QCOMPARE(before.size(), 13);  // the columns, and no rows
+    QCOMPARE(before.size(), 15);  // the columns, and no rows
     QCOMPARE(before.first(), QStringLiteral("编号"));
     QCOMPARE(before.last(), QStringLiteral("0"));
     result.sort();

@@ -102,7 +102,7 @@ void TestShell::schemaTablesAndPositions_data()
                                             "银行合计", "企业项目编号", "银行项目编号", "单位名称", "科目名称", "年", "月"};
     QTest::newRow("支票管理") << "支票管理"
                           << QStringList{"编号", "摘要", "金额", "票据帐号", "票据单位", "票据行", "收票日期",
-                                         "处理日期", "备注", "分类", "单位名称", "入帐行"};
+                                         "处理日期", "备注", "分类", "单位名称", "入帐行", "打印日期", "打印人"};
     QTest::newRow("支票") << "支票" << QStringList{"帐号", "名称", "开户银行"};
     QTest::newRow("密码管理") << "密码管理"
                           << QStringList{"操作员", "密码", "单位资料密码", "单位资料使用", "凭证分类密码", "凭证分类使用",
@@ -126,8 +126,8 @@ void TestShell::schemaTablesAndPositions()
     QCOMPARE(ds.fieldNames(), columns);
     // The eleven tables of the books, the month totals that the journal
     // keeps beside them with the two tables of their bulk load, and the bank
-    // statements' lines and remembered columns.
-    QCOMPARE(books.scalar("select count(*) from sqlite_master where type = 'table'").toInt(), 16);
+    // statements' lines and remembered columns, and the cheque layouts.
+    QCOMPARE(books.scalar("select count(*) from sqlite_master where type = 'table'").toInt(), 17);
     QCOMPARE(books.scalar("select group_concat(name, ',') from (select name from sqlite_master where type = 'table'"
                           " and name like '日记帐月计%' order by name)")
                  .toString(),
