@@ -10,7 +10,7 @@ alter table 支票管理 add column 打印人 text check (length(打印人) <= 2
 -- 底版: the built-in layout it is, or was copied from; 字段: the positions
 -- of a copy's fields (null for a built-in layout); 偏移X, 偏移Y: where the
 -- printer puts the form's top left edge, in millimetres.
-create table 支票版式 (
+create table if not exists 支票版式 (
   名称 text not null unique check (length(名称) between 1 and 40),
   底版 text not null check (底版 in ('转账支票', '现金支票')),
   字段 text check (length(字段) <= 20000),

@@ -2,11 +2,11 @@
 -- cheque layouts' printer offsets and the cashier's own layouts, as the
 -- book file's upgrade makes them.
 
-alter table 支票管理 add column 打印日期 text
+alter table 支票管理 add column if not exists 打印日期 text
   check (打印日期 is null or 打印日期 ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}$');
-alter table 支票管理 add column 打印人 text check (length(打印人) <= 20);
+alter table 支票管理 add column if not exists 打印人 text check (length(打印人) <= 20);
 
-create table 支票版式 (
+create table if not exists 支票版式 (
   名称  text not null unique check (length(名称) between 1 and 40),
   底版  text not null check (底版 in ('转账支票', '现金支票')),
   字段  text check (length(字段) <= 20000),
