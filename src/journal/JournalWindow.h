@@ -24,6 +24,7 @@ public:
     QLabel* CountBox;      // "总条数：" box
     QPushButton* Buttons[7];
     QPushButton* exportButton;  // 导出Excel: the month shown as a spreadsheet
+    QLabel* firstAccountHint;   // over the grid while the unit has no account: how to add the first
     QAction* addAccountAction;     // context menu of the accounts: 新增
     QAction* changeAccountAction;  // 更改
     QAction* deleteAccountAction;  // 删除
@@ -37,6 +38,8 @@ public:
     bool exportMonth();
     // The month reload.
     void accountChosen();
+    // The hint of how to add the first account shows while there is no tab.
+    void showFirstAccountHint();
     // The recovery after a failed command: the accounts and the month as the books hold them.
     void Reload() override;
     // F5: the month again as the books hold it now, on the same row.
@@ -48,7 +51,7 @@ public:
     void SetGridReadOnly(bool readOnly);
     // The seven buttons: refused without an account or in a closed month;
     // then 新增, 更改, 删除, or command().
-    void buttonClicked(const QString& caption) override;
+    void buttonClicked(ListCommand command) override;
 
     EntryEditor* entryEditor() const { return m_entryEditor; }
     InsertionDialog* insertion() const { return m_insertion; }
@@ -66,9 +69,10 @@ public:
     // creation, and after a sign-in to another unit); then the month reload.
     void LoadTabs();
 
-    // Opens what 帐本打印, 查找 and 调节表 name for the selected account;
-    // the program sets it where it puts its modules together.
-    static inline std::function<void(const QString& command, const QString& account)> OpenCommand;
+    // Opens what BookPrint (帐本打印), Search (查找) and Statement (调节表)
+    // name for the selected account; the program sets it where it puts its
+    // modules together.
+    static inline std::function<void(ListCommand command, const QString& account)> OpenCommand;
 
 protected:
     void MenuPopup() override { PopupMenu1Popup(); }
@@ -78,7 +82,7 @@ protected:
     void changeRow() override;
     void deleteRow() override;
     // 插入, and 帐本打印, 查找 and 调节表 through OpenCommand.
-    void command(const QString& caption) override;
+    void command(ListCommand command) override;
     // An entry written or refused: the month again, on that entry.
     void rowSaved(qint64 rowId) override;
     void rowRefused(qint64 rowId) override;
@@ -100,3 +104,6 @@ private:
 
 // Designed widths of the 12 visible journal columns, used where 网格 has none.
 extern const QVector<int> kJournalColumnWidths;
+
+// The hint the journal window shows while the unit has no account.
+QString FirstAccountHint();
