@@ -204,6 +204,8 @@ void MainWindow::connectCommands()
         if (!run && m_windows.contains(id))
             run = [this, id] { OpenModule(id); };
         Q_ASSERT_X(run, "MainWindow::connectCommands", qPrintable(id));
+        if (!run)
+            continue;  // an entry with nothing behind it yet: its item does nothing
         // The About box and help read nothing of the books; quitting closes the windows, each guarded itself.
         connect(i.value(), &QAction::triggered, this, Guard(std::move(run)));
     }
