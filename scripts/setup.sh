@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that 松果簿 needs (only those missing) and
-# builds everything into build/. Run as root on Debian 12.
+# builds into build/: the targets named as arguments (scripts/start.sh names
+# `programs`, what build/bin holds), or everything, tests and benchmarks
+# included, without arguments. Run as root on Debian 12.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -36,4 +38,6 @@ fi
 
 # SGB_WERROR=ON (as CI sets it) turns every compiler warning into an error.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo ${SGB_WERROR:+-DSGB_WERROR=$SGB_WERROR}
-cmake --build build -j"$(nproc)"
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build build -j"$(nproc)" "${targets[@]}"

@@ -1,5 +1,9 @@
-# Fails when a source file includes a folder its module does not use. The
-# lists are the ones src/CMakeLists.txt links each module's library with:
+# Fails when a source file includes a folder its module does not use. What
+# each module uses is read from src/CMakeLists.txt, the lists its library is
+# linked with (`sgb_module(name SOURCES folder/… USES sgb_other …)`), taken
+# through the libraries they use in turn, so that the layers are written down
+# once; the folder of a module is the one its sources are in (the program's,
+# sgb_program, is shell/). Today that gives:
 #   platform                       knows nothing of the books
 #   core                           platform
 #   journal, journal_print,
@@ -18,22 +22,76 @@
 # core's announcements.
 #   cmake -DSRC=<src folder> -P check_layers.cmake
 cmake_policy(SET CMP0057 NEW)
-set(uses_platform "")
-set(uses_core platform)
-foreach(module journal journal_print reconciliation masterdata operators daily_funds)
-  set(uses_${module} core platform)
+
+file(READ ${SRC}/CMakeLists.txt build)
+# One sgb_module(...) call a match: no call holds a closing parenthesis of its own.
+string(REGEX MATCHALL "sgb_module\\([^)]*\\)" calls "${build}")
+set(libraries "")
+foreach(call ${calls})
+  string(REGEX REPLACE "[ \t\r\n]+" ";" words "${call}")
+  list(GET words 0 head)
+  string(REGEX REPLACE "^sgb_module\\(" "" name "${head}")
+  set(section "")
+  set(folder "")
+  set(links "")
+  foreach(word ${words})
+    string(REGEX REPLACE "\\)$" "" word "${word}")
+    if(word STREQUAL "SOURCES" OR word STREQUAL "USES")
+      set(section ${word})
+    elseif(section STREQUAL "SOURCES" AND folder STREQUAL "" AND word MATCHES "^([a-z_]+)/")
+      set(folder ${CMAKE_MATCH_1})
+    elseif(section STREQUAL "USES" AND word MATCHES "^sgb_(.+)$")
+      list(APPEND links ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  if(folder STREQUAL "")
+    message(FATAL_ERROR "sgb_module(${name}) names no source folder")
+  endif()
+  list(APPEND libraries ${name})
+  set(folder_of_${name} ${folder})
+  set(links_of_${name} ${links})
 endforeach()
-set(uses_cheques journal core platform)
-set(uses_backup core platform)
-set(uses_export core platform)
-set(uses_server_books core platform)
-set(uses_bank_statements reconciliation core platform)
-set(uses_journal_import journal bank_statements reconciliation core platform)
-set(uses_shell journal journal_print reconciliation masterdata operators cheques daily_funds backup export
-    bank_statements journal_import server_books core platform)
+if(NOT libraries)
+  message(FATAL_ERROR "no sgb_module(...) found in ${SRC}/CMakeLists.txt")
+endif()
+
+# What a library uses, through the libraries it links in turn.
+function(uses_of name out)
+  set(found "")
+  set(queue ${links_of_${name}})
+  while(queue)
+    list(POP_FRONT queue next)
+    if(next IN_LIST found OR NOT next IN_LIST libraries)
+      continue()
+    endif()
+    list(APPEND found ${next})
+    list(APPEND queue ${links_of_${next}})
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+set(layers cpupeek)
 set(uses_cpupeek "")
-set(layers platform core journal journal_print reconciliation masterdata operators cheques daily_funds backup export
-    bank_statements journal_import server_books shell cpupeek)
+foreach(name ${libraries})
+  set(layer ${folder_of_${name}})
+  list(APPEND layers ${layer})
+  uses_of(${name} used)
+  set(uses_${layer} "")
+  foreach(u ${used})
+    list(APPEND uses_${layer} ${folder_of_${u}})
+  endforeach()
+endforeach()
+
+# The ranks as they were set down by hand before they were read from the
+# build: a build file that lost a module's link would otherwise pass quietly.
+foreach(layer platform core journal cheques bank_statements shell)
+  if(NOT layer IN_LIST layers)
+    message(FATAL_ERROR "no module for ${layer}/ found in ${SRC}/CMakeLists.txt")
+  endif()
+endforeach()
+if(NOT "platform" IN_LIST uses_core OR NOT "journal" IN_LIST uses_cheques OR NOT "core" IN_LIST uses_shell)
+  message(FATAL_ERROR "the uses read from ${SRC}/CMakeLists.txt lack the known ranks")
+endif()
 
 file(GLOB_RECURSE files RELATIVE ${SRC} ${SRC}/*.h ${SRC}/*.cpp)
 set(wrong 0)
@@ -53,5 +111,6 @@ foreach(file ${files})
 endforeach()
 if(wrong EQUAL 0)
   list(LENGTH files count)
-  message(STATUS "${count} files, every include within what its module uses")
+  list(LENGTH layers ranks)
+  message(STATUS "${count} files in ${ranks} modules, every include within what its module uses")
 endif()

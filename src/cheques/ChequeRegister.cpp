@@ -67,10 +67,10 @@ ChequeRegister::ChequeRegister(QWidget* parent)
         b->setFont(font);
         return b;
     };
-    addButton = named(makeButton(TabFrame, QStringLiteral("新增"), {8, 32, 65, 25}), "Button1", commandFont);
-    changeButton = named(makeButton(TabFrame, QStringLiteral("更改"), {80, 32, 65, 25}), "Button2", commandFont);
-    deleteButton = named(makeButton(TabFrame, QStringLiteral("删除"), {152, 32, 65, 25}), "Button3", commandFont);
-    printButton = named(makeButton(TabFrame, QStringLiteral("打印支票"), {224, 32, 97, 25}), "printButton", commandFont);
+    addButton = named(makeButton(TabFrame, ListCommand::Add, {8, 32, 65, 25}), "Button1", commandFont);
+    changeButton = named(makeButton(TabFrame, ListCommand::Change, {80, 32, 65, 25}), "Button2", commandFont);
+    deleteButton = named(makeButton(TabFrame, ListCommand::Delete, {152, 32, 65, 25}), "Button3", commandFont);
+    printButton = named(makeButton(TabFrame, ListCommand::PrintCheque, {224, 32, 97, 25}), "printButton", commandFont);
     // The move buttons act by the caption they show, which follows the tab.
     QPushButton* moves[2];
     for (int i = 0; i < 2; ++i) {
@@ -80,8 +80,8 @@ ChequeRegister::ChequeRegister(QWidget* parent)
     }
     moveLeftButton = moves[0];
     moveRightButton = moves[1];
-    searchButton = named(makeButton(TabFrame, QStringLiteral("查找"), {}), "Button6", stripFont);
-    postButton = named(makeButton(TabFrame, QStringLiteral("入帐"), {}), "Button7", stripFont);
+    searchButton = named(makeButton(TabFrame, ListCommand::Search, {}), "Button6", stripFont);
+    postButton = named(makeButton(TabFrame, ListCommand::Post, {}), "Button7", stripFont);
 
     // The commands of the strip stand at its right end, each as wide as its
     // longest caption; the tabs have the rest of the strip.
@@ -142,13 +142,13 @@ void ChequeRegister::SetGridReadOnly()
         chequeGrid->setColumnReadOnly(c, true);
 }
 
-void ChequeRegister::command(const QString& caption)
+void ChequeRegister::command(ListCommand command)
 {
-    if (caption == QStringLiteral("查找"))
+    if (command == ListCommand::Search)
         m_search->Open();
-    else if (caption == QStringLiteral("入帐"))
+    else if (command == ListCommand::Post)
         postCheque();
-    else if (caption == QStringLiteral("打印支票"))
+    else if (command == ListCommand::PrintCheque)
         printCheque();
 }
 

@@ -40,7 +40,7 @@ public:
     // The nine visible columns are never edited in the grid.
     void SetGridReadOnly();
     // 打印支票, 查找 and 入帐; 新增, 更改 and 删除 are the list window's.
-    void command(const QString& caption) override;
+    void command(ListCommand command) override;
     // The one handler of the two move buttons, told apart by their caption.
     void moveCheque(const QString& caption);
 

@@ -33,10 +33,10 @@ public:
 ChequeSearchDialog::ChequeSearchDialog(QWidget* parent) : FormDialog(parent, QStringLiteral("Form28"), QStringLiteral("支票查找"), kClient)
 {
     // The list part covers the dialog; every control stands on it.
-    List = new DialogList(this, kClient, [this](const QString& caption) {
-        if (caption == QStringLiteral("确定"))
+    List = new DialogList(this, kClient, [this](ListCommand command) {
+        if (command == ListCommand::Ok)
             confirm();
-        else if (caption == QStringLiteral("取消"))
+        else if (command == ListCommand::Cancel)
             reject();
     });
 
@@ -49,10 +49,10 @@ ChequeSearchDialog::ChequeSearchDialog(QWidget* parent) : FormDialog(parent, QSt
     columns->onCloseUp = [this] { Guarded([this] { columnChosen(); }); };
     columnBox = columns;
 
-    okButton = List->makeButton(List, QStringLiteral("确定"), {520, 16, 65, 25});
+    okButton = List->makeButton(List, ListCommand::Ok, {520, 16, 65, 25});
     okButton->setObjectName(QStringLiteral("Button1"));
     okButton->setDefault(true);
-    cancelButton = List->makeButton(List, QStringLiteral("取消"), {600, 16, 65, 25});
+    cancelButton = List->makeButton(List, ListCommand::Cancel, {600, 16, 65, 25});
     cancelButton->setObjectName(QStringLiteral("Button2"));
 
     valueEdit = new EditX(List, 1, EditX::Text, 125);

@@ -68,33 +68,60 @@ QLabel* ListWindow::makeCountBox(QWidget* on, const QPoint& captionAt, const QRe
     return m_countBox;
 }
 
-namespace {
-// The commands that write to the books, by the caption every list gives them.
-bool writes(const QString& caption)
+QString CommandCaption(ListCommand command)
 {
-    static const QStringList captions{QStringLiteral("新增"), QStringLiteral("更改"), QStringLiteral("删除"),
-                                      QStringLiteral("插入"), QStringLiteral("入帐")};
-    return captions.contains(caption);
+    switch (command) {
+    case ListCommand::Add: return QStringLiteral("新增");
+    case ListCommand::Change: return QStringLiteral("更改");
+    case ListCommand::Delete: return QStringLiteral("删除");
+    case ListCommand::Insert: return QStringLiteral("插入");
+    case ListCommand::Post: return QStringLiteral("入帐");
+    case ListCommand::Print: return QStringLiteral("打印");
+    case ListCommand::BookPrint: return QStringLiteral("帐本打印");
+    case ListCommand::Search: return QStringLiteral("查找");
+    case ListCommand::Statement: return QStringLiteral("调节表");
+    case ListCommand::Export: return QStringLiteral("导出Excel");
+    case ListCommand::ImportStatement: return QStringLiteral("导入对帐单");
+    case ListCommand::MatchStatement: return QStringLiteral("银行对帐");
+    case ListCommand::ImportJournal: return QStringLiteral("导入日记帐");
+    case ListCommand::PrintCheque: return QStringLiteral("打印支票");
+    case ListCommand::Ok: return QStringLiteral("确定");
+    case ListCommand::Cancel: return QStringLiteral("取消");
+    }
+    return {};
 }
-}  // namespace
 
-QPushButton* ListWindow::makeButton(QWidget* on, const QString& caption, const QRect& at)
+bool CommandWrites(ListCommand command)
 {
-    auto* b = new QPushButton(caption, on);
+    switch (command) {
+    case ListCommand::Add:
+    case ListCommand::Change:
+    case ListCommand::Delete:
+    case ListCommand::Insert:
+    case ListCommand::Post:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QPushButton* ListWindow::makeButton(QWidget* on, ListCommand command, const QRect& at)
+{
+    auto* b = new QPushButton(CommandCaption(command), on);
     b->setGeometry(at);
-    connect(b, &QPushButton::clicked, this, Guard([this, caption] {
-                if (writes(caption) && RefuseWrite(this->caption()))
+    connect(b, &QPushButton::clicked, this, Guard([this, command] {
+                if (CommandWrites(command) && RefuseWrite(this->caption()))
                     return;
-                buttonClicked(caption);
+                buttonClicked(command);
             }, [this] { Reload(); }));
     return b;
 }
 
-QAction* ListWindow::addMenuCommand(const QString& caption, std::function<void()> handler)
+QAction* ListWindow::addMenuCommand(ListCommand command, std::function<void()> handler)
 {
-    QAction* a = m_menu->addAction(caption);
-    connect(a, &QAction::triggered, this, Guard([this, caption, handler = std::move(handler)] {
-                if (writes(caption) && RefuseWrite(this->caption()))
+    QAction* a = m_menu->addAction(CommandCaption(command));
+    connect(a, &QAction::triggered, this, Guard([this, command, handler = std::move(handler)] {
+                if (CommandWrites(command) && RefuseWrite(this->caption()))
                     return;
                 handler();
             }, [this] { Reload(); }));
@@ -152,16 +179,14 @@ bool ListWindow::ConfirmDeletion()
     return MessageBox(QStringLiteral("请问是否要删除？"), caption(), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
-void ListWindow::buttonClicked(const QString& caption)
+void ListWindow::buttonClicked(ListCommand command)
 {
-    if (caption == QStringLiteral("新增"))
-        addRow();
-    else if (caption == QStringLiteral("更改"))
-        changeRow();
-    else if (caption == QStringLiteral("删除"))
-        deleteRow();
-    else
-        command(caption);
+    switch (command) {
+    case ListCommand::Add: addRow(); break;
+    case ListCommand::Change: changeRow(); break;
+    case ListCommand::Delete: deleteRow(); break;
+    default: this->command(command); break;
+    }
 }
 
 void ListWindow::follow(RowEditor* editor)
@@ -206,7 +231,7 @@ void ListWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-DialogList::DialogList(QDialog* host, const QSize& designed, std::function<void(const QString&)> commands)
+DialogList::DialogList(QDialog* host, const QSize& designed, std::function<void(ListCommand)> commands)
     : ListWindow(host->objectName(), host->windowTitle(), designed, host), m_host(host), m_commands(std::move(commands))
 {
     setGeometry(0, 0, designed.width(), designed.height());
@@ -221,10 +246,10 @@ bool DialogList::eventFilter(QObject* watched, QEvent* event)
     return ListWindow::eventFilter(watched, event);
 }
 
-void DialogList::buttonClicked(const QString& caption)
+void DialogList::buttonClicked(ListCommand command)
 {
     if (m_commands)
-        m_commands(caption);
+        m_commands(command);
 }
 
 QString DialogList::caption() const { return m_host->windowTitle(); }

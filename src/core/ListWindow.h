@@ -22,6 +22,18 @@ class QDialog;
 class QPushButton;
 class RowEditor;
 
+// The commands of the lists' buttons and context menus, known by what they
+// do; the caption each shows comes from one table (CommandCaption).
+enum class ListCommand {
+    Add, Change, Delete, Insert, Post,           // they write to the books
+    Print, BookPrint, Search, Statement, Export,  // they read
+    ImportStatement, MatchStatement, ImportJournal, PrintCheque, Ok, Cancel,
+};
+// The caption of the command's button or menu entry ("新增", "帐本打印" …).
+QString CommandCaption(ListCommand command);
+// Whether the command writes to the books: it is refused when they are only viewed.
+bool CommandWrites(ListCommand command);
+
 class ListWindow : public QWidget {
     Q_OBJECT
 public:
@@ -35,21 +47,20 @@ public:
     // "总条数：" and the sunken box beside it, which the data module keeps
     // up to date as the dataset moves.
     QLabel* makeCountBox(QWidget* on, const QPoint& captionAt, const QRect& boxAt);
-    // A button whose click runs buttonClicked(caption), guarded: an error is
-    // shown and the list reloads.
-    QPushButton* makeButton(QWidget* on, const QString& caption, const QRect& at);
+    // A button showing the command's caption whose click runs
+    // buttonClicked(command), guarded: an error is shown and the list reloads.
+    QPushButton* makeButton(QWidget* on, ListCommand command, const QRect& at);
     // An entry of the context menu, guarded likewise.
-    QAction* addMenuCommand(const QString& caption, std::function<void()> handler);
+    QAction* addMenuCommand(ListCommand command, std::function<void()> handler);
 
     Dataset* rows() const { return m_rows; }
     DbGrid* grid() const { return m_grid; }
     QLabel* countBox() const { return m_countBox; }
     QMenu* menu() const { return m_menu; }
 
-    // The one handler of the command buttons, told apart by caption: 新增,
-    // 更改 and 删除 go to addRow(), changeRow() and deleteRow(), any other
-    // caption to command().
-    virtual void buttonClicked(const QString& caption);
+    // The one handler of the command buttons: Add, Change and Delete go to
+    // addRow(), changeRow() and deleteRow(), any other command to command().
+    virtual void buttonClicked(ListCommand command);
     // Loads what the window shows; by default the dataset is opened again.
     virtual void Reload();
 
@@ -93,7 +104,7 @@ protected:
     virtual void addRow() {}
     virtual void changeRow() {}
     virtual void deleteRow() {}
-    virtual void command(const QString& caption) { Q_UNUSED(caption); }
+    virtual void command(ListCommand command) { Q_UNUSED(command); }
     // Row `rowId` was written by the editor: by default the count is shown again.
     virtual void rowSaved(qint64 rowId)
     {
@@ -129,8 +140,8 @@ private:
 class DialogList : public ListWindow {
     Q_OBJECT
 public:
-    DialogList(QDialog* host, const QSize& designed, std::function<void(const QString&)> commands);
-    void buttonClicked(const QString& caption) override;
+    DialogList(QDialog* host, const QSize& designed, std::function<void(ListCommand)> commands);
+    void buttonClicked(ListCommand command) override;
     QString caption() const override;
 
 protected:
@@ -138,5 +149,5 @@ protected:
 
 private:
     QDialog* m_host;
-    std::function<void(const QString&)> m_commands;
+    std::function<void(ListCommand)> m_commands;
 };

@@ -32,6 +32,11 @@
 
 const QVector<int> kJournalColumnWidths = {36, 36, 64, 220, 96, 96, 96, 36, 90, 90, 64, 150};
 
+QString FirstAccountHint()
+{
+    return QStringLiteral("还没有科目。请在这里按鼠标右键，选“新增”，新增第一个科目（如“工行”、“现金”）。");
+}
+
 namespace {
 // The month view's 余额, after 贷方: the balance after each entry.
 const int kBalanceColumn = 6;
@@ -57,7 +62,8 @@ Dataset::FieldComputer runningBalance(qint64 openingCents)
     };
 }
 
-const char* kCaptions[7] = {"新增", "更改", "删除", "插入", "帐本打印", "查找", "调节表"};
+const ListCommand kCommands[7] = {ListCommand::Add,    ListCommand::Change,    ListCommand::Delete,   ListCommand::Insert,
+                                  ListCommand::BookPrint, ListCommand::Search, ListCommand::Statement};
 const int kButtonX[7] = {8, 64, 120, 176, 232, 320, 376};
 const int kButtonW[7] = {49, 49, 49, 49, 81, 49, 57};
 const int kTabBarHeight = 26;
@@ -85,23 +91,30 @@ JournalWindow::JournalWindow(QWidget* parent)
     accountTabs->setDrawBase(false);
 
     for (int i = 0; i < 7; ++i) {
-        Buttons[i] = makeButton(TabFrame, QString::fromUtf8(kCaptions[i]), {kButtonX[i], 32, kButtonW[i], 25});
+        Buttons[i] = makeButton(TabFrame, kCommands[i], {kButtonX[i], 32, kButtonW[i], 25});
         Buttons[i]->setObjectName(QStringLiteral("Button%1").arg(i + 1));
     }
     // 导入日记帐 and 导出Excel after them; the count box moves right to make room for them.
-    importButton = makeButton(TabFrame, QStringLiteral("导入日记帐"), {440, 32, 81, 25});
+    importButton = makeButton(TabFrame, ListCommand::ImportJournal, {440, 32, 81, 25});
     importButton->setObjectName(QStringLiteral("importButton"));
-    exportButton = makeButton(TabFrame, QStringLiteral("导出Excel"), {528, 32, 69, 25});
+    exportButton = makeButton(TabFrame, ListCommand::Export, {528, 32, 69, 25});
     exportButton->setObjectName(QStringLiteral("exportButton"));
     CountBox = makeCountBox(TabFrame, {604, 34}, {660, 32, 64, 25});
 
     monthGrid = makeGrid(TabFrame, DataModule1->ZhangCe, QStringLiteral("日记帐"), kJournalColumnWidths);
     monthGrid->setGeometry(8, 64, 641, 345);
     monthGrid->setColumnAlignment(kBalanceColumn, Qt::AlignRight);
+    // Books without accounts tell over the empty grid how the first is added.
+    firstAccountHint = new QLabel(FirstAccountHint(), TabFrame);
+    firstAccountHint->setObjectName(QStringLiteral("firstAccountHint"));
+    firstAccountHint->setFont(SongFont(16, true));
+    firstAccountHint->setAlignment(Qt::AlignCenter);
+    firstAccountHint->setWordWrap(true);
+    firstAccountHint->hide();
 
-    addAccountAction = addMenuCommand(QStringLiteral("新增"), [this] { addAccount(); });
-    changeAccountAction = addMenuCommand(QStringLiteral("更改"), [this] { changeAccount(); });
-    deleteAccountAction = addMenuCommand(QStringLiteral("删除"), [this] { deleteAccount(); });
+    addAccountAction = addMenuCommand(ListCommand::Add, [this] { addAccount(); });
+    changeAccountAction = addMenuCommand(ListCommand::Change, [this] { changeAccount(); });
+    deleteAccountAction = addMenuCommand(ListCommand::Delete, [this] { deleteAccount(); });
 
     connect(accountTabs, &QTabBar::currentChanged, this, Guard([this] { accountChosen(); }));
     // 刷新: what other cashiers wrote meanwhile, the cursor staying on its row.
@@ -141,6 +154,7 @@ void JournalWindow::LoadTabs()
             accountTabs->addTab(accounts.valueAt(i, 1).toString());
         accountTabs->setCurrentIndex(accountTabs->count() > 0 ? 0 : -1);
     }
+    showFirstAccountHint();
     if (m_shown)
         accountChosen();
 }
@@ -184,6 +198,13 @@ void JournalWindow::accountChosen()
     ShowCount();
     SetGridReadOnly(true);
     GridLayout();
+    showFirstAccountHint();
+}
+
+void JournalWindow::showFirstAccountHint()
+{
+    firstAccountHint->setVisible(accountTabs->count() == 0);
+    firstAccountHint->raise();
 }
 
 void JournalWindow::refreshMonth()
@@ -224,7 +245,7 @@ void JournalWindow::SetGridReadOnly(bool readOnly)
         monthGrid->setColumnReadOnly(c, readOnly || c == kBalanceColumn);
 }
 
-void JournalWindow::buttonClicked(const QString& caption)
+void JournalWindow::buttonClicked(ListCommand command)
 {
     Dataset& journal = *DataModule1->ZhangCe;
     if (accountTabs->count() == 0) {
@@ -233,14 +254,14 @@ void JournalWindow::buttonClicked(const QString& caption)
         return;
     }
     // Exporting reads only: a closed month exports as well.
-    if (caption == QStringLiteral("导出Excel")) {
+    if (command == ListCommand::Export) {
         exportMonth();
         return;
     }
     // The import checks the months it writes itself, whichever month is shown.
-    if (caption == QStringLiteral("导入日记帐")) {
+    if (command == ListCommand::ImportJournal) {
         if (OpenCommand)
-            OpenCommand(caption, SelectedTab());
+            OpenCommand(command, SelectedTab());
         return;
     }
     if (!journal.isEmpty() && journal.value(QStringLiteral("结帐")).toBool()) {
@@ -248,7 +269,7 @@ void JournalWindow::buttonClicked(const QString& caption)
         MessageBox(QStringLiteral("本月已结帐不能操作！"), windowTitle(), MB_ICONEXCLAMATION);
         return;
     }
-    ListWindow::buttonClicked(caption);
+    ListWindow::buttonClicked(command);
 }
 
 bool JournalWindow::exportMonth()
@@ -292,16 +313,22 @@ void JournalWindow::changeRow()
     editWith([this] { m_entryEditor->openChange(rows()->bookmark().rowid, SelectedTab()); });
 }
 
-void JournalWindow::command(const QString& caption)
+void JournalWindow::command(ListCommand command)
 {
-    if (caption == QStringLiteral("插入")) {
+    switch (command) {
+    case ListCommand::Insert:
         editWith([this] { m_insertion->openInsert(SelectedTab()); });
-    } else if (caption == QStringLiteral("帐本打印") || caption == QStringLiteral("查找")
-               || caption == QStringLiteral("调节表")) {
-        // Search, the book and the statement are modules of their own, opened
-        // by whoever put the program together.
+        break;
+    // Search, the book and the statement are modules of their own, opened
+    // by whoever put the program together.
+    case ListCommand::BookPrint:
+    case ListCommand::Search:
+    case ListCommand::Statement:
         if (OpenCommand)
-            OpenCommand(caption, SelectedTab());
+            OpenCommand(command, SelectedTab());
+        break;
+    default:
+        break;
     }
 }
 
@@ -381,6 +408,7 @@ void JournalWindow::resizeEvent(QResizeEvent* event)
     accountTabs->setGeometry(0, 0, tabW, kTabBarHeight);
     m_page->setGeometry(0, kTabBarHeight - 2, tabW, tabH - kTabBarHeight + 2);
     monthGrid->setGeometry(8, 64, tabW - 16, tabH - 70);
+    firstAccountHint->setGeometry(8 + 16, 64 + 40, tabW - 48, 60);
 }
 
 void JournalWindow::showEvent(QShowEvent* event)

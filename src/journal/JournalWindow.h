@@ -25,6 +25,7 @@ public:
     QPushButton* Buttons[7];
     QPushButton* importButton;  // 导入日记帐: a journal kept in a spreadsheet, through OpenCommand
     QPushButton* exportButton;  // 导出Excel: the month shown as a spreadsheet
+    QLabel* firstAccountHint;   // over the grid while the unit has no account: how to add the first
     QAction* addAccountAction;     // context menu of the accounts: 新增
     QAction* changeAccountAction;  // 更改
     QAction* deleteAccountAction;  // 删除
@@ -38,6 +39,8 @@ public:
     bool exportMonth();
     // The month reload.
     void accountChosen();
+    // The hint of how to add the first account shows while there is no tab.
+    void showFirstAccountHint();
     // The recovery after a failed command: the accounts and the month as the books hold them.
     void Reload() override;
     // F5: the month again as the books hold it now, on the same row.
@@ -49,7 +52,7 @@ public:
     void SetGridReadOnly(bool readOnly);
     // The seven buttons: refused without an account or in a closed month;
     // then 新增, 更改, 删除, or command().
-    void buttonClicked(const QString& caption) override;
+    void buttonClicked(ListCommand command) override;
 
     EntryEditor* entryEditor() const { return m_entryEditor; }
     InsertionDialog* insertion() const { return m_insertion; }
@@ -67,9 +70,10 @@ public:
     // creation, and after a sign-in to another unit); then the month reload.
     void LoadTabs();
 
-    // Opens what 帐本打印, 查找, 调节表 and 导入日记帐 name for the selected account;
-    // the program sets it where it puts its modules together.
-    static inline std::function<void(const QString& command, const QString& account)> OpenCommand;
+    // Opens what BookPrint (帐本打印), Search (查找), Statement (调节表) and
+    // ImportJournal (导入日记帐) name for the selected account; the program
+    // sets it where it puts its modules together.
+    static inline std::function<void(ListCommand command, const QString& account)> OpenCommand;
 
 protected:
     void MenuPopup() override { PopupMenu1Popup(); }
@@ -79,7 +83,7 @@ protected:
     void changeRow() override;
     void deleteRow() override;
     // 插入, and 帐本打印, 查找 and 调节表 through OpenCommand.
-    void command(const QString& caption) override;
+    void command(ListCommand command) override;
     // An entry written or refused: the month again, on that entry.
     void rowSaved(qint64 rowId) override;
     void rowRefused(qint64 rowId) override;
@@ -105,3 +109,6 @@ private:
 
 // Designed widths of the 12 visible journal columns, used where 网格 has none.
 extern const QVector<int> kJournalColumnWidths;
+
+// The hint the journal window shows while the unit has no account.
+QString FirstAccountHint();

@@ -95,11 +95,11 @@ JournalSearchDialog::JournalSearchDialog(QWidget* parent)
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-int JournalSearchDialog::Open(const QString& caption, const QString& account)
+int JournalSearchDialog::Open(ListCommand command, const QString& account)
 {
-    m_searching = caption == QStringLiteral("查找");
+    m_searching = command == ListCommand::Search;
     m_account = account;
-    setWindowTitle(caption);
+    setWindowTitle(CommandCaption(command));
     FormShow();
     return FormDialog::Open();
 }

@@ -3,6 +3,7 @@
 // criteria or the span, then the search report or the journal book.
 
 #include "JournalSearch.h"
+#include "core/ListWindow.h"
 #include "platform/Dialogs.h"
 
 #include <QDate>
@@ -41,9 +42,10 @@ public:
     QPushButton* okButton;          // 确定
     QPushButton* cancelButton;      // 取消
 
-    // Opens the dialog modally: "查找" searches the current unit's journal,
-    // "帐本打印" prints the journal book of `account`.
-    int Open(const QString& caption, const QString& account);
+    // Opens the dialog modally, captioned with the command: Search (查找)
+    // searches the current unit's journal, BookPrint (帐本打印) prints the
+    // journal book of `account`.
+    int Open(ListCommand command, const QString& account);
     // What is done every time the dialog shows.
     void FormShow();
     // The switches: each enables or disables its input.

@@ -135,9 +135,9 @@ MasterList::MasterList(const MasterMember& member, QWidget* parent)
 {
     follow(m_editor);
     setFont(SongFont(16, true));
-    const char* captions[4] = {"新增", "更改", "删除", "打印"};
+    const ListCommand commands[4] = {ListCommand::Add, ListCommand::Change, ListCommand::Delete, ListCommand::Print};
     for (int i = 0; i < 4; ++i) {
-        Buttons[i] = makeButton(this, QString::fromUtf8(captions[i]), {16 + 72 * i, 16, 65, 25});
+        Buttons[i] = makeButton(this, commands[i], {16 + 72 * i, 16, 65, 25});
         Buttons[i]->setObjectName(QStringLiteral("Button%1").arg(i + 1));
         Buttons[i]->setFont(SongFont(15, true));
     }
@@ -151,9 +151,9 @@ MasterList::MasterList(const MasterMember& member, QWidget* parent)
     ShowCount();
 }
 
-void MasterList::command(const QString& caption)
+void MasterList::command(ListCommand command)
 {
-    if (caption == QStringLiteral("打印") && !RefuseWhenEmpty(QStringLiteral("没有资料，不能打印！")))
+    if (command == ListCommand::Print && !RefuseWhenEmpty(QStringLiteral("没有资料，不能打印！")))
         Print();
 }
 

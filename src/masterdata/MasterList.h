@@ -84,7 +84,7 @@ public:
     QPushButton* Buttons[4];  // 新增, 更改, 删除, 打印
 
     // 打印; 新增, 更改 and 删除 are the list window's.
-    void command(const QString& caption) override;
+    void command(ListCommand command) override;
     MasterEditor* editor() const { return m_editor; }
 
 protected:

@@ -4,6 +4,7 @@
 #include "core/DataModule.h"
 #include "core/ProgramState.h"
 #include "core/Password.h"
+#include "core/Queries.h"
 #include "platform/Dataset.h"
 #include "platform/EditX.h"
 #include "platform/Guard.h"
@@ -14,8 +15,18 @@
 #include <QPushButton>
 
 namespace {
-const char* kModuleCaptions[8] = {"单位资料", "凭证分类", "结算方式", "操作日期", "密码管理", "日记帐", "结帐", "支票管理"};
+// The modules of the first group box; the others stand in the second.
+const int kFirstGroup = 5;
 }  // namespace
+
+QString FirstOperatorQuestion()
+{
+    return QStringLiteral("这是第一个操作员。新增以后：\n"
+                          "1．所有打开的窗口都将关闭；\n"
+                          "2．从此启动程序和打开模块都要先登录（注销）；\n"
+                          "3．“设置密码”中勾选的模块，每次打开前都要输入密码。\n"
+                          "是否新增？");
+}
 
 // Outer window 404 × 473.
 OperatorEditor::OperatorEditor(QWidget* parent) : RowEditor(parent, QStringLiteral("Form23"), QStringLiteral("新增"), {396, 440})
@@ -27,23 +38,26 @@ OperatorEditor::OperatorEditor(QWidget* parent) : RowEditor(parent, QStringLiter
     MaskPassword(confirmEdit);
     setFirstField(nameEdit);
 
-    // Modules 1 to 5 and 6 to 8 side by side; password flags above, use flags below.
-    auto group = [this](const QString& title, const QPoint& at, int firstModule, int lastModule, int flag) {
+    // Modules 1 to 5 and 6 on side by side; password flags above, use flags below.
+    const QVector<ModuleRights>& modules = Modules();
+    flagBoxes.resize(2 * modules.size());
+    auto group = [this, &modules](const QString& title, const QPoint& at, int firstModule, int lastModule, int flag) {
         auto* g = new QGroupBox(title, this);
         g->setGeometry(at.x(), at.y(), 129, 145);
         for (int k = firstModule; k <= lastModule; ++k) {
             const int n = 2 * k - 1 + flag;  // CheckBox n
-            auto* box = new QCheckBox(QString::fromUtf8(kModuleCaptions[k - 1]), g);
+            auto* box = new QCheckBox(modules[k - 1].caption, g);
             box->setObjectName(QStringLiteral("CheckBox%1").arg(n));
             box->setGeometry(8, 24 + 24 * (k - firstModule), 113, 20);
             flagBoxes[n - 1] = box;
         }
         return g;
     };
-    passwordGroup = group(QStringLiteral("设置密码"), {16, 120}, 1, 5, 0);
-    passwordGroup2 = group(QStringLiteral("设置密码"), {152, 120}, 6, 8, 0);
-    useGroup = group(QStringLiteral("设置使用"), {16, 280}, 1, 5, 1);
-    useGroup2 = group(QStringLiteral("设置使用"), {152, 280}, 6, 8, 1);
+    const int last = int(modules.size());
+    passwordGroup = group(QStringLiteral("设置密码"), {16, 120}, 1, kFirstGroup, 0);
+    passwordGroup2 = group(QStringLiteral("设置密码"), {152, 120}, kFirstGroup + 1, last, 0);
+    useGroup = group(QStringLiteral("设置使用"), {16, 280}, 1, kFirstGroup, 1);
+    useGroup2 = group(QStringLiteral("设置使用"), {152, 280}, kFirstGroup + 1, last, 1);
     allPasswordsButton = new QPushButton(QStringLiteral("全选"), passwordGroup2);
     allPasswordsButton->setGeometry(64, 112, 57, 25);
     allUsesButton = new QPushButton(QStringLiteral("全选"), useGroup2);
@@ -91,13 +105,13 @@ QCheckBox* OperatorEditor::flagBox(const QString& column) const
 
 void OperatorEditor::tickAllPasswords()
 {
-    for (int n = 1; n <= 16; n += 2)
+    for (int n = 1; n <= flagBoxes.size(); n += 2)
         flagBoxes[n - 1]->setChecked(true);
 }
 
 void OperatorEditor::tickAllUses()
 {
-    for (int n = 2; n <= 16; n += 2)
+    for (int n = 2; n <= flagBoxes.size(); n += 2)
         flagBoxes[n - 1]->setChecked(true);
 }
 
@@ -148,6 +162,14 @@ void OperatorEditor::setRow(Dataset& rows, const QString& name)
 // The editor stays open for the next operator.
 void OperatorEditor::add(const QString& name)
 {
+    // The first operator changes how the program is used: the cashier hears
+    // how before anything is written, and may decline. The books are asked,
+    // not the list: another cashier may have added one meanwhile.
+    const bool first = ScalarOf(QStringLiteral("select count(*) from 密码管理"), {}).toInt() == 0;
+    if (first && MessageBox(FirstOperatorQuestion(), windowTitle(), MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        focusFirstField();
+        return;
+    }
     Dataset& rows = *DataModule1->SetPassword;
     rows.append();
     setRow(rows, name);

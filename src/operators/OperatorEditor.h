@@ -1,9 +1,11 @@
 #pragma once
-// The operator editor: an operator's name, password and, for each of the
-// eight modules, whether the gate asks the password and whether the menu
-// item is enabled. Opened by the operator list for 新增 or 更改.
+// The operator editor: an operator's name, password and, for each module of
+// the module table's rights, whether the gate asks the password and whether
+// the menu item is enabled. Opened by the operator list for 新增 or 更改.
 
 #include "platform/Dialogs.h"
+
+#include <QVector>
 
 class Dataset;
 class QCheckBox;
@@ -19,11 +21,11 @@ public:
     EditX* confirmEdit;   // 密码确认, place 3, masked
     // The flags in the order of FlagColumns(): box 2k-1 (object name CheckBox<2k-1>) holds
     // module k's password flag, box 2k its use flag.
-    QCheckBox* flagBoxes[16];
+    QVector<QCheckBox*> flagBoxes;
     QGroupBox* passwordGroup;         // 设置密码, the first five modules
-    QGroupBox* passwordGroup2;        // 设置密码, the last three, with 全选
+    QGroupBox* passwordGroup2;        // 设置密码, the others, with 全选
     QGroupBox* useGroup;              // 设置使用, the first five modules
-    QGroupBox* useGroup2;             // 设置使用, the last three, with 全选
+    QGroupBox* useGroup2;             // 设置使用, the others, with 全选
     QPushButton* okButton;            // 确定
     QPushButton* cancelButton;        // 取消
     QPushButton* allPasswordsButton;  // 全选 of the password flags
@@ -31,7 +33,9 @@ public:
 
     // Empty fields, every box ticked.
     void Clear();
-    // A new operator, the editor staying open for the next one.
+    // A new operator, the editor staying open for the next one. The first
+    // operator of the books is added only after the question of what it
+    // changes (FirstOperatorQuestion, flags 36) is answered yes.
     void openNew();
     // The operator of row `rowId`, the current row of the operator list.
     void openChange(qint64 rowId);
@@ -40,7 +44,7 @@ public:
 
     // "确定": checks and stores the operator.
     void confirm();
-    // "全选": ticks all eight password flags (allPasswordsButton) or use flags (allUsesButton).
+    // "全选": ticks all the password flags (allPasswordsButton) or use flags (allUsesButton).
     void tickAllPasswords();
     void tickAllUses();
 
@@ -54,3 +58,8 @@ private:
     void change(const QString& name);
     void setRow(Dataset& rows, const QString& name);
 };
+
+// The question before the first operator of the books is added: every window
+// closes, from then on a sign-in, and each ticked 设置密码 box asks the
+// password before its module.
+QString FirstOperatorQuestion();

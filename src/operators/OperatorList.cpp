@@ -35,9 +35,9 @@ OperatorList::OperatorList(QWidget* parent)
 {
     follow(m_editor);
     setFont(SongFont(16, true));
-    const char* captions[3] = {"新增", "更改", "删除"};
+    const ListCommand commands[3] = {ListCommand::Add, ListCommand::Change, ListCommand::Delete};
     for (int i = 0; i < 3; ++i) {
-        Buttons[i] = makeButton(this, QString::fromUtf8(captions[i]), {16 + 72 * i, 16, 65, 25});
+        Buttons[i] = makeButton(this, commands[i], {16 + 72 * i, 16, 65, 25});
         Buttons[i]->setObjectName(QStringLiteral("Button%1").arg(i + 1));
         Buttons[i]->setFont(SongFont(15, true));
     }

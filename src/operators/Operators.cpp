@@ -15,7 +15,8 @@ namespace {
 
 struct Frame {
     QPointer<QWidget> window;
-    QVector<QVector<QPointer<QAction>>> items;  // per module; null where nothing is behind the item
+    // The items that follow a use flag, with that flag's column; null where nothing is behind the item.
+    QVector<QPair<QString, QPointer<QAction>>> items;
     std::function<void()> showOperator;
 };
 
@@ -26,30 +27,6 @@ Frame& frame()
 }
 
 }  // namespace
-
-const QVector<ModuleRights>& Modules()
-{
-    static const QVector<ModuleRights> modules = {
-        {QStringLiteral("单位资料密码"), QStringLiteral("单位资料使用"), {QStringLiteral("form2")}},
-        {QStringLiteral("凭证分类密码"), QStringLiteral("凭证分类使用"), {QStringLiteral("form4")}},
-        {QStringLiteral("结算方式密码"), QStringLiteral("结算方式使用"), {QStringLiteral("form7")}},
-        {QStringLiteral("操作日期密码"), QStringLiteral("操作日期使用"), {}},
-        {QStringLiteral("密码管理密码"), QStringLiteral("密码管理使用"), {QStringLiteral("form22")}},
-        // The journal and the daily funds report of its books.
-        {QStringLiteral("日记帐密码"), QStringLiteral("日记帐使用"), {QStringLiteral("form10"), QStringLiteral("DailyFunds")}},
-        {QStringLiteral("结算密码"), QStringLiteral("结算使用"), {}},
-        {QStringLiteral("支票管理密码"), QStringLiteral("支票管理使用"), {QStringLiteral("form26")}},
-    };
-    return modules;
-}
-
-QStringList FlagColumns()
-{
-    QStringList columns;
-    for (const ModuleRights& m : Modules())
-        columns << m.password << m.use;
-    return columns;
-}
 
 bool OperatorNameEmpty(const QString& name) { return name.trimmed().isEmpty(); }
 
@@ -97,14 +74,6 @@ bool OperatorListed(const QString& op)
     return DataModule1->SetPassword->lookup({QStringLiteral("操作员")}, {op}, QStringLiteral("操作员")).isValid();
 }
 
-const ModuleRights* ModuleOfGate(const QString& gateColumn)
-{
-    for (const ModuleRights& m : Modules())
-        if (m.password == gateColumn)
-            return &m;
-    return nullptr;
-}
-
 void CloseWindowsBeyondRights(const QString& op, bool gated)
 {
     Dataset& passwords = *DataModule1->SetPassword;
@@ -142,16 +111,15 @@ void FollowCurrentRights()
     CloseWindowsBeyondRights(St.Operator, false);
 }
 
-void SetOperatorFrame(QWidget* window, const QList<QList<QAction*>>& items, std::function<void()> showOperator)
+void SetOperatorFrame(QWidget* window, const QHash<QString, QAction*>& items, std::function<void()> showOperator)
 {
     Frame& f = frame();
     f.window = window;
     f.items.clear();
-    for (const QList<QAction*>& module : items) {
-        QVector<QPointer<QAction>> actions;
-        for (QAction* a : module)
-            actions << (a && a->isEnabled() ? a : nullptr);
-        f.items << actions;
+    for (const ModuleEntry& e : ModuleTable()) {
+        QAction* a = items.value(e.id);
+        if (!e.use.isEmpty() && a)
+            f.items.append({e.use, a->isEnabled() ? a : nullptr});
     }
     f.showOperator = std::move(showOperator);
 }
@@ -162,12 +130,9 @@ void FollowUseFlags(const QString& op)
     if (!f.window)
         return;
     Dataset& passwords = *DataModule1->SetPassword;
-    for (int i = 0; i < f.items.size() && i < Modules().size(); ++i) {
-        const bool use = passwords.lookup({QStringLiteral("操作员")}, {op}, Modules()[i].use).toBool();
-        for (const QPointer<QAction>& a : f.items[i])
-            if (a)
-                a->setEnabled(use);
-    }
+    for (const auto& [use, a] : std::as_const(f.items))
+        if (a)
+            a->setEnabled(passwords.lookup({QStringLiteral("操作员")}, {op}, use).toBool());
 }
 
 void EnableEveryModule()
@@ -175,10 +140,9 @@ void EnableEveryModule()
     Frame& f = frame();
     if (!f.window)
         return;
-    for (const QVector<QPointer<QAction>>& module : f.items)
-        for (const QPointer<QAction>& a : module)
-            if (a)
-                a->setEnabled(true);
+    for (const auto& item : std::as_const(f.items))
+        if (item.second)
+            item.second->setEnabled(true);
 }
 
 void ShowOperatorInFrame()

@@ -1,30 +1,17 @@
 #pragma once
-// The operators of 密码管理 and their rights: the eight modules with their
-// flag columns and windows, the rules every write keeps, and how the
+// The operators of 密码管理 and their rights over the modules of the module
+// table (core/ModuleTable.h), the rules every write keeps, and how the
 // operators' windows reach the main window, which sits above them.
 
-#include <QList>
+#include "core/ModuleTable.h"
+
+#include <QHash>
 #include <QString>
-#include <QStringList>
-#include <QVector>
 #include <functional>
 #include <optional>
 
 class QAction;
 class QWidget;
-
-struct ModuleRights {
-    QString password;  // ask the password before the module opens (read by the gate)
-    QString use;       // the module's menu item is enabled for the operator
-    QStringList windows;  // the module's windows (the list window first); none for a modal dialog
-};
-
-// The eight modules in table order: unit list, voucher categories, settlement
-// methods, operation date, operator list, journal, month closing, cheque register.
-const QVector<ModuleRights>& Modules();
-
-// The sixteen flag columns in table order: each module's password flag, then its use flag.
-QStringList FlagColumns();
 
 // A name of nothing but blanks is no name.
 bool OperatorNameEmpty(const QString& name);
@@ -46,9 +33,6 @@ bool RefuseWithoutOperators(const QString& caption);
 // Whether the operator has a row in 密码管理.
 bool OperatorListed(const QString& op);
 
-// The module whose gate is that password flag column, or nullptr.
-const ModuleRights* ModuleOfGate(const QString& gateColumn);
-
 // Closes the open module windows that `op` may not keep open: those of
 // modules he may not use and, with `gated`, those whose gate would ask him
 // first (windows opened under another operator). In a table with operators,
@@ -63,12 +47,12 @@ void CloseWindowsBeyondRights(const QString& op, bool gated);
 // asks for a sign-in first, and no window.
 void FollowCurrentRights();
 
-// The main window hands in the menu items that follow the use flags, each
-// module's items in the order of Modules(), and how it shows St.Operator and
-// St.UnitName in its status bar. An item disabled when handed in has nothing
-// behind it yet and stays disabled. Nothing happens any more once the frame
-// is gone.
-void SetOperatorFrame(QWidget* frame, const QList<QList<QAction*>>& items, std::function<void()> showOperator);
+// The main window hands in its menu items by the id of their entry in the
+// module table (those of entries with a use flag follow it), and how it
+// shows St.Operator and St.UnitName in its status bar. An item disabled when
+// handed in has nothing behind it yet and stays disabled. Nothing happens any
+// more once the frame is gone.
+void SetOperatorFrame(QWidget* frame, const QHash<QString, QAction*>& items, std::function<void()> showOperator);
 // Enables or disables the frame's items by the operator's use flags.
 void FollowUseFlags(const QString& op);
 // Enables every item: a program without operators opens every module.

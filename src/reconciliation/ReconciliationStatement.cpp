@@ -20,14 +20,14 @@
 namespace {
 // Wide enough for the five columns at their designed widths, whole item captions included.
 const QSize kClient(736, 446);
-const char* const kCaptions[4] = {"新增", "更改", "删除", "打印"};
+const ListCommand kCommands[4] = {ListCommand::Add, ListCommand::Change, ListCommand::Delete, ListCommand::Print};
 // 项目编号, 企业项目, 企业金额, 银行项目, 银行金额; the other eight columns are hidden.
 const QVector<int> kWidths = {64, 200, 110, 200, 110};
 // Room under the grid for the adjusted balances.
 constexpr int kBalanceRow = 32;
 }  // namespace
 
-std::function<bool(QWidget*, const QString&, const QString&)> ReconciliationStatement::BankStatementCommand;
+std::function<bool(QWidget*, ListCommand, const QString&)> ReconciliationStatement::BankStatementCommand;
 
 ReconciliationStatement::ReconciliationStatement(QWidget* parent)
     : FormDialog(parent, QStringLiteral("form18"), QStringLiteral("余额调节表"), kClient), m_editor(new ItemEditor(this)),
@@ -36,16 +36,16 @@ ReconciliationStatement::ReconciliationStatement(QWidget* parent)
     // A statement can be long: the window may be made larger.
     setMinimumSize(kClient);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    List = new DialogList(this, kClient, [this](const QString& caption) { buttonClicked(caption); });
+    List = new DialogList(this, kClient, [this](ListCommand command) { buttonClicked(command); });
     for (int i = 0; i < 4; ++i) {
-        Buttons[i] = List->makeButton(List, QString::fromUtf8(kCaptions[i]), {16 + 72 * i, 16, 65, 25});
+        Buttons[i] = List->makeButton(List, kCommands[i], {16 + 72 * i, 16, 65, 25});
         Buttons[i]->setObjectName(QStringLiteral("Button%1").arg(i + 1));
         Buttons[i]->setAutoDefault(false);
     }
     CountBox = List->makeCountBox(List, {344, 18}, {408, 16, 113, 25});
     itemGrid = List->makeGrid(List, DataModule1->ZhangCeTiaoJieBiao, QStringLiteral("银行余额调节表"), kWidths);
-    importButton = List->makeButton(List, QStringLiteral("导入对帐单"), {536, 16, 90, 25});
-    matchButton = List->makeButton(List, QStringLiteral("银行对帐"), {632, 16, 88, 25});
+    importButton = List->makeButton(List, ListCommand::ImportStatement, {536, 16, 90, 25});
+    matchButton = List->makeButton(List, ListCommand::MatchStatement, {632, 16, 88, 25});
     for (QPushButton* b : {importButton, matchButton}) {
         b->setAutoDefault(false);
         b->setVisible(bool(BankStatementCommand));
@@ -89,30 +89,39 @@ void ReconciliationStatement::FormShow()
         itemGrid->setColumnReadOnly(c, true);
 }
 
-void ReconciliationStatement::buttonClicked(const QString& caption)
+void ReconciliationStatement::buttonClicked(ListCommand command)
 {
     Dataset& items = *DataModule1->ZhangCeTiaoJieBiao;
-    if (caption == QStringLiteral("新增")) {
+    switch (command) {
+    case ListCommand::Add:
         m_editor->openNew(m_account, NextItemNumber(St.UnitName, m_account, St.Year, St.Month));
-    } else if (caption == QStringLiteral("更改")) {
+        break;
+    case ListCommand::Change:
         if (List->RefuseWhenEmpty(QStringLiteral("没有资料可以更改！")))
             return;
         m_editor->openChange(items.bookmark().rowid);
-    } else if (caption == QStringLiteral("删除")) {
+        break;
+    case ListCommand::Delete:
         if (List->RefuseWhenEmpty(QStringLiteral("没有资料可以删除！")) || !List->ConfirmDeletion())
             return;
         items.remove();
-    } else if (caption == QStringLiteral("打印")) {
+        break;
+    case ListCommand::Print:
         if (List->RefuseWhenEmpty(QStringLiteral("没有资料，不能打印！")))
             return;
         m_printout->Show();
         items.first();
-    } else if (caption == QStringLiteral("导入对帐单") || caption == QStringLiteral("银行对帐")) {
-        bankStatementCommand(caption);
+        break;
+    case ListCommand::ImportStatement:
+    case ListCommand::MatchStatement:
+        bankStatementCommand(command);
+        break;
+    default:
+        break;
     }
 }
 
-void ReconciliationStatement::bankStatementCommand(const QString& command)
+void ReconciliationStatement::bankStatementCommand(ListCommand command)
 {
     if (BankStatementCommand && BankStatementCommand(this, command, m_account))
         Guarded([this] { FormShow(); });

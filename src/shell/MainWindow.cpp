@@ -4,6 +4,7 @@
 #include "BackupMenu.h"
 #include "core/Announcements.h"
 #include "core/DataModule.h"
+#include "core/ModuleTable.h"
 #include "core/ProgramState.h"
 #include "Help.h"
 #include "core/Password.h"
@@ -43,9 +44,9 @@ MainWindow* Form1 = nullptr;
 namespace {
 const int kPanelWidths[6] = {130, 60, 60, 60, 250, 50};
 
-// The journal and the cheques keep their rows under the current unit. Books
-// without any unit are asked for the first one before either opens, and
-// without it the module stays closed, so that nothing is kept under a unit
+// The journal, the cheques and the daily funds report keep or read their rows
+// under the current unit. Books without any unit are asked for the first one
+// before any of them opens, and without it the module stays closed, so that nothing is kept under a unit
 // that no list shows. Books that are only viewed take no unit and open as they are.
 bool FirstUnitReady(const QString& caption)
 {
@@ -100,97 +101,114 @@ void MainWindow::FormCreate()
     layoutFrame();
 }
 
+// The menu is the module table's: each entry's item in its menu, named as the
+// table names it; what the item does is the shell's, by the entry's id.
 void MainWindow::buildMenu()
 {
-    auto item = [this](QMenu* menu, const char* name, const QString& caption) {
-        QAction* a = menu->addAction(caption);
-        a->setObjectName(QString::fromLatin1(name));
-        return a;
-    };
-    QMenu* setup = menuBar()->addMenu(QStringLiteral("设置"));
-    unitsItem = item(setup, "N4", QStringLiteral("单位资料"));
-    categoriesItem = item(setup, "N5", QStringLiteral("凭证分类"));
-    methodsItem = item(setup, "N6", QStringLiteral("结算方式"));
-    operationDateItem = item(setup, "N11", QStringLiteral("操作日期"));
-    setup->addSeparator();
-    operatorsItem = item(setup, "N13", QStringLiteral("密码管理"));
-    passwordItem = item(setup, "N12", QStringLiteral("密码"));
-    signInItem = item(setup, "N14", QStringLiteral("注销"));
-    setup->addSeparator();
-    backupItem = item(setup, "backupItem", QStringLiteral("数据备份"));
-    restoreItem = item(setup, "restoreItem", QStringLiteral("数据恢复"));
-    setup->addSeparator();
-    quitItem = item(setup, "N9", QStringLiteral("退出"));
-    QMenu* work = menuBar()->addMenu(QStringLiteral("操作"));
-    journalItem = item(work, "N8", QStringLiteral("日记帐"));
-    dailyFundsItem = item(work, "DailyFundsItem", QStringLiteral("资金日报表"));
-    monthClosingItem = item(work, "N10", QStringLiteral("结帐"));
-    chequesItem = item(work, "N16", QStringLiteral("支票管理"));
-    QMenu* about = menuBar()->addMenu(QStringLiteral("关于"));
-    aboutItem = item(about, "N17", QStringLiteral("系统"));
-    authorItem = item(about, "N18", QStringLiteral("石头人"));
-    helpItem = item(about, "N19", QStringLiteral("帮助"));
-
-    connect(quitItem, &QAction::triggered, this, &QWidget::close);
-    connect(aboutItem, &QAction::triggered, this, &MainWindow::showAbout);
-    connect(authorItem, &QAction::triggered, this, &MainWindow::showAuthor);
-    connect(helpItem, &QAction::triggered, this, &MainWindow::showHelp);
-    // The gate and the windows read the books: each item runs guarded.
-    connect(journalItem, &QAction::triggered, this, Guard([this] {
-        OpenModule(QStringLiteral("form10"), QStringLiteral("日记帐密码"),
-                   []() -> QWidget* { return FirstUnitReady(QStringLiteral("日记帐")) ? new JournalWindow : nullptr; });
-    }));
-    connect(dailyFundsItem, &QAction::triggered, this, Guard([this] { openDailyFunds(); }));
-    connect(chequesItem, &QAction::triggered, this, Guard([this] {
-        OpenModule(QStringLiteral("form26"), QStringLiteral("支票管理密码"),
-                   []() -> QWidget* { return FirstUnitReady(QStringLiteral("支票管理")) ? new ChequeRegister : nullptr; });
-    }));
-    // Month closing writes and nothing else: a book that is only viewed refuses before the gate.
-    connect(monthClosingItem, &QAction::triggered, this, Guard([this] {
-        if (!RefuseWrite(QStringLiteral("结帐")))
-            OpenDialog(QStringLiteral("结算密码"), [this] { ShowModal(monthClosingDialog()); });
-    }));
-    connect(operationDateItem, &QAction::triggered, this, Guard([this] {
-        OpenDialog(QStringLiteral("操作日期密码"), [this] { ShowModal(operationDateDialog()); });
-    }));
-    connect(operatorsItem, &QAction::triggered, this, Guard([this] {
-        OpenModule(QStringLiteral("form22"), QStringLiteral("密码管理密码"), [] { return new OperatorList; });
-    }));
-    connect(passwordItem, &QAction::triggered, this, Guard([this] {
-        if (!RefuseWrite(QStringLiteral("密码")))
-            passwordDialog()->ChangePassword();
-    }));
-    connect(signInItem, &QAction::triggered, this, Guard([this] { signInDialog()->SignIn(); }));
-    // The whole books, every unit's: whoever may manage the operators may copy and replace them.
-    connect(backupItem, &QAction::triggered, this, Guard([this] {
-        OpenDialog(QStringLiteral("密码管理密码"), [this] { BackUpBooksByHand(this); });
-    }));
-    connect(restoreItem, &QAction::triggered, this, Guard([this] {
-        OpenDialog(QStringLiteral("密码管理密码"), [this] { RestoreBooks(this); });
-    }));
-    // The unit list of books without units opens with the first unit's editor.
-    connect(unitsItem, &QAction::triggered, this, Guard([this] {
-        auto* units = qobject_cast<UnitList*>(
-            OpenModule(QStringLiteral("form2"), QStringLiteral("单位资料密码"), [] { return new UnitList; }));
-        if (units && DataModule1->SetDanWei->isEmpty() && !DataModule1->ReadOnly)
-            static_cast<UnitEditor*>(units->editor())->AddFirstUnit();
-    }));
-    connect(categoriesItem, &QAction::triggered, this, Guard([this] {
-        OpenModule(QStringLiteral("form4"), QStringLiteral("凭证分类密码"), [] { return new CategoryList; });
-    }));
-    connect(methodsItem, &QAction::triggered, this, Guard([this] {
-        OpenModule(QStringLiteral("form7"), QStringLiteral("结算方式密码"), [] { return new MethodList; });
-    }));
-    // A sign-in sets the items by the operator's rights, in the order of the
-    // modules, and names the operator and the unit in panels 2 and 4.
-    // 数据备份 and 数据恢复 follow the rights of 密码管理, whose gate they are behind.
-    SetOperatorFrame(this,
-                     {{unitsItem}, {categoriesItem}, {methodsItem}, {operationDateItem},
-                      {operatorsItem, backupItem, restoreItem}, {journalItem, dailyFundsItem}, {monthClosingItem},
-                      {chequesItem}},
-                     [this] { showOperatorAndUnit(); });
+    addMenuItems();
+    registerWindows();
+    connectCommands();
+    // A sign-in sets the items by the operator's rights and names the
+    // operator and the unit in panels 2 and 4.
+    SetOperatorFrame(this, m_items, [this] { showOperatorAndUnit(); });
     // A unit renamed while it is the current one goes on under its new name.
     connect(&Announce(), &Announcements::unitSwitched, this, &MainWindow::showOperatorAndUnit);
+}
+
+void MainWindow::addMenuItems()
+{
+    QHash<QString, QMenu*> menus;
+    for (const ModuleEntry& e : ModuleTable()) {
+        QMenu*& menu = menus[e.menu];
+        if (!menu)
+            menu = menuBar()->addMenu(e.menu);
+        if (e.separatorBefore)
+            menu->addSeparator();
+        QAction* a = menu->addAction(e.caption);
+        a->setObjectName(e.objectName);
+        m_items.insert(e.id, a);
+    }
+    unitsItem = item(QStringLiteral("units"));
+    categoriesItem = item(QStringLiteral("categories"));
+    methodsItem = item(QStringLiteral("methods"));
+    operationDateItem = item(QStringLiteral("operationDate"));
+    operatorsItem = item(QStringLiteral("operators"));
+    passwordItem = item(QStringLiteral("password"));
+    signInItem = item(QStringLiteral("signIn"));
+    backupItem = item(QStringLiteral("backup"));
+    restoreItem = item(QStringLiteral("restore"));
+    quitItem = item(QStringLiteral("quit"));
+    journalItem = item(QStringLiteral("journal"));
+    dailyFundsItem = item(QStringLiteral("dailyFunds"));
+    monthClosingItem = item(QStringLiteral("monthClosing"));
+    chequesItem = item(QStringLiteral("cheques"));
+    aboutItem = item(QStringLiteral("about"));
+    authorItem = item(QStringLiteral("author"));
+    helpItem = item(QStringLiteral("help"));
+}
+
+QAction* MainWindow::item(const QString& id) const { return m_items.value(id); }
+
+// The windows of the module table's entries, made by the modules the shell
+// puts together (they stand above the table's layer).
+void MainWindow::registerWindows()
+{
+    // The journal and the cheques keep their rows under the current unit.
+    m_windows.insert(QStringLiteral("journal"), []() -> QWidget* {
+        return FirstUnitReady(QStringLiteral("日记帐")) ? new JournalWindow : nullptr;
+    });
+    m_windows.insert(QStringLiteral("cheques"), []() -> QWidget* {
+        return FirstUnitReady(QStringLiteral("支票管理")) ? new ChequeRegister : nullptr;
+    });
+    m_windows.insert(QStringLiteral("units"), [] { return new UnitList; });
+    m_windows.insert(QStringLiteral("categories"), [] { return new CategoryList; });
+    m_windows.insert(QStringLiteral("methods"), [] { return new MethodList; });
+    m_windows.insert(QStringLiteral("operators"), [] { return new OperatorList; });
+}
+
+// What each item does, by its entry's id. The gate and the windows read the
+// books: each command runs guarded.
+void MainWindow::connectCommands()
+{
+    const QHash<QString, std::function<void()>> commands = {
+        {QStringLiteral("quit"), [this] { close(); }},
+        {QStringLiteral("about"), [this] { showAbout(); }},
+        {QStringLiteral("author"), [this] { showAuthor(); }},
+        {QStringLiteral("help"), [this] { showHelp(); }},
+        {QStringLiteral("dailyFunds"), [this] { openDailyFunds(); }},
+        // Month closing writes and nothing else: a book that is only viewed refuses before the gate.
+        {QStringLiteral("monthClosing"), [this] {
+             if (!RefuseWrite(QStringLiteral("结帐")))
+                 OpenDialogOf(QStringLiteral("monthClosing"), [this] { ShowModal(monthClosingDialog()); });
+         }},
+        {QStringLiteral("operationDate"), [this] {
+             OpenDialogOf(QStringLiteral("operationDate"), [this] { ShowModal(operationDateDialog()); });
+         }},
+        {QStringLiteral("password"), [this] {
+             if (!RefuseWrite(QStringLiteral("密码")))
+                 passwordDialog()->ChangePassword();
+         }},
+        {QStringLiteral("signIn"), [this] { signInDialog()->SignIn(); }},
+        {QStringLiteral("backup"), [this] { OpenDialogOf(QStringLiteral("backup"), [this] { BackUpBooksByHand(this); }); }},
+        {QStringLiteral("restore"), [this] { OpenDialogOf(QStringLiteral("restore"), [this] { RestoreBooks(this); }); }},
+        // The unit list of books without units opens with the first unit's editor.
+        {QStringLiteral("units"), [this] {
+             auto* units = qobject_cast<UnitList*>(OpenModule(QStringLiteral("units")));
+             if (units && DataModule1->SetDanWei->isEmpty() && !DataModule1->ReadOnly)
+                 static_cast<UnitEditor*>(units->editor())->AddFirstUnit();
+         }},
+    };
+    for (auto i = m_items.cbegin(); i != m_items.cend(); ++i) {
+        const QString id = i.key();
+        std::function<void()> run = commands.value(id);
+        if (!run && m_windows.contains(id))
+            run = [this, id] { OpenModule(id); };
+        Q_ASSERT_X(run, "MainWindow::connectCommands", qPrintable(id));
+        if (!run)
+            continue;  // an entry with nothing behind it yet: its item does nothing
+        // The About box and help read nothing of the books; quitting closes the windows, each guarded itself.
+        connect(i.value(), &QAction::triggered, this, Guard(std::move(run)));
+    }
 }
 
 void MainWindow::buildStatusBar()
@@ -269,6 +287,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+QWidget* MainWindow::OpenModule(const QString& id)
+{
+    const ModuleEntry* entry = ModuleById(id);
+    if (!entry || entry->window.isEmpty() || !m_windows.contains(id))
+        return nullptr;
+    return OpenModule(entry->window, entry->password, m_windows.value(id));
+}
+
 QWidget* MainWindow::OpenModule(const QString& name, const QString& gateColumn, const std::function<QWidget*()>& create)
 {
     if (QWidget* open = raisedWindow(name))
@@ -313,6 +339,12 @@ void MainWindow::OpenDialog(const QString& gateColumn, const std::function<void(
         show();
 }
 
+void MainWindow::OpenDialogOf(const QString& id, const std::function<void()>& show)
+{
+    const ModuleEntry* entry = ModuleById(id);
+    OpenDialog(entry ? entry->password : QString(), show);
+}
+
 // A dialog the main window keeps for the whole run, made the first time it is wanted.
 template <class Dialog>
 Dialog* MainWindow::kept(Dialog*& slot)
@@ -332,13 +364,16 @@ DailyFundsDialog* MainWindow::dailyFundsDialog() { return kept(m_dailyFunds); }
 // An open window shows the span chosen now.
 void MainWindow::openDailyFunds()
 {
-    OpenDialog(QStringLiteral("日记帐密码"), [this] {
+    OpenDialogOf(QStringLiteral("dailyFunds"), [this] {
+        // A report of the current unit's books: books without units are asked for the first one, as the journal is.
+        if (!FirstUnitReady(QStringLiteral("资金日报表")))
+            return;
         DailyFundsDialog* dialog = dailyFundsDialog();
         if (!dialog->Open())
             return;
         const QDate from = dialog->from(), to = dialog->to();
         bool made = false;
-        auto* window = qobject_cast<DailyFundsWindow*>(moduleWindow(QStringLiteral("DailyFunds"), [&]() -> QWidget* {
+        auto* window = qobject_cast<DailyFundsWindow*>(moduleWindow(ModuleById(QStringLiteral("dailyFunds"))->window, [&]() -> QWidget* {
             made = true;
             return new DailyFundsWindow(from, to);
         }));

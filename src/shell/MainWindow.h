@@ -2,6 +2,7 @@
 // The main window: an MDI frame with the menu, the status bar with its six
 // panels and the gauge, and the per-module password gate.
 
+#include <QHash>
 #include <QMainWindow>
 #include <functional>
 #include <memory>
@@ -27,12 +28,19 @@ public:
     // True when another copy was running: the program must end.
     bool terminated() const { return m_terminated; }
 
+    // Opens the window of the module table's entry `id` ("journal") behind
+    // its gate, made by the window factory the shell registered for it.
+    QWidget* OpenModule(const QString& id);
     // Opens a module window: an open one comes to the front without the gate;
     // otherwise the gate is asked, and create() makes the window (or declines
     // with nullptr). Returns the window, or nullptr when none opened.
     QWidget* OpenModule(const QString& name, const QString& gateColumn, const std::function<QWidget*()>& create);
     // Shows a modal dialog behind the gate.
     void OpenDialog(const QString& gateColumn, const std::function<void()>& show);
+    // Shows a modal dialog behind the gate of the module table's entry `id`.
+    void OpenDialogOf(const QString& id, const std::function<void()>& show);
+    // The menu item of the module table's entry `id`; nullptr when there is none.
+    QAction* item(const QString& id) const;
 
     // The dialogs the menu opens, each made when first wanted (the books are
     // open by then) and kept for the run: the sign-in keeps the last choice.
@@ -57,7 +65,7 @@ public:
     QStatusBar* StatusBar1 = nullptr;
     QLabel* Panels[6] = {};
 
-    // The menu items; their component names are N4 … N19.
+    // The menu items, as item(id) finds them; their object names are N4 … N19.
     QAction *unitsItem, *categoriesItem, *methodsItem, *operationDateItem;  // 设置
     QAction *operatorsItem, *passwordItem, *signInItem, *quitItem;
     QAction *backupItem, *restoreItem;  // 数据备份, 数据恢复 (behind the gate of 密码管理)
@@ -72,6 +80,9 @@ protected:
 private:
     void FormCreate();
     void buildMenu();
+    void addMenuItems();
+    void registerWindows();
+    void connectCommands();
     void buildStatusBar();
     void layoutFrame();
     void showAbout();
@@ -85,6 +96,8 @@ private:
 
     template <class Dialog>
     Dialog* kept(Dialog*& slot);
+    QHash<QString, QAction*> m_items;                            // by module table id
+    QHash<QString, std::function<QWidget*()>> m_windows;  // window factories by module table id
     SignInDialog* m_signIn = nullptr;
     MonthClosingDialog* m_monthClosing = nullptr;
     OperationDateDialog* m_operationDate = nullptr;

@@ -1,47 +1,27 @@
 #include "Startup.h"
 
-#include "About.h"
 #include "BackupMenu.h"
+#include "MainWindow.h"
+#include "bank_statements/BankStatementCommands.h"
 #include "core/BookFile.h"
 #include "core/DataModule.h"
 #include "core/ProgramState.h"
-#include "MainWindow.h"
-#include "OperationDateDialog.h"
-#include "cheques/ChequeSearchDialog.h"
-#include "cheques/ChequeEditor.h"
-#include "cheques/PostingDialog.h"
-#include "bank_statements/BankStatementCommands.h"
 #include "journal_import/JournalImportDialogs.h"
 #include "export/SheetFile.h"
-#include "reconciliation/ReconciliationStatement.h"
-#include "reconciliation/ItemEditor.h"
-#include "reconciliation/StatementReport.h"
-#include "journal/MonthClosingDialog.h"
-#include "journal/AccountEditor.h"
 #include "journal/JournalWindow.h"
-#include "journal/InsertionDialog.h"
-#include "journal/EntryEditor.h"
 #include "journal_print/JournalSearchDialog.h"
-#include "journal_print/SearchReport.h"
-#include "journal_print/JournalBookReport.h"
-#include "masterdata/CoverReport.h"
+#include "masterdata/CoverDialog.h"
 #include "masterdata/UnitList.h"
 #include "masterdata/Units.h"
-#include "masterdata/CategoryListing.h"
-#include "masterdata/MethodListing.h"
-#include "masterdata/UnitEditor.h"
-#include "masterdata/CoverDialog.h"
-#include "masterdata/CategoryEditor.h"
-#include "masterdata/MethodEditor.h"
 #include "operators/Operators.h"
-#include "operators/OperatorEditor.h"
-#include "operators/PasswordDialog.h"
 #include "operators/SignInDialog.h"
 #include "platform/FileDialogs.h"
 #include "platform/Guard.h"
 #include "platform/MsgBox.h"
+#include "reconciliation/ReconciliationStatement.h"
 
 #include <QFont>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
@@ -110,17 +90,17 @@ void CreateDialogs(QWidget* owner)
     UnitList::PrintCover = [cover] { cover->Show(); };
     // The reconciliation statement's bank statement buttons: importing opens
     // the matching window on the operation month when it is done.
-    ReconciliationStatement::BankStatementCommand = [](QWidget* on, const QString& command, const QString& account) {
-        if (command == QStringLiteral("导入对帐单") && !ImportBankStatement(on, account))
+    ReconciliationStatement::BankStatementCommand = [](QWidget* on, ListCommand command, const QString& account) {
+        if (command == ListCommand::ImportStatement && !ImportBankStatement(on, account))
             return false;
         return MatchBankStatement(on, account);
     };
     // Every 导出Excel button (the journal's, the previews') writes through the export.
     InstallSheetExport();
-    JournalWindow::OpenCommand = [search, owner](const QString& command, const QString& account) {
-        if (command == QStringLiteral("导入日记帐")) {
+    JournalWindow::OpenCommand = [search, owner](ListCommand command, const QString& account) {
+        if (command == ListCommand::ImportJournal) {
             ImportJournal(owner, account);
-        } else if (command == QStringLiteral("调节表")) {
+        } else if (command == ListCommand::Statement) {
             ReconciliationStatement statement(owner);
             statement.OpenFor(account);
         } else {

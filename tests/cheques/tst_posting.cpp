@@ -374,7 +374,7 @@ void TestPosting::aChequeIsPostedOnceWhileItsRowExists()
     Dataset& shown = *DataModule1->ZhangCe;
     QVERIFY(shown.locate({"摘要"}, {QStringLiteral("收货款")}));
     person.clear();
-    journal->buttonClicked(QStringLiteral("删除"));
+    journal->buttonClicked(ListCommand::Delete);
     QCOMPARE(person.texts(), QStringList{"请问是否要删除？"});
     QCOMPARE(books.journalRows(), 1);
     QCOMPARE(books.postedCheques(), 0);

@@ -390,7 +390,7 @@ void TestExport::bookKeepsItsLinesAndPages()
         }
         return int(QDialog::Rejected);
     });
-    journal->buttonClicked(QStringLiteral("帐本打印"));
+    journal->buttonClicked(ListCommand::BookPrint);
     QVERIFY2(person.messages.isEmpty(), qPrintable(person.texts().join('\n')));
     QVERIFY(pages >= 3);
     QVERIFY(QFileInfo::exists(file));

@@ -76,7 +76,10 @@ void write(JournalBooks& books, const QString& writer, int voucher, const QStrin
         }
         return d->result();
     });
-    journal->buttonClicked(writer);
+    const QHash<QString, ListCommand> commands{{"新增", ListCommand::Add}, {"更改", ListCommand::Change},
+                                               {"删除", ListCommand::Delete}, {"插入", ListCommand::Insert}};
+    QVERIFY2(commands.contains(writer), qPrintable(writer));
+    journal->buttonClicked(commands.value(writer));
     SetShowModalHandler({});
 }
 

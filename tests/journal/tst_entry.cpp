@@ -217,7 +217,7 @@ void TestEntry::addChecksEachEntryAgainstTheRunningBalance()
         journal->accountChosen();
         QCOMPARE(taken, shown());
     });
-    journal->buttonClicked("新增");
+    journal->buttonClicked(ListCommand::Add);
     QCOMPARE(driver.shown, 1);
     QCOMPARE(closed.count(), 0);
 }
@@ -258,7 +258,7 @@ void TestEntry::addWritesEveryColumnAndLooksUpNames()
         The<EntryEditor>()->remarkEdit->setText("发票后补");
         The<EntryEditor>()->confirm();
     });
-    journal->buttonClicked("新增");
+    journal->buttonClicked(ListCommand::Add);
     QVERIFY(recorder.messages.isEmpty());
     const QVariantMap row = journalRow(lastRowid(books));
     const QVariantMap want = {{"月", 3},           {"日", 15},         {"凭证编号", 1},       {"摘要", "购办公用品"},
@@ -285,7 +285,7 @@ void TestEntry::amountsStayOnOneSide()
         QCOMPARE(The<EntryEditor>()->debitEdit->text(), QStringLiteral("7"));
         QCOMPARE(The<EntryEditor>()->creditEdit->text(), QString());
     });
-    journal->buttonClicked("新增");
+    journal->buttonClicked(ListCommand::Add);
     QCOMPARE(driver.shown, 1);
 }
 
@@ -338,7 +338,7 @@ void TestEntry::changeChecksEveryLaterBalance()
         keyAmount(amount);
         The<EntryEditor>()->confirm();
     });
-    journal->buttonClicked("更改");
+    journal->buttonClicked(ListCommand::Change);
     QCOMPARE(driver.shown, 1);
     const QVariantMap row = journalRow(second);
     if (direction.isEmpty()) {
@@ -393,7 +393,7 @@ void TestEntry::changingAnInsertedEntryKeepsItsLongTexts()
             The<InsertionDialog>()->remarkEdit->setText(remark);
             The<InsertionDialog>()->confirm();
         });
-        journal->buttonClicked("插入");
+        journal->buttonClicked(ListCommand::Insert);
     }
     QVERIFY2(recorder.messages.isEmpty(), qPrintable(recorder.texts().join('|')));
     const qint64 inserted = books.scalar("select rowid from 日记帐 where 凭证编号 = 2").toLongLong();
@@ -406,7 +406,7 @@ void TestEntry::changingAnInsertedEntryKeepsItsLongTexts()
         The<EntryEditor>()->creditEdit->setText("25");
         The<EntryEditor>()->confirm();
     });
-    journal->buttonClicked("更改");
+    journal->buttonClicked(ListCommand::Change);
     QCOMPARE(change.shown, 1);
     const QVariantMap row = journalRow(inserted);
     QCOMPARE(row["摘要"].toString(), summary);
@@ -422,7 +422,7 @@ void TestEntry::changeRefusedOnAnEmptyMonth()
     JournalWindow* journal = books.openJournal();
     MessageRecorder recorder;
     Driver driver([] {});
-    journal->buttonClicked("更改");
+    journal->buttonClicked(ListCommand::Change);
     QCOMPARE(driver.shown, 0);
     QCOMPARE(recorder.texts(), QStringList{"没有资料可以更改！"});
     QCOMPARE(recorder.messages[0].title, QStringLiteral("日记帐"));
@@ -482,7 +482,7 @@ void TestEntry::withdrawalFromTheBasicAccount()
         The<EntryEditor>()->creditEdit->setText("500");
         The<EntryEditor>()->confirm();
     });
-    journal->buttonClicked("新增");
+    journal->buttonClicked(ListCommand::Add);
     QVERIFY2(recorder.messages.isEmpty(), qPrintable(recorder.texts().join('|')));
     QCOMPARE(rowCount(books), rowsBefore + (withCash ? 2 : 1));
     QCOMPARE(The<EntryEditor>()->voucher(), 3);
@@ -558,7 +558,7 @@ void TestEntry::failedCashReceiptWritesNeitherRow()
         The<EntryEditor>()->confirm();
         QVERIFY(recorder.messages.isEmpty());
     });
-    journal->buttonClicked("新增");
+    journal->buttonClicked(ListCommand::Add);
     QCOMPARE(driver.shown, 1);
     QCOMPARE(rowCount(books), rowsBefore + 2);
     QCOMPARE(books.vouchers("建行", 2004, 3), (QList<int>{1, 2}));
@@ -593,7 +593,7 @@ void TestEntry::showingAndClosingTheDialog()
         QTest::keyClick(The<EntryEditor>()->summaryEdit, Qt::Key_Escape);
         return d->result();
     });
-    journal->buttonClicked("新增");  // basic account: 性质 shows
+    journal->buttonClicked(ListCommand::Add);  // basic account: 性质 shows
     QVERIFY(seen);
     QVERIFY(!The<EntryEditor>()->isVisible());
     QVERIFY(The<EntryEditor>()->natureBox->isHidden());
@@ -601,7 +601,7 @@ void TestEntry::showingAndClosingTheDialog()
     QVERIFY(journal->monthGrid->columnReadOnly(0));
 
     seen = false;
-    journal->buttonClicked("更改");  // 摘要 "第1号" selected
+    journal->buttonClicked(ListCommand::Change);  // 摘要 "第1号" selected
     SetShowModalHandler({});
     QVERIFY(seen);
     QVERIFY(!The<EntryEditor>()->isVisible());

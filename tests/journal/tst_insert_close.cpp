@@ -67,7 +67,7 @@ bool insertEntry(JournalBooks& books, const Typed& typed, QDate* proposedDate = 
         accepted = f->result() == QDialog::Accepted;
         return f->result();
     });
-    journal->buttonClicked(QStringLiteral("插入"));
+    journal->buttonClicked(ListCommand::Insert);
     SetShowModalHandler({});
     return accepted;
 }
@@ -97,7 +97,7 @@ bool journalAcceptsCommands(JournalWindow* journal)
         opened = d == The<InsertionDialog>();
         return int(QDialog::Rejected);
     });
-    journal->buttonClicked(QStringLiteral("插入"));
+    journal->buttonClicked(ListCommand::Insert);
     SetShowModalHandler({});
     return opened;
 }
@@ -327,7 +327,7 @@ void TestInsertClose::closingMarksTheWholeMonth()
 
     // The open journal window has reloaded and now refuses its commands.
     person.clear();
-    journal->buttonClicked(QStringLiteral("新增"));
+    journal->buttonClicked(ListCommand::Add);
     QCOMPARE(person.texts(), QStringList{"本月已结帐不能操作！"});
     QCOMPARE(person.beeps, 1);
 

@@ -33,6 +33,8 @@ using Entries = QList<QPair<double, double>>;
 
 namespace {
 const QStringList kButtons = {"新增", "更改", "删除", "插入", "帐本打印", "查找", "调节表"};
+const ListCommand kCommands[7] = {ListCommand::Add,       ListCommand::Change, ListCommand::Delete,   ListCommand::Insert,
+                                  ListCommand::BookPrint, ListCommand::Search, ListCommand::Statement};
 
 // Puts the journal window's cursor on a voucher.
 void selectVoucher(int voucher)
@@ -78,6 +80,7 @@ private slots:
     void endingTheProgramKeepsTheWidths();
     void windowOpensWhereItWasLeft();
     void commonChecksOfTheButtons();
+    void withoutAccountsTheWindowTellsHowToAddOne();
     void deletionRenumbersOnlyItsMonth();
     void deletingTheHighestLeavesTheCursorOnTheFirstRow();
     void deletionBalanceCheck_data();
@@ -335,13 +338,48 @@ void TestJournal::windowOpensWhereItWasLeft()
     QVERIFY(QFile::exists(books.folder() + "songguobu-windows.ini"));
 }
 
+// A unit without accounts: over the empty month a hint tells how the first is
+// added (right-click, 新增), until there is one; and again once none is left.
+void TestJournal::withoutAccountsTheWindowTellsHowToAddOne()
+{
+    JournalBooks books;
+    MessageRecorder person;
+    JournalWindow* journal = books.openJournal();
+    journal->resize(800, 500);
+    journal->show();
+    QVERIFY(QTest::qWaitForWindowExposed(journal));
+    QLabel* hint = journal->firstAccountHint;
+    QVERIFY(hint->isVisible());
+    QCOMPARE(hint->text(), FirstAccountHint());
+    QVERIFY(hint->text().contains("右键") && hint->text().contains("“新增”"));
+    // It stands over the grid, whole, and leaves the right-click to the window.
+    QVERIFY(journal->monthGrid->geometry().contains(hint->geometry()));
+    QVERIFY(hint->sizeHint().height() <= hint->height());
+    // The context menu offers 新增 where the hint says.
+    journal->PopupMenu1Popup();
+    QCOMPARE(journal->addAccountAction->text(), QStringLiteral("新增"));
+    QVERIFY(journal->addAccountAction->isEnabled());
+
+    storeAccount(true, "工行", "人民币", "银行");
+    QCOMPARE(journal->accountTabs->count(), 1);
+    QVERIFY(!hint->isVisible());
+
+    person.answers << IDYES;
+    journal->deleteAccount();
+    QCOMPARE(journal->accountTabs->count(), 0);
+    QVERIFY(hint->isVisible());
+    QCOMPARE(person.texts(), QStringList{"请问是否删除 工行 ?"});
+}
+
 void TestJournal::commonChecksOfTheButtons()
 {
     JournalBooks books;
     MessageRecorder person;
     JournalWindow* journal = books.openJournal();
-    for (const QString& caption : kButtons)
-        journal->buttonClicked(caption);
+    for (int i = 0; i < 7; ++i) {
+        QCOMPARE(journal->Buttons[i]->text(), kButtons[i]);
+        journal->buttonClicked(kCommands[i]);
+    }
     QCOMPARE(person.texts(), QStringList(kButtons.size(), "没不科目不能操作！"));
     QCOMPARE(person.beeps, kButtons.size());
     QCOMPARE(person.messages[0].title, QStringLiteral("日记帐"));
@@ -366,7 +404,7 @@ void TestJournal::deletionRenumbersOnlyItsMonth()
     JournalWindow* journal = books.openJournal();
     MessageRecorder person;
     selectVoucher(2);
-    journal->buttonClicked("删除");
+    journal->buttonClicked(ListCommand::Delete);
     QCOMPARE(person.texts(), QStringList{"请问是否要删除？"});
     QCOMPARE(person.messages[0].flags, 36);
     QCOMPARE(person.beeps, 0);
@@ -381,7 +419,7 @@ void TestJournal::deletionRenumbersOnlyItsMonth()
     QCOMPARE(journal->CountBox->text(), QStringLiteral("4"));
 
     person.answers << IDNO;  // a "no" deletes nothing
-    journal->buttonClicked("删除");
+    journal->buttonClicked(ListCommand::Delete);
     QCOMPARE(books.vouchers("工行", 2004, 3).size(), 4);
 }
 
@@ -394,14 +432,14 @@ void TestJournal::deletingTheHighestLeavesTheCursorOnTheFirstRow()
     JournalWindow* journal = books.openJournal();
     MessageRecorder person;
     selectVoucher(3);
-    journal->buttonClicked("删除");
+    journal->buttonClicked(ListCommand::Delete);
     QCOMPARE(books.vouchers("工行", 2004, 3), QList<int>({1, 2}));
     QCOMPARE(DataModule1->ZhangCe->recNo(), 0);
 
-    journal->buttonClicked("删除");
-    journal->buttonClicked("删除");
+    journal->buttonClicked(ListCommand::Delete);
+    journal->buttonClicked(ListCommand::Delete);
     person.clear();
-    journal->buttonClicked("删除");  // the month is empty now
+    journal->buttonClicked(ListCommand::Delete);  // the month is empty now
     QCOMPARE(person.texts(), QStringList{"没有资料可以删除！"});
     QCOMPARE(person.messages[0].flags, 48);
     QCOMPARE(person.beeps, 1);
@@ -440,7 +478,7 @@ void TestJournal::deletionBalanceCheck()
     JournalWindow* journal = books.openJournal();
     MessageRecorder person;
     selectVoucher(voucher);
-    journal->buttonClicked("删除");
+    journal->buttonClicked(ListCommand::Delete);
     if (refused) {
         QCOMPARE(person.texts(), QStringList{"余额为负数，不能删除！"});
         QCOMPARE(person.messages[0].flags, 16);

@@ -128,7 +128,7 @@ QList<Printed> printBooks(JournalBooks& books, const QString& account, const QLi
         }
         return int(QDialog::Rejected);
     });
-    journal->buttonClicked(QStringLiteral("帐本打印"));
+    journal->buttonClicked(ListCommand::BookPrint);
     SetShowModalHandler({});
     SetPreviewHandler({});
     SetProgressHandler({});

@@ -104,7 +104,7 @@ QList<Found> searchAll(JournalBooks& books, const QList<Typed>& presses, const Q
         }
         return int(QDialog::Rejected);
     });
-    journal->buttonClicked(QStringLiteral("查找"));
+    journal->buttonClicked(ListCommand::Search);
     SetShowModalHandler({});
     SetPreviewHandler({});
     return out;
@@ -329,7 +329,7 @@ void TestSearch::dialogOpensReady()
         criteriaEnabled = f->criteriaGroup->isEnabled();
         return int(QDialog::Rejected);
     });
-    books.openJournal()->buttonClicked(QStringLiteral("查找"));
+    books.openJournal()->buttonClicked(ListCommand::Search);
     QCOMPARE(from, QDate(2004, 3, 15));
     QCOMPARE(to, QDate(2004, 3, 15));
     QCOMPARE(category, QStringLiteral("付款凭证"));  // the name chosen last time
@@ -340,7 +340,7 @@ void TestSearch::dialogOpensReady()
     QCOMPARE(The<JournalSearchDialog>()->windowTitle(), QStringLiteral("查找"));
 
     // Printing the book, the criteria take no part and show greyed out.
-    books.openJournal()->buttonClicked(QStringLiteral("帐本打印"));
+    books.openJournal()->buttonClicked(ListCommand::BookPrint);
     QVERIFY(!criteriaEnabled);
     QCOMPARE(The<JournalSearchDialog>()->windowTitle(), QStringLiteral("帐本打印"));
 }
@@ -365,7 +365,7 @@ void TestSearch::switchesGreyTheirInputs()
         }
         return int(QDialog::Rejected);
     });
-    books.openJournal()->buttonClicked(QStringLiteral("查找"));
+    books.openJournal()->buttonClicked(ListCommand::Search);
     QCOMPARE(offThenOn, (QList<bool>{false, true, false, true, false, true, false, true, false, true}));
 }
 

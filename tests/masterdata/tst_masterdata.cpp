@@ -123,6 +123,8 @@ private slots:
     void unitWithBooksIsKept();
     void firstModuleAsksForTheFirstUnit_data();
     void firstModuleAsksForTheFirstUnit();
+    void dailyFundsAsksForTheFirstUnit_data();
+    void dailyFundsAsksForTheFirstUnit();
     void theFirstUnitTakesOverTheBooksKeptWithoutOne_data();
     void theFirstUnitTakesOverTheBooksKeptWithoutOne();
 
@@ -310,6 +312,40 @@ void TestMasterData::firstModuleAsksForTheFirstUnit_data()
     QTest::newRow("支票管理, left") << "N16" << "form26" << "" << "支票管理";
     QTest::newRow("单位资料") << "N4" << "form2" << "青松公司" << "";
     QTest::newRow("单位资料, left") << "N4" << "form2" << "" << "";
+}
+
+// 资金日报表 reports the current unit's books: on books without units it asks
+// for the first unit as 日记帐 does, and its dialog follows only once there is one.
+void TestMasterData::dailyFundsAsksForTheFirstUnit_data()
+{
+    QTest::addColumn<QString>("name");  // typed into 单位名称; empty: the editor is left with 取消
+    QTest::newRow("a unit, then the dialog") << "青松公司";
+    QTest::newRow("left: nothing opens") << "";
+}
+
+void TestMasterData::dailyFundsAsksForTheFirstUnit()
+{
+    QFETCH(QString, name);
+    Office office;
+    ShowOperatorInFrame();
+    Person person;
+    person.steps << [&] {
+        UnitEditor* editor = The<UnitEditor>();
+        if (name.isEmpty())
+            editor->cancelButton->click();
+        else
+            typeRow(editor, {"", name});
+    };
+    office.frame->dailyFundsItem->trigger();
+
+    QCOMPARE(person.texts(), QStringList{"还没有单位！请先新增第一个单位。"});
+    QCOMPARE(person.messages[0].title, QStringLiteral("资金日报表"));
+    QCOMPARE(person.messages[0].flags, 48);
+    QCOMPARE(person.beeps, 1);
+    QCOMPARE(person.shown, name.isEmpty() ? QStringList{"Form3"} : QStringList({"Form3", "DailyFundsDialog"}));
+    QCOMPARE(table(office, "单位设置", "单位名称"), name);
+    QCOMPARE(St.UnitName, name);
+    QCOMPARE(office.frame->panelText(4), name);
 }
 
 void TestMasterData::firstModuleAsksForTheFirstUnit()

@@ -194,6 +194,9 @@ class TestOperators : public QObject {
     Q_OBJECT
 private slots:
     void addingKeepsTheEditorOpenWithEveryBoxTicked();
+    void theFirstOperatorIsAddedAfterTheQuestion_data();
+    void theFirstOperatorIsAddedAfterTheQuestion();
+    void theRightsFollowTheModuleTable();
     void changingKeepsThePasswordOfEmptyFields();
     void editorRefusals_data();
     void editorRefusals();
@@ -251,9 +254,10 @@ void TestOperators::addingKeepsTheEditorOpenWithEveryBoxTicked()
     QVERIFY(openedEmptyAndTicked);
     QVERIFY(readyForTheNext);
     QCOMPARE(The<OperatorEditor>()->result(), int(QDialog::Rejected));  // it stayed open until closed
-    QCOMPARE(person.texts(), QStringList{"操作员不能为空，请重新输入！"});
-    QCOMPARE(person.messages[0].title, QStringLiteral("新增"));
-    QCOMPARE(person.messages[0].flags, 48);
+    // The first operator is asked for (yes), the second is not.
+    QCOMPARE(person.texts(), (QStringList{FirstOperatorQuestion(), "操作员不能为空，请重新输入！"}));
+    QCOMPARE(person.messages[1].title, QStringLiteral("新增"));
+    QCOMPARE(person.messages[1].flags, 48);
     QCOMPARE(person.beeps, 1);
 
     QCOMPARE(office.joined("select 操作员 from 密码管理 order by rowid"), QStringLiteral("甲,乙"));
@@ -271,6 +275,83 @@ void TestOperators::addingKeepsTheEditorOpenWithEveryBoxTicked()
     // With operators in the books, 石头人 (no operator) keeps no window: each module asks for a sign-in.
     settle();
     QVERIFY(!list);
+}
+
+void TestOperators::theFirstOperatorIsAddedAfterTheQuestion_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("declined: nothing written, the windows stay") << int(IDNO);
+    QTest::newRow("yes: the operator, and every window closes") << int(IDYES);
+}
+
+void TestOperators::theFirstOperatorIsAddedAfterTheQuestion()
+{
+    QFETCH(int, answer);
+    Office office;
+    Person person;
+    office.frame->journalItem->trigger();
+    QPointer<QWidget> journal = FindForm("form10");
+    QPointer<OperatorList> list = office.openList();
+    QVERIFY(journal && list);
+    person.answers << answer;
+    bool ticked = false;
+    QString keptName;
+    person.steps << [&] {
+        ticked = allTicked();  // the boxes still start ticked
+        typeOperator("甲", "pw1", "pw1");
+        keptName = The<OperatorEditor>()->nameEdit->text();
+    };
+    list->Buttons[0]->click();  // 新增
+
+    QVERIFY(ticked);
+    QCOMPARE(person.texts(), QStringList{FirstOperatorQuestion()});
+    QCOMPARE(person.messages[0].title, QStringLiteral("新增"));
+    QCOMPARE(person.messages[0].flags, 36);
+    // What the question tells is what follows.
+    for (const char* told : {"所有打开的窗口都将关闭", "登录", "“设置密码”中勾选的模块", "输入密码"})
+        QVERIFY2(FirstOperatorQuestion().contains(QString::fromUtf8(told)), told);
+    settle();
+    if (answer == IDNO) {
+        QCOMPARE(operatorTable(), QString());
+        QCOMPARE(keptName, QStringLiteral("甲"));  // what was typed stays for another try
+        QVERIFY(journal && list);
+        QVERIFY(office.frame->journalItem->isEnabled());
+    } else {
+        QCOMPARE(office.joined("select 操作员 from 密码管理"), QStringLiteral("甲"));
+        QVERIFY(keptName.isEmpty());
+        QVERIFY(!journal && !list);
+    }
+}
+
+// The rights editor, the flag columns and the windows each module closes
+// are the module table's: one box a flag column of 密码管理, captioned as
+// the module's menu item, and every column of the table in it.
+void TestOperators::theRightsFollowTheModuleTable()
+{
+    Office office;
+    QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC));
+    QVERIFY(q.exec("select * from 密码管理 where 0"));
+    QStringList columns;
+    for (int i = 0; i < q.record().count(); ++i)
+        if (q.record().fieldName(i) != "操作员" && q.record().fieldName(i) != "密码")
+            columns << q.record().fieldName(i);
+    QCOMPARE(FlagColumns(), columns);
+    QStringList captions, windows;
+    for (const ModuleRights& m : Modules()) {
+        captions << m.caption;
+        windows << m.windows.join('+');
+    }
+    QCOMPARE(captions, (QStringList{"单位资料", "凭证分类", "结算方式", "操作日期", "密码管理", "日记帐", "结帐", "支票管理"}));
+    QCOMPARE(windows, (QStringList{"form2", "form4", "form7", "", "form22", "form10+DailyFunds", "", "form26"}));
+    QCOMPARE(ModuleOfGate("结算密码"), &Modules()[6]);
+    QCOMPARE(ModuleOfGate("结算使用"), nullptr);
+    OperatorEditor editor;
+    QCOMPARE(editor.flagBoxes.size(), columns.size());
+    for (int k = 0; k < Modules().size(); ++k) {
+        QCOMPARE(editor.flagBox(Modules()[k].password)->text(), captions[k]);
+        QCOMPARE(editor.flagBox(Modules()[k].use)->text(), captions[k]);
+        QCOMPARE(editor.flagBox(Modules()[k].password)->objectName(), QStringLiteral("CheckBox%1").arg(2 * k + 1));
+    }
 }
 
 void TestOperators::changingKeepsThePasswordOfEmptyFields()
@@ -917,7 +998,8 @@ void TestOperators::withoutHisRowTheOperatorSignsInFirst()
     office.frame->monthClosingItem->trigger();
     QCOMPARE(person.prompts, 1);
     QCOMPARE(person.shown, (QStringList{"Form25", "Form17"}));
-    QCOMPARE(person.texts(), QStringList());
+    // The first operator added was asked for first (and answered yes).
+    QCOMPARE(person.texts(), operators ? QStringList() : QStringList{FirstOperatorQuestion()});
 }
 
 // ---------------------------------------------------------------------------

@@ -152,7 +152,7 @@ void TestReconciliation::theJournalOpensTheStatementOfItsAccountAndMonth()
             hidden << statement->itemGrid->isColumnHidden(c);
     };
 
-    journal->buttonClicked("调节表");
+    journal->buttonClicked(ListCommand::Statement);
     QCOMPARE(cashier.titles, QStringList{"工行余额调节表"});
     QCOMPARE(account, QStringLiteral("工行"));
     QCOMPARE(seen, (QList<int>{1, 2}));
@@ -164,7 +164,7 @@ void TestReconciliation::theJournalOpensTheStatementOfItsAccountAndMonth()
     SetOperationDate(QDate(2004, 4, 2));
     journal->accountChosen();
     cashier.steps << [&](QDialog*) { seen = books.numbers(); };
-    journal->buttonClicked("调节表");
+    journal->buttonClicked(ListCommand::Statement);
     QCOMPARE(seen, QList<int>{4});
 }
 

@@ -7,6 +7,7 @@
 #include "platform/MsgBox.h"
 #include "shell/About.h"
 #include "core/DataModule.h"
+#include "core/ModuleTable.h"
 #include "core/ProgramState.h"
 #include "core/ListWindow.h"
 #include "shell/MainWindow.h"
@@ -64,6 +65,7 @@ private slots:
     void startUpSetsStateAndPanels();
     void withoutOperatorsTheFirstUnitIsWorkedIn_data();
     void withoutOperatorsTheFirstUnitIsWorkedIn();
+    void everyModuleOpensByItsId();
     void menuComponentsAndGaugeLayout();
     void gate_data();
     void gate();
@@ -249,7 +251,7 @@ public:
         makeGrid(this, rows, name, {50});
         makeCountBox(this, {0, 0}, {60, 0, 50, 20});
     }
-    void buttonClicked(const QString&) override {}
+    void buttonClicked(ListCommand) override {}
 };
 }  // namespace
 
@@ -591,6 +593,40 @@ void TestShell::withoutOperatorsTheFirstUnitIsWorkedIn()
     QCOMPARE(Form1->panelText(2), QString());
     QCOMPARE(person.texts(), QStringList());
     ShutDown();
+}
+
+// The menu is the module table's: each entry's item under its id, and each
+// entry with a window opens it by id under the name the table gives it
+// (the name the rights close it by).
+void TestShell::everyModuleOpensByItsId()
+{
+    TestBooks books;
+    books.openDataModule();
+    books.exec("insert into 单位设置 (单位名称) values ('本部')");
+    DataModule1->SetDanWei->reopen();
+    St.UnitName = QStringLiteral("本部");
+    MainWindow form;
+    Form1 = &form;
+    QStringList opened;
+    for (const ModuleEntry& e : ModuleTable()) {
+        QAction* item = form.item(e.id);
+        QVERIFY2(item, qPrintable(e.id));
+        QCOMPARE(item->objectName(), e.objectName);
+        QCOMPARE(item->text(), e.caption);
+        if (e.window.isEmpty() || e.id == "dailyFunds")  // 资金日报表 opens its window from its dialog
+            continue;
+        QWidget* w = form.OpenModule(e.id);
+        QVERIFY2(w, qPrintable(e.id));
+        QCOMPARE(w->objectName(), e.window);
+        QCOMPARE(FindForm(e.window), w);
+        opened << e.id;
+    }
+    QCOMPARE(opened, (QStringList{"units", "categories", "methods", "operators", "journal", "cheques"}));
+    QCOMPARE(form.OpenModule(QStringLiteral("quit")), nullptr);  // no window behind it
+    QCOMPARE(form.OpenModule(QStringLiteral("nothing")), nullptr);
+    QCOMPARE(ModuleById(QStringLiteral("nothing")), nullptr);
+    form.MDIClient->closeAllSubWindows();
+    Form1 = nullptr;
 }
 
 void TestShell::menuComponentsAndGaugeLayout()
