@@ -33,6 +33,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -76,7 +77,7 @@ private slots:
     void daysInMonthText();
     void memoryLine_data();
     void memoryLine();
-    void aboutBoxComputesMemoryOnEachShowing();
+    void aboutBoxComputesMemoryAndBookOnEachShowing();
     void uncaughtErrorShowsABoxAndTheProgramGoesOn();
     void qtsOwnTextsAreChinese();
     void closingTheMainWindowEndsTheProgramWithHelpOpen();
@@ -826,7 +827,7 @@ void TestShell::memoryLine()
     QCOMPARE(MemoryLine(bytes), line);
 }
 
-void TestShell::aboutBoxComputesMemoryOnEachShowing()
+void TestShell::aboutBoxComputesMemoryAndBookOnEachShowing()
 {
     TestBooks books;
     {
@@ -844,6 +845,11 @@ void TestShell::aboutBoxComputesMemoryOnEachShowing()
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         QCOMPARE(box.Memory->text(), MemoryLine(PhysicalMemoryBytes()));
         QVERIFY(box.Memory->text().endsWith(" MB"));
+        // Where the books are: the book file, or the server's database.
+        if (TestServer().isEmpty())
+            QCOMPARE(box.BookPlace->toPlainText(), books.folder() + "songguobu.db");
+        else
+            QVERIFY2(box.BookPlace->toPlainText().contains(TestServerDatabase()), qPrintable(box.BookPlace->toPlainText()));
         box.hide();
     }
 }
