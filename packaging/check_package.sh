@@ -39,6 +39,7 @@ cmake --build "$build" -j"$(nproc)" --target SongGuoBu CpuPeek XlsCellReader pac
 echo "== $(basename "$deb"): $(du -k "$deb" | cut -f1) kB"
 
 work=$(mktemp -d /tmp/sgb-package-check.XXXXXX)
+chmod 755 "$work"  # the check's user lives under it
 user=sgbpkgcheck
 cleanup() {
   userdel -r "$user" >/dev/null 2>&1 || true
