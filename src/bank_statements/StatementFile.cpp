@@ -9,6 +9,7 @@
 #include <QXmlStreamReader>
 
 #include "ZipMembers.h"
+#include "platform/ProgramPlaces.h"
 
 #include <algorithm>
 #include <cstring>
@@ -552,7 +553,7 @@ StatementTable ReadXlsFile(const QString& path)
     if (QFileInfo(path).size() > kLargestFile)
         return failed(tooLargeRefusal(path));
     const QString program =
-        g_xlsReader.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/XlsCellReader") : g_xlsReader;
+        g_xlsReader.isEmpty() ? Places().helpers + QStringLiteral("XlsCellReader") : g_xlsReader;
     QProcess reader;
     reader.setProgram(program);
     reader.setArguments({QString::number(g_xlsLimits.memoryBytes), QString::number(g_xlsLimits.processorSeconds), path});

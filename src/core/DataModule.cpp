@@ -5,6 +5,7 @@
 #include "core/DatabaseErrors.h"
 #include "core/ServerBook.h"
 #include "platform/Desktop.h"
+#include "platform/ProgramPlaces.h"
 #include "platform/Guard.h"
 #include "platform/MsgBox.h"
 #include "platform/ReusedStatement.h"
@@ -177,7 +178,7 @@ TDataModule1* TDataModule1::Create(QObject* parent)
 
 void TDataModule1::connectAndOpen()
 {
-    const QString folder = ProgramFolder();
+    const QString folder = Places().books;
     const QString driver = Setting(QStringLiteral("Database/Driver"), QStringLiteral("QSQLITE")).toString();
 
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, ADOC);

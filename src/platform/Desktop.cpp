@@ -1,5 +1,7 @@
 #include "Desktop.h"
 
+#include "ProgramPlaces.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEvent>
@@ -14,23 +16,9 @@
 #include <QWidget>
 #include <unistd.h>
 
-namespace {
-QString g_folder;
-}
-
-QString ProgramFolder()
-{
-    QString f = g_folder.isEmpty() ? QCoreApplication::applicationDirPath() : g_folder;
-    if (!f.endsWith('/'))
-        f += '/';
-    return f;
-}
-
-void SetProgramFolder(const QString& folder) { g_folder = folder; }
-
 QVariant Setting(const QString& key, const QVariant& defaultValue)
 {
-    QSettings s(ProgramFolder() + QStringLiteral("songguobu.ini"), QSettings::IniFormat);
+    QSettings s(Places().settings, QSettings::IniFormat);
     return s.value(key, defaultValue);
 }
 
@@ -78,7 +66,7 @@ QFont SongFont(int pixels, bool bold)
 }
 
 namespace {
-QString placementFile() { return ProgramFolder() + QStringLiteral("songguobu-windows.ini"); }
+QString placementFile() { return Places().books + QStringLiteral("songguobu-windows.ini"); }
 
 // Stores a window's placement when it closes.
 class PlacementKeeper : public QObject {

@@ -1,5 +1,5 @@
 #pragma once
-// Small services of the desktop: the program's folder, settings, the single
+// Small services of the desktop: settings, the single
 // instance lock, the machine's memory, opening addresses, centring dialogs.
 
 #include <QString>
@@ -11,18 +11,19 @@ class QLockFile;
 class QSize;
 class QWidget;
 
-// The folder of the running program, with a trailing separator.
-QString ProgramFolder();
-void SetProgramFolder(const QString& folder);  // tests point the program at a folder of their own
+// Tests point the program at a folder of their own, used as a portable copy
+// uses the folder beside it (ProgramPlaces.h); an empty folder ends that.
+void SetProgramFolder(const QString& folder);
 
-// Settings from songguobu.ini beside the program; absent keys give the default.
+// Settings from songguobu.ini (beside the program, or the user's own when
+// installed: ProgramPlaces.h); absent keys give the default.
 // The program only reads that file: it is the one people edit, and writing
 // it would drop their comments.
 QVariant Setting(const QString& key, const QVariant& defaultValue = {});
 
 // A window inside the main window's frame opens where the user left it last
 // time (place, size, maximised), kept under key in songguobu-windows.ini
-// beside the program; the first time it opens at its designed size. Its
+// beside the books; the first time it opens at its designed size. Its
 // placement is stored as it closes; a file that cannot be written keeps the old one.
 void RememberPlacement(QWidget* subWindow, const QString& key);
 

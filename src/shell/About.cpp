@@ -1,13 +1,29 @@
 #include "About.h"
 
+#include "core/DataModule.h"
+#include "core/ServerBook.h"
 #include "platform/Desktop.h"
 #include "platform/Format.h"
+#include "platform/ProgramPlaces.h"
 
+#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
+QString BookPlaceLine()
+{
+    if (DataModule1 && !DataModule1->BookPath.isEmpty())
+        return QDir::toNativeSeparators(DataModule1->BookPath);
+    const QString driver = Setting(QStringLiteral("Database/Driver"), QStringLiteral("QSQLITE")).toString();
+    if (driver == QLatin1String(kServerDriver)) {
+        const ServerSettings server = ServerSettingsFromIni();
+        return QStringLiteral("服务器 %1:%2 上的数据库 %3").arg(server.host).arg(server.port).arg(server.name);
+    }
+    return QDir::toNativeSeparators(Places().books + QStringLiteral("songguobu.db"));
+}
 
 QString MemoryLine(quint64 physicalBytes)
 {
@@ -42,7 +58,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     label(QStringLiteral("产品名称"), 72, 24, 64);
     ProductName = label(QStringLiteral("松果簿"), 136, 24, 120);
     label(QStringLiteral("版本"), 72, 48, 64);
-    Version = label(QStringLiteral("2.0"), 136, 48, 120);
+    Version = label(QStringLiteral(SGB_VERSION), 136, 48, 120);
 
     const int left = 24, valueLeft = 96;
     int y = 88;
@@ -80,6 +96,19 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     connect(WebAddress, &QLabel::linkActivated, this, [web] { OpenAddress(web); });
     connect(EMailAddress, &QLabel::linkActivated, this, [mail] { OpenAddress(QStringLiteral("mailto:") + mail); });
 
+    // Where the books are: a path can be long and has no spaces to wrap at,
+    // so it is a read-only text that wraps anywhere and copies out whole.
+    label(QStringLiteral("帐簿"), left, y, 70);
+    BookPlace = new QPlainTextEdit(panel);
+    BookPlace->setGeometry(valueLeft - 4, y - 4, 184, 76);
+    BookPlace->setReadOnly(true);
+    BookPlace->setFrameStyle(QFrame::NoFrame);
+    BookPlace->viewport()->setAutoFillBackground(false);
+    BookPlace->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    BookPlace->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    BookPlace->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    BookPlace->setAccessibleName(QStringLiteral("帐簿"));
+
     auto* close = new QPushButton(QStringLiteral("关闭"), this);
     close->setGeometry(112, 336, 73, 33);
     close->setDefault(true);
@@ -90,6 +119,7 @@ void TAboutBox::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     Memory->setText(MemoryLine(PhysicalMemoryBytes()));
+    BookPlace->setPlainText(BookPlaceLine());
     CenterOnScreen(this);
 }
 

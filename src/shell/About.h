@@ -4,9 +4,13 @@
 #include <QDialog>
 
 class QLabel;
+class QPlainTextEdit;
 
 // "#,###" of the kilobytes divided by 1000, then " MB".
 QString MemoryLine(quint64 physicalBytes);
+
+// Where the books in use are: the book file's path, or the server and database.
+QString BookPlaceLine();
 
 class TAboutBox : public QDialog {
     Q_OBJECT
@@ -20,6 +24,7 @@ public:
     QLabel* Memory;
     QLabel* WebAddress;
     QLabel* EMailAddress;
+    QPlainTextEdit* BookPlace;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,6 +1,6 @@
 #include "Help.h"
 
-#include "platform/Desktop.h"
+#include "platform/ProgramPlaces.h"
 
 #include <QFile>
 #include <QPointer>
@@ -10,7 +10,7 @@
 void ShowHelp(QWidget* owner)
 {
     static QPointer<QTextBrowser> window;
-    const QString path = ProgramFolder() + QStringLiteral("松果簿.html");
+    const QString path = Places().delivered + QStringLiteral("松果簿.html");
     if (!QFile::exists(path))
         return;
     if (!window) {

@@ -18,6 +18,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/Guard.h"
 #include "platform/MsgBox.h"
+#include "platform/ProgramPlaces.h"
 #include "reconciliation/ReconciliationStatement.h"
 
 #include <QFont>
@@ -43,6 +44,9 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     InstallQtTranslations(this);
     setApplicationName(QStringLiteral("SongGuoBu"));
+    setApplicationVersion(QStringLiteral(SGB_VERSION));
+    // The desktop entry the windows belong to, when the program is installed.
+    setDesktopFileName(QStringLiteral("cn.songguobu.SongGuoBu"));
     setWindowIcon(QIcon(QStringLiteral(":/forms/songguobu.png")));
 }
 
@@ -127,6 +131,12 @@ void CheckWholeBookInBackground()
 bool StartUp()
 {
     InstallFontSubstitutions();
+    // Installed, the first start makes the user's folders from what was delivered.
+    QString why;
+    if (!PreparePlaces(Places(), &why)) {
+        MessageBox(QStringLiteral("不能准备帐簿的文件夹：") + why, QStringLiteral("松果簿"), MB_ICONERROR);
+        return false;
+    }
     Form1 = new MainWindow;
     if (Form1->terminated())
         return false;

@@ -34,6 +34,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -78,7 +79,7 @@ private slots:
     void daysInMonthText();
     void memoryLine_data();
     void memoryLine();
-    void aboutBoxComputesMemoryOnEachShowing();
+    void aboutBoxComputesMemoryAndBookOnEachShowing();
     void uncaughtErrorShowsABoxAndTheProgramGoesOn();
     void qtsOwnTextsAreChinese();
     void closingTheMainWindowEndsTheProgramWithHelpOpen();
@@ -862,7 +863,7 @@ void TestShell::memoryLine()
     QCOMPARE(MemoryLine(bytes), line);
 }
 
-void TestShell::aboutBoxComputesMemoryOnEachShowing()
+void TestShell::aboutBoxComputesMemoryAndBookOnEachShowing()
 {
     TestBooks books;
     {
@@ -880,6 +881,11 @@ void TestShell::aboutBoxComputesMemoryOnEachShowing()
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         QCOMPARE(box.Memory->text(), MemoryLine(PhysicalMemoryBytes()));
         QVERIFY(box.Memory->text().endsWith(" MB"));
+        // Where the books are: the book file, or the server's database.
+        if (TestServer().isEmpty())
+            QCOMPARE(box.BookPlace->toPlainText(), books.folder() + "songguobu.db");
+        else
+            QVERIFY2(box.BookPlace->toPlainText().contains(TestServerDatabase()), qPrintable(box.BookPlace->toPlainText()));
         box.hide();
     }
 }
