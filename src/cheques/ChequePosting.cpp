@@ -60,7 +60,7 @@ PostingResult PostCheque(const ChequePosting& p)
     const int year = p.date.year(), month = p.date.month();
     PostingResult result;
     // Read and written in one transaction: a second posting cannot slip in between.
-    Transaction transaction(DataModule1->ADOC);
+    BooksWrite write({{QStringLiteral("日记帐"), QStringLiteral("支票管理")}, p.unit, {p.account}, {{year, month}}, {}});
     LockJournalMonths(p.unit, p.account, year, month);
     RefuseUnlistedAccounts(p.unit, {p.account});
     if (ChequePosted(p.cheque)) {
@@ -99,8 +99,8 @@ PostingResult PostCheque(const ChequePosting& p)
     mark.setParam(QStringLiteral("cheque"), p.cheque);
     if (mark.execSql() != 1)
         throw DbError(QStringLiteral("要入帐的支票已不存在"));
-    transaction.commit();
-    Announce().journalWritten(p.unit, p.account);
+    write.notice().rows << posted;
+    write.commit();
     result.voucher = row.voucher;
     return result;
 }

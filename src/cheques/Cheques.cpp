@@ -1,5 +1,6 @@
 #include "Cheques.h"
 
+#include "core/Announcements.h"
 #include "core/DataModule.h"
 #include "core/JournalLocks.h"
 #include "core/Queries.h"
@@ -79,7 +80,7 @@ qint64 WriteCheque(Dataset& rows, qint64 rowId, const ChequeRow& cheque, const Q
 {
     // A new cheque takes the proposed number, or the next free one when
     // another cashier has stored that number meanwhile.
-    Transaction t(DataModule1->ADOC);
+    BooksWrite write({{QStringLiteral("支票管理")}, unit, {}, {}, {}});
     if (rowId < 0) {
         LockNumbering(QStringLiteral("支票管理/") + unit);
         rows.append();
@@ -98,8 +99,10 @@ qint64 WriteCheque(Dataset& rows, qint64 rowId, const ChequeRow& cheque, const Q
     rows.setValue(QStringLiteral("收票日期"), operationDate);
     rows.setValue(QStringLiteral("处理日期"), HandlingDateOnSave(cheque.status, operationDate));
     rows.post();
-    t.commit();
-    return rowId < 0 ? rows.bookmark().rowid : rowId;
+    const qint64 written = rowId < 0 ? rows.bookmark().rowid : rowId;
+    write.notice().rows << written;
+    write.commit();
+    return written;
 }
 
 void LoadChequeTab(Dataset& rows, const QString& status)
@@ -158,11 +161,14 @@ bool RememberPayer(const QString& account, const QString& name, const QString& b
         return false;
     Dataset& directory = *DataModule1->ZhiPiao;
     try {
+        BooksWrite write({{QStringLiteral("支票")}, QString(), {}, {}, {}});
         directory.append();
         directory.setValue(QStringLiteral("名称"), text(name));
         directory.setValue(QStringLiteral("帐号"), account);
         directory.setValue(QStringLiteral("开户银行"), text(bank));
         directory.post();
+        write.notice().rows << directory.bookmark().rowid;
+        write.commit();
     } catch (...) {
         directory.cancel();
         directory.reopen();

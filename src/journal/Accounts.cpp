@@ -77,7 +77,7 @@ qint64 AccountRowid(const QString& unit, const QString& name)
 
 qint64 AddAccount(const QString& unit, const Account& account)
 {
-    Transaction t(DataModule1->ADOC);
+    BooksWrite write({{QStringLiteral("日记帐菜单")}, unit, {text(account.name)}, {}, {}});
     classStep(unit, account, -1);
     run(QStringLiteral("insert into 日记帐菜单 (单位名称, 科目名称, 币种, 备注, 分类)"
                        " values (:unit, :name, :currency, :remark, :cls)"),
@@ -85,7 +85,8 @@ qint64 AddAccount(const QString& unit, const Account& account)
          {QStringLiteral("currency"), text(account.currency)}, {QStringLiteral("remark"), text(account.remark)},
          {QStringLiteral("cls"), account.cls}});
     const qint64 rowid = AccountRowid(unit, account.name);
-    t.commit();
+    write.notice().rows << rowid;
+    write.commit();
     return rowid;
 }
 
@@ -96,7 +97,7 @@ void ChangeAccount(const QString& unit, qint64 rowid, const Account& account)
 {
     QString oldName;
     RetriedOnDeadlock([&] {
-        Transaction t(DataModule1->ADOC);
+        BooksWrite write({{QStringLiteral("日记帐菜单")}, unit, {}, {}, {rowid}});
         oldName = nameOf(rowid);
         if (oldName.isNull())
             throw DbError(QStringLiteral("科目已不存在"));
@@ -118,18 +119,20 @@ void ChangeAccount(const QString& unit, qint64 rowid, const Account& account)
                         .arg(QString::fromUtf8(table)),
                     {{QStringLiteral("new"), account.name}, {QStringLiteral("unit"), unit}, {QStringLiteral("old"), oldName}});
             rows.finish();
+            write.notice().tables << QStringLiteral("日记帐") << QStringLiteral("银行余额调节表")
+                                  << QStringLiteral("银行对帐单") << QStringLiteral("对帐单格式");
         }
-        t.commit();
+        write.notice().accounts = account.name != oldName ? QStringList{oldName, account.name} : QStringList{oldName};
+        write.commit();
     });
-    if (account.name != oldName)
-        Announce().journalWritten(unit, oldName);
-    Announce().journalWritten(unit, account.name);
 }
 
 void DeleteAccount(const QString& unit, const QString& name)
 {
     RetriedOnDeadlock([&] {
-        Transaction t(DataModule1->ADOC);
+        BooksWrite write({{QStringLiteral("日记帐菜单"), QStringLiteral("日记帐"), QStringLiteral("银行对帐单"),
+                           QStringLiteral("对帐单格式")},
+                          unit, {name}, {}, {}});
         LockAccounts(unit, {name});
         const QVariantMap key{{QStringLiteral("unit"), unit}, {QStringLiteral("name"), name}};
         run(QStringLiteral("delete from 日记帐菜单 where 单位名称 = :unit and 科目名称 = :name"), key);
@@ -141,7 +144,6 @@ void DeleteAccount(const QString& unit, const QString& name)
         // The bank's statement of the account goes with it: its lines point at the entries just deleted.
         run(QStringLiteral("delete from 银行对帐单 where 单位名称 = :unit and 科目名称 = :name"), key);
         run(QStringLiteral("delete from 对帐单格式 where 单位名称 = :unit and 科目名称 = :name"), key);
-        t.commit();
+        write.commit();
     });
-    Announce().journalWritten(unit, name);
 }

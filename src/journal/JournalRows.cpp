@@ -64,11 +64,10 @@ void lockOpenMonth(const QString& unit, const QStringList& accounts, int year, i
         throw DbError(QStringLiteral("另一位出纳刚刚结了本月的帐，本月已结帐不能操作！"));
 }
 
-// The one point where a committed journal write is told to the open windows.
-void announceWritten(const QString& unit, const QStringList& accounts)
+// What a write of journal rows wrote: the account's month and its rows.
+BooksWritten journalWrite(const QString& unit, const QStringList& accounts, int year, int month)
 {
-    for (const QString& account : accounts)
-        Announce().journalWritten(unit, account);
+    return {{QStringLiteral("日记帐")}, unit, accounts, {{year, month}}, {}};
 }
 
 // An empty text is stored as empty text, whether or not it was ever typed.
@@ -121,8 +120,9 @@ std::optional<QString> CashAccountOf(const QString& unit)
 
 qint64 AppendEntry(const JournalRow& entry, const std::optional<QString>& cashAccount)
 {
-    Transaction t(DataModule1->ADOC);
+    BooksWrite write(journalWrite(entry.unit, {entry.account}, entry.year, entry.month));
     const qint64 rowid = AppendJournalRow(entry);
+    write.notice().rows << rowid;
     if (cashAccount) {
         JournalRow cash = entry;
         cash.account = *cashAccount;
@@ -130,9 +130,10 @@ qint64 AppendEntry(const JournalRow& entry, const std::optional<QString>& cashAc
         cash.debit = entry.credit;
         cash.credit = 0;
         cash.direction = QStringLiteral("借");
-        AppendJournalRow(cash);
+        write.notice().accounts << cash.account;
+        write.notice().rows << AppendJournalRow(cash);
     }
-    t.commit();
+    write.commit();
     return rowid;
 }
 
@@ -158,7 +159,8 @@ AddedEntry AddJournalEntry(JournalRow entry, const std::optional<QString>& cashA
     const QStringList accounts = cashAccount ? QStringList{entry.account, *cashAccount} : QStringList{entry.account};
     AddedEntry added{};
     RetriedOnDeadlock([&] {
-        Transaction t(DataModule1->ADOC);
+        // The entry and its cash receipt are one write (AppendEntry's, told with this one).
+        BooksWrite write(journalWrite(entry.unit, {}, entry.year, entry.month));
         lockOpenMonth(entry.unit, accounts, entry.year, entry.month);
         // After the month's last as it stands now, whatever number was proposed.
         entry.voucher = NextVoucherNumber(entry.unit, entry.account, entry.year, entry.month);
@@ -168,10 +170,10 @@ AddedEntry AddJournalEntry(JournalRow entry, const std::optional<QString>& cashA
             throw NegativeBalance();
         entry.direction = DirectionFor(balance);
         const qint64 rowid = AppendEntry(entry, cashAccount);
-        t.commit();
+        write.notice().accounts = accounts;
+        write.commit();
         added = {rowid, entry.voucher, balance};
     });
-    announceWritten(entry.unit, accounts);
     return added;
 }
 
@@ -179,7 +181,7 @@ qint64 InsertJournalEntry(const JournalRow& row)
 {
     qint64 rowid = -1;
     RetriedOnDeadlock([&] {
-        Transaction t(DataModule1->ADOC);
+        BooksWrite write(journalWrite(row.unit, {row.account}, row.year, row.month));
         lockOpenMonth(row.unit, {row.account}, row.year, row.month);
         // The number and the balances as they stand now, another cashier's writes included.
         if (row.voucher < 1 || row.voucher > NextVoucherNumber(row.unit, row.account, row.year, row.month))
@@ -191,9 +193,9 @@ qint64 InsertJournalEntry(const JournalRow& row)
         // The gap and the new row hold together: a refused row leaves no gap.
         OpenVoucherGap(row.unit, row.account, row.year, row.month, row.voucher);
         rowid = AppendJournalRow(row);
-        t.commit();
+        write.notice().rows << rowid;
+        write.commit();
     });
-    announceWritten(row.unit, {row.account});
     return rowid;
 }
 
@@ -201,7 +203,8 @@ void DeleteJournalEntry(const QString& unit, const QString& account, int year, i
                         const std::optional<RowAsShown>& shown)
 {
     RetriedOnDeadlock([&] {
-        Transaction t(DataModule1->ADOC);
+        BooksWrite write(journalWrite(unit, {account}, year, month));
+        write.notice().rows << rowid;
         lockOpenMonth(unit, {account}, year, month);
         // The number as it stands now: another cashier may have renumbered the month.
         const QVariant voucher = ScalarOf(QStringLiteral("select 凭证编号 from 日记帐 where rowid = :rowid"),
@@ -216,24 +219,23 @@ void DeleteJournalEntry(const QString& unit, const QString& account, int year, i
         q.setParam(QStringLiteral("rowid"), rowid);
         q.execSql();
         CloseVoucherGap(unit, account, year, month, voucher.toInt());
-        t.commit();
+        write.commit();
     });
-    announceWritten(unit, {account});
 }
 
 void ChangeJournalEntry(qint64 rowid, const JournalRow& row, const std::optional<RowAsShown>& shown)
 {
     RetriedOnDeadlock([&] {
-        Transaction t(DataModule1->ADOC);
+        BooksWrite write(journalWrite(row.unit, {row.account}, row.year, row.month));
+        write.notice().rows << rowid;
         lockOpenMonth(row.unit, {row.account}, row.year, row.month);
         refuseChangedRow(rowid, shown);
         const qint64 net = ToCents(StoredAmount(row.debit)) - ToCents(StoredAmount(row.credit));
         if (!ChangeKeepsBalances(row.unit, row.account, row.year, row.month, rowid, net))
             throw DbError(kChangedMeanwhile);
         ChangeJournalRow(rowid, row);
-        t.commit();
+        write.commit();
     });
-    announceWritten(row.unit, {row.account});
 }
 
 void ChangeJournalRow(qint64 rowid, const JournalRow& row)

@@ -95,5 +95,5 @@ void ChangeJournalRow(qint64 rowid, const JournalRow& row);
 // lock, and refused when the row no longer holds `shown`.
 void ChangeJournalEntry(qint64 rowid, const JournalRow& row, const std::optional<RowAsShown>& shown = std::nullopt);
 
-// Every write above that commits a transaction of its own announces
-// journalWritten for each account it wrote, once it has committed.
+// Every write above that commits a transaction of its own announces what it
+// wrote (BooksWrite), once it has committed.

@@ -235,7 +235,8 @@ void OpenVoucherGap(const QString& unit, const QString& account, int year, int m
 void MarkMonthClosed(int year, int month, bool closed)
 {
     RetriedOnDeadlock([&] {
-        Transaction t(DataModule1->ADOC);
+        // Every unit's month: the write names no unit.
+        BooksWrite write({{QStringLiteral("日记帐")}, QString(), {}, {{year, month}}, {}});
         LockMonthForClosing(year, month);
         Dataset& q = *DataModule1->SqlUpdate;
         q.setSql(QStringLiteral("update 日记帐 set 结帐 = :closed where 年 = :year and 月 = :month"));
@@ -243,7 +244,6 @@ void MarkMonthClosed(int year, int month, bool closed)
         q.setParam(QStringLiteral("year"), year);
         q.setParam(QStringLiteral("month"), month);
         q.execSql();
-        t.commit();
+        write.commit();
     });
-    Announce().monthClosingMarked();
 }

@@ -1,5 +1,6 @@
 #include "MasterList.h"
 
+#include "core/Announcements.h"
 #include "core/ProgramState.h"
 #include "platform/Dataset.h"
 #include "platform/DbGrid.h"
@@ -89,18 +90,31 @@ void MasterEditor::setRow(Dataset& rows)
     }
 }
 
+namespace {
+// A write of a list's rows: lists are not kept per unit.
+BooksWritten listWrite(const Dataset& rows, qint64 rowid)
+{
+    return {{rows.baseTable()}, QString(), {}, {}, {rowid}};
+}
+}  // namespace
+
 void MasterEditor::SaveChange(Dataset& rows)
 {
+    BooksWrite write(listWrite(rows, rows.bookmark().rowid));
     rows.edit();
     setRow(rows);
     rows.post();
+    write.commit();
 }
 
 void MasterEditor::SaveNew(Dataset& rows)
 {
+    BooksWrite write(listWrite(rows, -1));
     rows.append();
     setRow(rows);
     rows.post();
+    write.notice().rows = {rows.bookmark().rowid};
+    write.commit();
 }
 
 void MasterEditor::confirm()
@@ -169,7 +183,9 @@ void MasterList::deleteRow()
 {
     if (RefuseWhenEmpty(QStringLiteral("没有资料可以删除！")) || DeletionRefused() || !ConfirmDeletion())
         return;
+    BooksWrite write(listWrite(*rows(), rows()->bookmark().rowid));
     rows()->remove();
+    write.commit();
     ShowCount();
 }
 

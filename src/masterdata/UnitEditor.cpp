@@ -57,12 +57,14 @@ void UnitEditor::SaveNew(Dataset& rows)
 {
     const QString name = Edits[1]->text();
     {
-        Transaction t(DataModule1->ADOC);
+        BooksWrite write({{QStringLiteral("单位设置")}, QString(), {}, {}, {}});
         const std::optional<QString> kept = rows.isEmpty() ? OnlyUnitOfTheBooks() : std::nullopt;
         MasterEditor::SaveNew(rows);
-        if (kept && *kept != name)
+        if (kept && *kept != name) {
             RenameUnitBooks(*kept, name);
-        t.commit();
+            write.notice().tables << UnitBookTables();
+        }
+        write.commit();
     }
     if (St.UnitName.isEmpty())
         WorkInUnit(name);
@@ -74,11 +76,13 @@ void UnitEditor::SaveChange(Dataset& rows)
     const QString oldName = rows.value(QStringLiteral("单位名称")).toString();
     const QString newName = Edits[1]->text();
     {
-        Transaction t(DataModule1->ADOC);
+        BooksWrite write({{QStringLiteral("单位设置")}, QString(), {}, {}, {}});
         MasterEditor::SaveChange(rows);
-        if (newName != oldName)
+        if (newName != oldName) {
             RenameUnitBooks(oldName, newName);
-        t.commit();
+            write.notice().tables << UnitBookTables();
+        }
+        write.commit();
     }
     // Whoever works in this unit goes on in it under its new name.
     if (newName != oldName && oldName == St.UnitName)

@@ -13,6 +13,17 @@ namespace {
 // The tables that carry a unit's name in 单位名称 (the bank statements' two since version 5).
 const char* const kBookTables[] = {"日记帐菜单", "日记帐", "银行余额调节表", "支票管理", "银行对帐单", "对帐单格式"};
 
+}  // namespace
+
+QStringList UnitBookTables()
+{
+    QStringList tables;
+    for (const char* table : kBookTables)
+        tables << QString::fromUtf8(table);
+    return tables;
+}
+
+namespace {
 QVariant scalar(const QString& sql, const QVariantList& values)
 {
     Dataset q(QStringLiteral("UnitQuery"));

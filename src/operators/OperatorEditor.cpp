@@ -1,6 +1,7 @@
 #include "OperatorEditor.h"
 
 #include "Operators.h"
+#include "core/Announcements.h"
 #include "core/DataModule.h"
 #include "core/ProgramState.h"
 #include "core/Password.h"
@@ -149,9 +150,14 @@ void OperatorEditor::setRow(Dataset& rows, const QString& name)
 void OperatorEditor::add(const QString& name)
 {
     Dataset& rows = *DataModule1->SetPassword;
-    rows.append();
-    setRow(rows, name);
-    rows.post();
+    {
+        BooksWrite write({{QStringLiteral("密码管理")}, QString(), {}, {}, {}});
+        rows.append();
+        setRow(rows, name);
+        rows.post();
+        write.notice().rows << rows.bookmark().rowid;
+        write.commit();
+    }
     emit saved(rows.bookmark().rowid);
     // The first operator ends the program without operators: from now on each module asks for a sign-in.
     FollowCurrentRights();
@@ -165,9 +171,13 @@ void OperatorEditor::change(const QString& name)
     if (!rows.gotoBookmark({rowId(), 0}))
         return;
     const QString oldName = rows.value(QStringLiteral("操作员")).toString();
-    rows.edit();
-    setRow(rows, name);
-    rows.post();
+    {
+        BooksWrite write({{QStringLiteral("密码管理")}, QString(), {}, {}, {rowId()}});
+        rows.edit();
+        setRow(rows, name);
+        rows.post();
+        write.commit();
+    }
     // Whoever works under this name goes on under the new one.
     if (oldName == St.Operator && name != oldName) {
         St.Operator = name;

@@ -1,5 +1,6 @@
 #include "ReconciliationItems.h"
 
+#include "core/Announcements.h"
 #include "core/DataModule.h"
 #include "core/JournalLocks.h"
 #include "core/Queries.h"
@@ -34,7 +35,7 @@ qint64 WriteItem(Dataset& items, qint64 rowId, const ItemRow& item, const QStrin
 {
     // A new item takes the proposed number, or the statement's next when
     // another cashier stored that one meanwhile.
-    Transaction t(DataModule1->ADOC);
+    BooksWrite write({{QStringLiteral("银行余额调节表")}, unit, {account}, {{year, month}}, {}});
     if (rowId < 0) {
         LockItemNumbers(unit, account, year, month);
         items.append();
@@ -49,8 +50,10 @@ qint64 WriteItem(Dataset& items, qint64 rowId, const ItemRow& item, const QStrin
     writeSide(items, kBook, item.book);
     writeSide(items, kBank, item.bank);
     items.post();
-    t.commit();
-    return rowId < 0 ? items.bookmark().rowid : rowId;
+    const qint64 written = rowId < 0 ? items.bookmark().rowid : rowId;
+    write.notice().rows << written;
+    write.commit();
+    return written;
 }
 
 void LockItemNumbers(const QString& unit, const QString& account, int year, int month)

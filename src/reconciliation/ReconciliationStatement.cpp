@@ -3,6 +3,7 @@
 #include "ItemEditor.h"
 #include "StatementReport.h"
 #include "ReconciliationItems.h"
+#include "core/Announcements.h"
 #include "core/DataModule.h"
 #include "core/ProgramState.h"
 #include "core/ListWindow.h"
@@ -101,7 +102,10 @@ void ReconciliationStatement::buttonClicked(const QString& caption)
     } else if (caption == QStringLiteral("删除")) {
         if (List->RefuseWhenEmpty(QStringLiteral("没有资料可以删除！")) || !List->ConfirmDeletion())
             return;
+        BooksWrite write({{QStringLiteral("银行余额调节表")}, St.UnitName, {m_account}, {{St.Year, St.Month}},
+                          {items.bookmark().rowid}});
         items.remove();
+        write.commit();
     } else if (caption == QStringLiteral("打印")) {
         if (List->RefuseWhenEmpty(QStringLiteral("没有资料，不能打印！")))
             return;

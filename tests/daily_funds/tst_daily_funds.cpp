@@ -386,8 +386,7 @@ void TestDailyFunds::windowFollowsTheOperationDate()
     QCOMPARE(cell("工行", 4), QString());
 
     // A row written by another module shows at once.
-    books.addEntry("建行", 2004, 3, 10, 5, 0, 1);
-    Announce().journalWritten(St.UnitName, "建行");
+    AddJournalEntry(rowOn10th("建行", 5, 0, 1), std::nullopt);
     QCOMPARE(cell("建行", 4), QStringLiteral("1,000.99"));
     QCOMPARE(cell("建行", 5), QStringLiteral("2"));
 
