@@ -87,7 +87,7 @@ PostingResult PostCheque(const ChequePosting& p)
     row.date = p.date;
     row.voucher = NextVoucherNumber(p.unit, p.account, year, month);
     row.summary = p.summary;
-    (p.receipt ? row.debit : row.credit) = FromCents(amount);
+    (p.receipt ? row.debitCents : row.creditCents) = amount;
     row.direction = DirectionFor(result.balanceCents);
     row.category = p.category;
     row.method = p.method;

@@ -149,6 +149,12 @@ void ChequeRegister::command(const QString& caption)
 
 void ChequeRegister::addRow() { m_editor->openNew(SelectedTab(), NextChequeNumber(St.UnitName)); }
 
+void ChequeRegister::rowSaved(qint64 rowId)
+{
+    rows()->gotoBookmark({rowId, 0});
+    ShowCount();
+}
+
 void ChequeRegister::changeRow()
 {
     if (!RefuseWhenEmpty({}))

@@ -40,14 +40,11 @@ void refuseChangedRow(qint64 rowid, const std::optional<RowAsShown>& shown)
     QStringList columns;
     for (const char* c : kShownColumns)
         columns << QString::fromUtf8(c);
-    Dataset& q = *DataModule1->Other2;
-    q.setSql(QStringLiteral("select %1 from 日记帐 where rowid = :rowid").arg(columns.join(QStringLiteral(", "))));
-    q.setParam(QStringLiteral("rowid"), rowid);
-    q.open();
-    bool same = !q.isEmpty();
+    QSqlQuery q = RunQuery(QStringLiteral("select %1 from 日记帐 where rowid = ?").arg(columns.join(QStringLiteral(", "))),
+                           {rowid});
+    bool same = q.next();
     for (int i = 0; same && i < int(std::size(kShownColumns)); ++i)
-        same = i < shown->values.size() && comparable(kShownColumns[i], q.value(columns[i])) == shown->values[i];
-    q.close();
+        same = i < shown->values.size() && comparable(kShownColumns[i], CellOf(q, i)) == shown->values[i];
     if (!same)
         throw DbError(kRowChanged);
 }
@@ -79,8 +76,8 @@ void bindChangeable(Dataset& q, const JournalRow& row)
     q.setParam(QStringLiteral("month"), row.month);
     q.setParam(QStringLiteral("day"), row.day);
     q.setParam(QStringLiteral("summary"), text(row.summary));
-    q.setParam(QStringLiteral("debit"), StoredAmount(row.debit));
-    q.setParam(QStringLiteral("credit"), StoredAmount(row.credit));
+    q.setParam(QStringLiteral("debit"), FromCents(row.debitCents));
+    q.setParam(QStringLiteral("credit"), FromCents(row.creditCents));
     q.setParam(QStringLiteral("direction"), text(row.direction));
     q.setParam(QStringLiteral("category"), text(row.category));
     q.setParam(QStringLiteral("method"), text(row.method));
@@ -127,8 +124,8 @@ qint64 AppendEntry(const JournalRow& entry, const std::optional<QString>& cashAc
         JournalRow cash = entry;
         cash.account = *cashAccount;
         cash.voucher = NextVoucherNumber(entry.unit, cash.account, entry.year, entry.month);
-        cash.debit = entry.credit;
-        cash.credit = 0;
+        cash.debitCents = entry.creditCents;
+        cash.creditCents = 0;
         cash.direction = QStringLiteral("借");
         write.notice().accounts << cash.account;
         write.notice().rows << AppendJournalRow(cash);
@@ -154,6 +151,38 @@ RowAsShown RowShownIn(const Dataset& rows)
     return shown;
 }
 
+std::optional<JournalRow> ReadJournalRow(qint64 rowid, RowAsShown* shown)
+{
+    const std::optional<QVariantMap> stored = RowOf(QStringLiteral("日记帐"), rowid);
+    if (!stored)
+        return std::nullopt;
+    const QVariantMap& r = *stored;
+    auto textOf = [&r](const char* column) { return r.value(QString::fromUtf8(column)).toString(); };
+    JournalRow row;
+    row.unit = textOf("单位名称");
+    row.account = textOf("科目名称");
+    row.year = r.value(QStringLiteral("年")).toInt();
+    row.month = r.value(QStringLiteral("月")).toInt();
+    row.day = r.value(QStringLiteral("日")).toInt();
+    row.date = r.value(QStringLiteral("日期")).toDate();
+    row.voucher = r.value(QStringLiteral("凭证编号")).toInt();
+    row.summary = textOf("摘要");
+    row.debitCents = ToCents(r.value(QStringLiteral("借方")));
+    row.creditCents = ToCents(r.value(QStringLiteral("贷方")));
+    row.direction = textOf("方向");
+    row.category = textOf("凭证分类");
+    row.method = textOf("结算方式");
+    row.operatorName = textOf("操作员");
+    row.remark = textOf("备注");
+    row.closed = r.value(QStringLiteral("结帐")).toBool();
+    if (shown) {
+        shown->values.clear();
+        for (const char* c : kShownColumns)
+            shown->values << comparable(c, r.value(QString::fromUtf8(c)));
+    }
+    return row;
+}
+
 AddedEntry AddJournalEntry(JournalRow entry, const std::optional<QString>& cashAccount)
 {
     const QStringList accounts = cashAccount ? QStringList{entry.account, *cashAccount} : QStringList{entry.account};
@@ -164,7 +193,7 @@ AddedEntry AddJournalEntry(JournalRow entry, const std::optional<QString>& cashA
         lockOpenMonth(entry.unit, accounts, entry.year, entry.month);
         // After the month's last as it stands now, whatever number was proposed.
         entry.voucher = NextVoucherNumber(entry.unit, entry.account, entry.year, entry.month);
-        const qint64 net = ToCents(StoredAmount(entry.debit)) - ToCents(StoredAmount(entry.credit));
+        const qint64 net = entry.debitCents - entry.creditCents;
         const qint64 balance = AccountBalanceCents(entry.unit, entry.account) + net;
         if (balance < 0 || !AddKeepsBalances(entry.unit, entry.account, entry.year, entry.month, net))
             throw NegativeBalance();
@@ -186,7 +215,7 @@ qint64 InsertJournalEntry(const JournalRow& row)
         // The number and the balances as they stand now, another cashier's writes included.
         if (row.voucher < 1 || row.voucher > NextVoucherNumber(row.unit, row.account, row.year, row.month))
             throw DbError(QStringLiteral("凭证编号超出范围，请重新输入！"));
-        const qint64 net = ToCents(StoredAmount(row.debit)) - ToCents(StoredAmount(row.credit));
+        const qint64 net = row.debitCents - row.creditCents;
         if (AccountBalanceCents(row.unit, row.account) + net < 0
             || !InsertKeepsBalances(row.unit, row.account, row.year, row.month, row.voucher, net))
             throw DbError(kChangedMeanwhile);
@@ -230,7 +259,7 @@ void ChangeJournalEntry(qint64 rowid, const JournalRow& row, const std::optional
         write.notice().rows << rowid;
         lockOpenMonth(row.unit, {row.account}, row.year, row.month);
         refuseChangedRow(rowid, shown);
-        const qint64 net = ToCents(StoredAmount(row.debit)) - ToCents(StoredAmount(row.credit));
+        const qint64 net = row.debitCents - row.creditCents;
         if (!ChangeKeepsBalances(row.unit, row.account, row.year, row.month, rowid, net))
             throw DbError(kChangedMeanwhile);
         ChangeJournalRow(rowid, row);

@@ -23,8 +23,8 @@ struct JournalRow {
     QDate date;
     int voucher = 0;
     QString summary;
-    double debit = 0;   // as entered; stored in whole cents
-    double credit = 0;
+    qint64 debitCents = 0;  // whole cents
+    qint64 creditCents = 0;
     QString direction;
     QString category;   // voucher category name
     QString method;     // settlement method name
@@ -80,6 +80,10 @@ struct RowAsShown {
 };
 // The current row of a window's journal rows (a `select *` of 日记帐).
 RowAsShown RowShownIn(const Dataset& rows);
+
+// Journal row `rowid` as stored, and as `shown` what a change given it
+// checks; nothing when there is no such row.
+std::optional<JournalRow> ReadJournalRow(qint64 rowid, RowAsShown* shown = nullptr);
 
 // Deletes entry rowid of the account's month and closes its voucher gap,
 // checked under the account's lock. Throws DbError with the reason when the

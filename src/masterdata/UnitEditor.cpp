@@ -71,13 +71,13 @@ void UnitEditor::SaveNew(Dataset& rows)
 }
 
 // The unit row and every row that carries its name change together.
-void UnitEditor::SaveChange(Dataset& rows)
+void UnitEditor::SaveChange()
 {
-    const QString oldName = rows.value(QStringLiteral("单位名称")).toString();
+    const QString oldName = loaded().value(QStringLiteral("单位名称")).toString();
     const QString newName = Edits[1]->text();
     {
         BooksWrite write({{QStringLiteral("单位设置")}, QString(), {}, {}, {}});
-        MasterEditor::SaveChange(rows);
+        MasterEditor::SaveChange();
         if (newName != oldName) {
             RenameUnitBooks(oldName, newName);
             write.notice().tables << UnitBookTables();

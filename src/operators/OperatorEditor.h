@@ -5,6 +5,8 @@
 
 #include "platform/Dialogs.h"
 
+#include <QVariantMap>
+
 class Dataset;
 class QCheckBox;
 class QGroupBox;
@@ -53,4 +55,6 @@ private:
     void add(const QString& name);
     void change(const QString& name);
     void setRow(Dataset& rows, const QString& name);
+    QVariantMap typedRow(const QString& name) const;
+    QString m_oldName;  // of the operator being changed, as read when the editor opened
 };

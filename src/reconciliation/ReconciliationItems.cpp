@@ -44,12 +44,20 @@ qint64 WriteItem(Dataset& items, qint64 rowId, const ItemRow& item, const QStrin
         items.setValue(QStringLiteral("科目名称"), account);
         items.setValue(QStringLiteral("年"), year);
         items.setValue(QStringLiteral("月"), month);
+        writeSide(items, kBook, item.book);
+        writeSide(items, kBank, item.bank);
+        items.post();
     } else {
-        items.edit();
+        // The item given, wherever the list's cursor stands.
+        QVariantList values;
+        for (const ItemSide* side : {&item.book, &item.bank})
+            values << side->caption << side->amountText << side->total << side->kind;
+        QSqlQuery q = RunQuery(QStringLiteral("update 银行余额调节表 set 企业项目 = ?, 企业金额 = ?, 企业合计 = ?, 企业项目编号 = ?,"
+                                              " 银行项目 = ?, 银行金额 = ?, 银行合计 = ?, 银行项目编号 = ? where rowid = ?"),
+                               values << rowId);
+        if (q.numRowsAffected() != 1)
+            throw DbError(QStringLiteral("要更改的项目已不存在"));
     }
-    writeSide(items, kBook, item.book);
-    writeSide(items, kBank, item.bank);
-    items.post();
     const qint64 written = rowId < 0 ? items.bookmark().rowid : rowId;
     write.notice().rows << written;
     write.commit();

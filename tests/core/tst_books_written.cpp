@@ -1,13 +1,15 @@
 // What every writer of the books announces once it has committed, and the
 // windows that follow it: each listening window open, each writer run as the
 // program runs it (never by announcing for it), and the window shows what
-// was written. A refused or rolled-back write announces nothing.
+// was written. A refused or rolled-back write announces nothing. Each editor
+// shows and saves the row whose id it is given, wherever its list stands.
 
 #include "JournalFixture.h"
 #include "Person.h"
 #include "bank_statements/StatementImport.h"
 #include "bank_statements/StatementMatching.h"
 #include "bank_statements/StatementMatchingWindow.h"
+#include "cheques/ChequeEditor.h"
 #include "cheques/ChequePosting.h"
 #include "cheques/ChequeRegister.h"
 #include "cheques/Cheques.h"
@@ -15,7 +17,9 @@
 #include "core/DataModule.h"
 #include "core/ProgramState.h"
 #include "daily_funds/DailyFundsWindow.h"
+#include "journal/AccountEditor.h"
 #include "journal/Accounts.h"
+#include "journal/EntryEditor.h"
 #include "journal/JournalRows.h"
 #include "journal/JournalRules.h"
 #include "journal/JournalWindow.h"
@@ -30,6 +34,7 @@
 #include "platform/DbGrid.h"
 #include "platform/EditX.h"
 #include "platform/Format.h"
+#include "reconciliation/ItemEditor.h"
 #include "reconciliation/ReconciliationItems.h"
 #include "reconciliation/ReconciliationStatement.h"
 
@@ -105,8 +110,8 @@ JournalRow rowOn10th(const QString& account, int voucher, qint64 debitCents, qin
     row.date = QDate(2004, 3, 10);
     row.voucher = voucher;
     row.summary = summary;
-    row.debit = FromCents(debitCents);
-    row.credit = FromCents(creditCents);
+    row.debitCents = debitCents;
+    row.creditCents = creditCents;
     return row;
 }
 
@@ -199,8 +204,8 @@ QMap<QString, Case> cases()
                               cheque.number = 2;
                               cheque.status = "未到帐";
                               cheque.summary = "新支票";
-                              cheque.amount = 12.5;
-                              WriteCheque(*DataModule1->SetZhiPiao, -1, cheque, St.UnitName, St.OperationDate);
+                              cheque.amountCents = 1250;
+                              WriteCheque(-1, cheque, St.UnitName, St.OperationDate);
                           }, "新支票"};
     c["导入对帐单 → 银行对帐"] = {Matching, [](JournalBooks&) {
                                    StatementLine l;
@@ -286,6 +291,8 @@ private slots:
     void windowsFollowEveryWriter();
     void oneNoticeOfWhatWasWritten();
     void refusedWritesTellNothing();
+    void editorsOpenTheRowTheyAreGiven_data();
+    void editorsOpenTheRowTheyAreGiven();
 };
 
 void TestBooksWritten::windowsFollowEveryWriter_data()
@@ -428,6 +435,141 @@ void TestBooksWritten::refusedWritesTellNothing()
     QVERIFY(told.isEmpty());
     QCOMPARE(shownIn(Journal, journal), journalBefore);
     QCOMPARE(shownIn(DailyFunds, &funds), fundsBefore);
+}
+
+// Each editor opened on the second of two rows while its list stands on the
+// first: it shows the second, and 确定 saves over the second only.
+struct EditorCase {
+    const char* table;
+    const char* column;            // what the editor shows and the case changes
+    Dataset* (*list)();            // the list whose cursor stands on the first row
+    std::function<void(qint64 rowId, const QString& typed, QString* shown)> edit;  // opens, reads the field, types, 确定
+};
+
+void TestBooksWritten::editorsOpenTheRowTheyAreGiven_data()
+{
+    QTest::addColumn<int>("editor");
+    int i = 0;
+    for (const char* name : {"记帐", "帐户", "支票", "调节表项目", "凭证分类", "操作员"})
+        QTest::newRow(name) << i++;
+}
+
+void TestBooksWritten::editorsOpenTheRowTheyAreGiven()
+{
+    QFETCH(int, editor);
+    JournalBooks books;
+    fillBooks(books);
+    books.exec("update 日记帐 set 摘要 = '第' || 凭证编号 || '笔'");
+    books.exec("insert into 支票管理 (编号, 分类, 单位名称, 摘要, 金额, 票据帐号, 票据单位, 票据行, 备注, 收票日期)"
+               " values (2, '未入帐', ?, '第二张', 77.7, '', '', '', '', '2004-03-15')",
+               {St.UnitName});
+    books.exec("insert into 凭证分类 (编号, 分类名称, 备注) values (2, '付款凭证', '')");
+    books.exec("insert into 密码管理 (操作员, 密码, 密码管理使用) values ('第二位', '', 1)");
+    Dataset& items = *DataModule1->ZhangCeTiaoJieBiao;
+    items.setSql("select * from 银行余额调节表 order by 项目编号");
+    items.open();
+    ItemRow item;
+    item.book = MakeItemSide(BookItemCaptions(), AddItem, 1.11);
+    item.bank = MakeItemSide(BankItemCaptions(), EmptyItem, 0);
+    for (int number : {1, 2}) {
+        item.number = number;
+        item.book.total = number * 1.11;
+        item.book.amountText = QString::number(number * 1.11, 'f', 2);
+        WriteItem(items, -1, item, St.UnitName, kBank, 2004, 3);
+    }
+    items.reopen();
+    DataModule1->ZhangCe->setSql("select * from 日记帐 where 科目名称 = '工行' order by 凭证编号");
+    DataModule1->ZhangCe->open();
+    DataModule1->ZhangCeC->setSql("select * from 日记帐菜单 order by rowid");
+    DataModule1->ZhangCeC->open();
+    DataModule1->SetZhiPiao->setSql("select * from 支票管理 order by 编号");
+    DataModule1->SetZhiPiao->open();
+    DataModule1->SetFenLei->reopen();
+    DataModule1->SetPassword->reopen();
+
+    auto typeIn = [](EditX* field, const QString& typed, QString* shown) {
+        *shown = field->text();
+        field->setText(typed);
+    };
+    const QList<EditorCase> editors{
+        {"日记帐", "摘要", [] { return DataModule1->ZhangCe; }, [&](qint64 id, const QString& typed, QString* shown) {
+             EntryEditor e;
+             Person person;
+             person.steps << [&] {
+                 typeIn(e.summaryEdit, typed, shown);
+                 e.okButton->click();
+             };
+             e.openChange(id, kBank);
+         }},
+        {"日记帐菜单", "科目名称", [] { return DataModule1->ZhangCeC; }, [&](qint64 id, const QString& typed, QString* shown) {
+             AccountEditor e;
+             Person person;
+             person.steps << [&] {
+                 typeIn(e.nameEdit, typed, shown);
+                 e.okButton->click();
+             };
+             e.openChange(id, QString());
+         }},
+        {"支票管理", "摘要", [] { return DataModule1->SetZhiPiao; }, [&](qint64 id, const QString& typed, QString* shown) {
+             ChequeEditor e;
+             Person person;
+             person.steps << [&] {
+                 typeIn(e.summaryEdit, typed, shown);
+                 e.okButton->click();
+             };
+             e.openChange(id, "未入帐");
+         }},
+        {"银行余额调节表", "企业金额", [] { return DataModule1->ZhangCeTiaoJieBiao; },
+         [&](qint64 id, const QString& typed, QString* shown) {
+             ItemEditor e;
+             Person person;
+             person.steps << [&] {
+                 typeIn(e.unitAmountEdit, typed, shown);
+                 e.okButton->click();
+             };
+             e.openChange(id);
+         }},
+        {"凭证分类", "分类名称", [] { return DataModule1->SetFenLei; }, [&](qint64 id, const QString& typed, QString* shown) {
+             CategoryEditor e(nullptr);
+             Person person;
+             person.steps << [&] {
+                 typeIn(e.Edits[1], typed, shown);
+                 e.okButton->click();
+             };
+             e.openChange(id);
+         }},
+        {"密码管理", "操作员", [] { return DataModule1->SetPassword; }, [&](qint64 id, const QString& typed, QString* shown) {
+             OperatorEditor e;
+             Person person;
+             person.steps << [&] {
+                 typeIn(e.nameEdit, typed, shown);
+                 e.okButton->click();
+             };
+             e.openChange(id);
+         }},
+    };
+    const EditorCase& c = editors.at(editor);
+    const QString table = QString::fromUtf8(c.table), column = QString::fromUtf8(c.column);
+    const QList<qint64> ids = [&] {
+        QList<qint64> found;
+        QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC));
+        q.exec(QStringLiteral("select rowid from %1 order by rowid").arg(table));
+        while (q.next())
+            found << q.value(0).toLongLong();
+        return found;
+    }();
+    QVERIFY(ids.size() >= 2);
+    auto stored = [&](qint64 id) {
+        return books.scalar(QStringLiteral("select %1 from %2 where rowid = ?").arg(column, table), {id}).toString();
+    };
+    const QString firstBefore = stored(ids.at(0)), second = stored(ids.at(1));
+    QVERIFY(c.list()->gotoBookmark({ids.at(0), 0}));  // the list stands on the first row
+    const QString typed = table == "银行余额调节表" ? QStringLiteral("9.99") : QStringLiteral("改过");
+    QString shown;
+    c.edit(ids.at(1), typed, &shown);
+    QCOMPARE(shown.remove(','), QString(second).remove(','));
+    QCOMPARE(stored(ids.at(1)), typed);
+    QCOMPARE(stored(ids.at(0)), firstBefore);
 }
 
 QTEST_MAIN(TestBooksWritten)

@@ -73,7 +73,7 @@ void fillBooks(JournalBooks& books)
     withdrawal.date = QDate(2004, 3, 15);
     withdrawal.voucher = 3;
     withdrawal.summary = "提备用金";
-    withdrawal.credit = 500;
+    withdrawal.creditCents = 50000;
     withdrawal.direction = "借";
     AppendEntry(withdrawal, CashAccountOf(St.UnitName));
     books.addAccount("交行", "银行");
@@ -101,8 +101,8 @@ JournalRow rowOn10th(const QString& account, int voucher, double debit, double c
     row.date = QDate(2004, 3, 10);
     row.voucher = voucher;
     row.summary = QStringLiteral("另一窗口");
-    row.debit = debit;
-    row.credit = credit;
+    row.debitCents = ToCents(debit);
+    row.creditCents = ToCents(credit);
     return row;
 }
 
