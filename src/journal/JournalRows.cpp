@@ -71,40 +71,37 @@ BooksWritten journalWrite(const QString& unit, const QStringList& accounts, int 
 QString text(const QString& t) { return t.isNull() ? QStringLiteral("") : t; }
 
 // The columns both writes set, with their values.
-void bindChangeable(Dataset& q, const JournalRow& row)
+void bindChangeable(QSqlQuery& q, const JournalRow& row)
 {
-    q.setParam(QStringLiteral("month"), row.month);
-    q.setParam(QStringLiteral("day"), row.day);
-    q.setParam(QStringLiteral("summary"), text(row.summary));
-    q.setParam(QStringLiteral("debit"), FromCents(row.debitCents));
-    q.setParam(QStringLiteral("credit"), FromCents(row.creditCents));
-    q.setParam(QStringLiteral("direction"), text(row.direction));
-    q.setParam(QStringLiteral("category"), text(row.category));
-    q.setParam(QStringLiteral("method"), text(row.method));
-    q.setParam(QStringLiteral("operator"), text(row.operatorName));
-    q.setParam(QStringLiteral("date"), row.date);
-    q.setParam(QStringLiteral("remark"), text(row.remark));
+    q.bindValue(QStringLiteral(":month"), row.month);
+    q.bindValue(QStringLiteral(":day"), row.day);
+    q.bindValue(QStringLiteral(":summary"), text(row.summary));
+    q.bindValue(QStringLiteral(":debit"), FromCents(row.debitCents));
+    q.bindValue(QStringLiteral(":credit"), FromCents(row.creditCents));
+    q.bindValue(QStringLiteral(":direction"), text(row.direction));
+    q.bindValue(QStringLiteral(":category"), text(row.category));
+    q.bindValue(QStringLiteral(":method"), text(row.method));
+    q.bindValue(QStringLiteral(":operator"), text(row.operatorName));
+    q.bindValue(QStringLiteral(":date"), row.date.toString(Qt::ISODate));
+    q.bindValue(QStringLiteral(":remark"), text(row.remark));
 }
 }  // namespace
 
 qint64 AppendJournalRow(const JournalRow& row)
 {
-    Dataset& q = *DataModule1->SqlUpdate;
-    q.setSql(QStringLiteral(
+    QSqlQuery q = PreparedQuery(QStringLiteral(
         "insert into 日记帐 (月, 日, 凭证编号, 摘要, 借方, 贷方, 方向, 凭证分类, 结算方式, 操作员, 备注,"
         " 单位名称, 科目名称, 结帐, 年, 日期) values (:month, :day, :voucher, :summary, :debit, :credit,"
         " :direction, :category, :method, :operator, :remark, :unit, :account, :closed, :year, :date)"
         " returning rowid"));
     bindChangeable(q, row);
-    q.setParam(QStringLiteral("voucher"), row.voucher);
-    q.setParam(QStringLiteral("unit"), text(row.unit));
-    q.setParam(QStringLiteral("account"), text(row.account));
-    q.setParam(QStringLiteral("closed"), row.closed);
-    q.setParam(QStringLiteral("year"), row.year);
-    q.open();
-    const qint64 rowid = q.value(0).toLongLong();
-    q.close();
-    return rowid;
+    q.bindValue(QStringLiteral(":voucher"), row.voucher);
+    q.bindValue(QStringLiteral(":unit"), text(row.unit));
+    q.bindValue(QStringLiteral(":account"), text(row.account));
+    q.bindValue(QStringLiteral(":closed"), row.closed ? 1 : 0);
+    q.bindValue(QStringLiteral(":year"), row.year);
+    RunQuery(q);
+    return q.next() ? q.value(0).toLongLong() : -1;
 }
 
 std::optional<QString> CashAccountOf(const QString& unit)
@@ -243,10 +240,7 @@ void DeleteJournalEntry(const QString& unit, const QString& account, int year, i
         refuseChangedRow(rowid, shown);
         if (!DeletionKeepsBalances(unit, account, rowid))
             throw DbError(QStringLiteral("余额为负数，不能删除！"));
-        Dataset& q = *DataModule1->SqlUpdate;
-        q.setSql(QStringLiteral("delete from 日记帐 where rowid = :rowid"));
-        q.setParam(QStringLiteral("rowid"), rowid);
-        q.execSql();
+        RunQuery(QStringLiteral("delete from 日记帐 where rowid = ?"), {rowid});
         CloseVoucherGap(unit, account, year, month, voucher.toInt());
         write.commit();
     });
@@ -269,13 +263,13 @@ void ChangeJournalEntry(qint64 rowid, const JournalRow& row, const std::optional
 
 void ChangeJournalRow(qint64 rowid, const JournalRow& row)
 {
-    Dataset& q = *DataModule1->SqlUpdate;
-    q.setSql(QStringLiteral(
+    QSqlQuery q = PreparedQuery(QStringLiteral(
         "update 日记帐 set 月 = :month, 日 = :day, 摘要 = :summary, 借方 = :debit, 贷方 = :credit,"
         " 方向 = :direction, 凭证分类 = :category, 结算方式 = :method, 操作员 = :operator, 日期 = :date,"
         " 备注 = :remark where rowid = :rowid"));
     bindChangeable(q, row);
-    q.setParam(QStringLiteral("rowid"), rowid);
-    if (q.execSql() != 1)
+    q.bindValue(QStringLiteral(":rowid"), rowid);
+    RunQuery(q);
+    if (q.numRowsAffected() != 1)
         throw DbError(QStringLiteral("要更改的记录已不存在"));
 }

@@ -238,12 +238,7 @@ void MarkMonthClosed(int year, int month, bool closed)
         // Every unit's month: the write names no unit.
         BooksWrite write({{QStringLiteral("日记帐")}, QString(), {}, {{year, month}}, {}});
         LockMonthForClosing(year, month);
-        Dataset& q = *DataModule1->SqlUpdate;
-        q.setSql(QStringLiteral("update 日记帐 set 结帐 = :closed where 年 = :year and 月 = :month"));
-        q.setParam(QStringLiteral("closed"), closed);
-        q.setParam(QStringLiteral("year"), year);
-        q.setParam(QStringLiteral("month"), month);
-        q.execSql();
+        RunQuery(QStringLiteral("update 日记帐 set 结帐 = ? where 年 = ? and 月 = ?"), {closed ? 1 : 0, year, month});
         write.commit();
     });
 }

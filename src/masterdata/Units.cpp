@@ -89,12 +89,7 @@ void RenameUnitBooks(const QString& oldName, const QString& newName)
         LockAccounts(oldName, accounts);
     }
     BulkJournalLoad rows(DataModule1->ADOC);
-    Dataset& update = *DataModule1->SqlUpdate;
-    for (const char* table : kBookTables) {
-        update.setSql(QStringLiteral("update %1 set 单位名称 = :new where 单位名称 = :old").arg(QString::fromUtf8(table)));
-        update.setParam(QStringLiteral("new"), newName);
-        update.setParam(QStringLiteral("old"), oldName);
-        update.execSql();
-    }
+    for (const char* table : kBookTables)
+        RunQuery(QStringLiteral("update %1 set 单位名称 = ? where 单位名称 = ?").arg(QString::fromUtf8(table)), {newName, oldName});
     rows.finish();
 }
