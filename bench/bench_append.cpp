@@ -71,7 +71,7 @@ int main(int argc, char** argv)
     row.day = day.day();
     row.date = day;
     row.summary = QStringLiteral("收到货款");
-    row.debit = 1250;
+    row.debitCents = 125000;
     row.direction = QStringLiteral("借");
     row.operatorName = QStringLiteral("石头人");
 

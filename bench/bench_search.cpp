@@ -54,7 +54,7 @@ JournalRow entry(const QDate& date, int voucher, double debit)
     row.date = date;
     row.voucher = voucher;
     row.summary = QStringLiteral("收到货款");
-    row.debit = debit;
+    row.debitCents = ToCents(debit);
     row.direction = QStringLiteral("借");
     row.category = QStringLiteral("收款凭证");
     row.method = QStringLiteral("电汇");

@@ -50,7 +50,7 @@ int writer(const QString& folder, int id, int saves)
         row.day = 15;
         row.date = QDate(2024, 6, 15);
         row.summary = QStringLiteral("出纳%1").arg(id);
-        row.debit = 10 + i % 7;
+        row.debitCents = (10 + i % 7) * 100;
         row.operatorName = QStringLiteral("石头人");
         try {
             t.start();

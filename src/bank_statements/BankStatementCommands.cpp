@@ -5,6 +5,7 @@
 #include "StatementImport.h"
 #include "StatementMatching.h"
 #include "StatementMatchingWindow.h"
+#include "core/Announcements.h"
 #include "core/DataModule.h"
 #include "core/ProgramState.h"
 #include "platform/Dataset.h"
@@ -84,10 +85,11 @@ bool ImportBankStatement(QWidget* owner, const QString& account)
         }
         ImportCount count;
         {
-            Transaction t(DataModule1->ADOC);
+            // The headings and the lines are one write, told as one.
+            BooksWrite write({{}, St.UnitName, {account}, {}, {}});
             RememberHeadings(St.UnitName, account, table, mapping);
             count = ImportStatementLines(St.UnitName, account, read.lines);
-            t.commit();
+            write.commit();
         }
         int matched = 0;
         for (const auto& [year, month] : std::as_const(count.months))

@@ -1,5 +1,6 @@
 #include "StatementImport.h"
 
+#include "core/Announcements.h"
 #include "core/DataModule.h"
 #include "core/JournalLocks.h"
 #include "core/Queries.h"
@@ -477,7 +478,7 @@ ImportCount ImportStatementLines(const QString& unit, const QString& account, co
         first = std::min(first, l.date);
         last = std::max(last, l.date);
     }
-    Transaction t(DataModule1->ADOC);
+    BooksWrite write({{QStringLiteral("银行对帐单")}, unit, {account}, {}, {}});
     // One import of the account's statement at a time: a second one then
     // finds the first's lines there, and numbers after them.
     LockNumbering(QStringLiteral("银行对帐单/%1/%2").arg(unit, account));
@@ -579,7 +580,9 @@ ImportCount ImportStatementLines(const QString& unit, const QString& account, co
         RunQuery(insert);
         ++count.imported;
     }
-    t.commit();
+    for (const auto& [year, month] : std::as_const(count.months))
+        write.notice().months << BookMonth{year, month};
+    write.commit();
     return count;
 }
 
@@ -599,7 +602,7 @@ void RememberHeadings(const QString& unit, const QString& account, const Stateme
                       const ColumnMapping& mapping)
 {
     const QStringList headings = HeadingTexts(table, mapping.headerRow);
-    Transaction t(DataModule1->ADOC);
+    BooksWrite write({{QStringLiteral("对帐单格式")}, unit, {account}, {}, {}});
     QSqlQuery q = PreparedQuery(QStringLiteral("insert into 对帐单格式 (单位名称, 科目名称, 字段, 表头)"
                                           " values (:unit, :account, :field, :heading)"
                                           " on conflict (单位名称, 科目名称, 字段) do update set 表头 = excluded.表头"));
@@ -611,5 +614,5 @@ void RememberHeadings(const QString& unit, const QString& account, const Stateme
                                                                         : QString(QStringLiteral("")));
         RunQuery(q);
     }
-    t.commit();
+    write.commit();
 }

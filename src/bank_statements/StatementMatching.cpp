@@ -304,7 +304,7 @@ int MatchWindowDays() { return qBound(0, Setting(QStringLiteral("BankStatement/M
 
 int MatchMonth(const QString& unit, const QString& account, int year, int month, int windowDays)
 {
-    Transaction t(DataModule1->ADOC);
+    BooksWrite write({{QStringLiteral("银行对帐单")}, unit, {account}, {{year, month}}, {}});
     // Proposed from the matches as they stand under the lock: those another cashier made meanwhile stay.
     lockMatching(unit, account);
     const MonthMatching m = LoadMonth(unit, account, year, month);
@@ -323,8 +323,7 @@ int MatchMonth(const QString& unit, const QString& account, int year, int month,
         store.bindValue(QStringLiteral(":row"), m.statement.at(line).rowid);
         RunQuery(store);
     }
-    t.commit();
-    Announce().journalWritten(unit, account);
+    write.commit();
     return int(pairs.size());
 }
 
@@ -338,7 +337,7 @@ void StoreMatch(qint64 statementRow, qint64 journalRow)
 
 bool MatchByHand(const QString& unit, const QString& account, const StatementEntry& line, const JournalEntry& entry)
 {
-    Transaction t(DataModule1->ADOC);
+    BooksWrite write({{QStringLiteral("银行对帐单")}, unit, {account}, {}, {}});
     lockMatching(unit, account);
     const std::optional<qint64> stored = storedMatchOf(unit, account, line.rowid);
     if (!stored || (*stored && *stored != line.storedJournalRow))
@@ -379,20 +378,20 @@ bool MatchByHand(const QString& unit, const QString& account, const StatementEnt
     for (const qint64 row : std::as_const(stale))
         StoreMatch(row, 0);
     StoreMatch(line.rowid, entry.rowid);
-    t.commit();
-    Announce().journalWritten(unit, account);
+    write.notice().rows << line.rowid;
+    write.commit();
     return true;
 }
 
 bool UnmatchByHand(const QString& unit, const QString& account, qint64 statementRow, qint64 journalRow)
 {
-    Transaction t(DataModule1->ADOC);
+    BooksWrite write({{QStringLiteral("银行对帐单")}, unit, {account}, {}, {}});
     lockMatching(unit, account);
     if (storedMatchOf(unit, account, statementRow).value_or(0) != journalRow)
         return false;
     StoreMatch(statementRow, 0);
-    t.commit();
-    Announce().journalWritten(unit, account);
+    write.notice().rows << statementRow;
+    write.commit();
     return true;
 }
 
@@ -462,7 +461,7 @@ bool WriteReconciliationItems(const QString& unit, const QString& account, int y
     for (const qint64 c : figures.bookPaid)
         bank << MakeItemSide(bankCaptions, LessItem, FromCents(c));
 
-    Transaction t(DataModule1->ADOC);
+    BooksWrite write({{QStringLiteral("银行余额调节表")}, unit, {account}, {{year, month}}, {}});
     // Two cashiers generating the same statement at once: one after the other,
     // the second replacing the first's items, never both sets side by side.
     LockItemNumbers(unit, account, year, month);
@@ -487,6 +486,6 @@ bool WriteReconciliationItems(const QString& unit, const QString& account, int y
         row.bank = i < bank.size() ? bank.at(i) : none;
         WriteItem(items, -1, row, unit, account, year, month);
     }
-    t.commit();
+    write.commit();
     return true;
 }

@@ -1,5 +1,6 @@
 #include "StatementMatchingWindow.h"
 
+#include "core/Announcements.h"
 #include "core/DataModule.h"
 #include "core/ProgramState.h"
 #include "platform/Format.h"
@@ -85,6 +86,13 @@ StatementMatchingWindow::StatementMatchingWindow(QWidget* parent)
     connect(unmatchButton, &QPushButton::clicked, this, Guard([this] { unmatchSelected(); }));
     connect(generateButton, &QPushButton::clicked, this, Guard([this] { generate(); }));
     connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
+    // The account's statement, journal or items written, here or by another module.
+    connect(&Announce(), &Announcements::booksWritten, this, [this](const BooksWritten& notice) {
+        if (m_open && notice.concerns(St.UnitName, m_account)
+            && (notice.wrote(QStringLiteral("银行对帐单")) || notice.wrote(QStringLiteral("日记帐"))
+                || notice.wrote(QStringLiteral("日记帐菜单"))))
+            Guarded([this] { reload(); });
+    });
     setFirstField(statementView);
     layOut();
 }
@@ -112,7 +120,9 @@ bool StatementMatchingWindow::OpenFor(const QString& account)
     setWindowTitle(QStringLiteral("%1银行对帐（%2年%3月）").arg(account).arg(St.Year).arg(St.Month));
     if (!Guarded([this] { reload(); }))
         return false;
+    m_open = true;
     Open();
+    m_open = false;
     return m_generated;
 }
 

@@ -54,4 +54,5 @@ private:
     QVector<int> m_unmatchedLines;     // per row of statementView
     QVector<int> m_unmatchedEntries;   // per row of journalView
     bool m_generated = false;
+    bool m_open = false;  // shown (by OpenFor): it follows what is written
 };

@@ -76,18 +76,21 @@ void ChequeEditor::openNew(const QString& status, int number)
 
 void ChequeEditor::openChange(qint64 rowId, const QString& status)
 {
-    const Dataset& rows = *DataModule1->SetZhiPiao;
-    m_status = status;
+    const std::optional<ChequeRow> cheque = ReadChequeRow(rowId);
+    if (!cheque)
+        throw DbError(QStringLiteral("要更改的支票已不存在"));
+    // The cheque's own status, whichever tab it was opened from.
+    m_status = cheque->status.isEmpty() ? status : cheque->status;
     ClearFields();
-    NumberBox->setText(rows.value(QStringLiteral("编号")).toString());
+    NumberBox->setText(QString::number(cheque->number));
     // The account number comes before name and bank, so that the cheque's
     // own name and bank stand over what the directory brings.
-    summaryEdit->setText(rows.value(QStringLiteral("摘要")).toString());
-    amountEdit->setText(AmountText(rows.value(QStringLiteral("金额"))));
-    payeeAccountEdit->setText(rows.value(QStringLiteral("票据帐号")).toString());
-    payeeUnitEdit->setText(rows.value(QStringLiteral("票据单位")).toString());
-    payeeBankEdit->setText(rows.value(QStringLiteral("票据行")).toString());
-    remarkEdit->setText(rows.value(QStringLiteral("备注")).toString());
+    summaryEdit->setText(cheque->summary);
+    amountEdit->setText(AmountText(FromCents(cheque->amountCents)));
+    payeeAccountEdit->setText(cheque->payeeAccount);
+    payeeUnitEdit->setText(cheque->payeeUnit);
+    payeeBankEdit->setText(cheque->payeeBank);
+    remarkEdit->setText(cheque->remark);
     openFor(rowId);
 }
 
@@ -121,17 +124,16 @@ void ChequeEditor::confirm()
 // and the current unit, or the changes of the row being changed.
 bool ChequeEditor::saveCheque()
 {
-    Dataset& rows = *DataModule1->SetZhiPiao;
     ChequeRow cheque;
     try {
-        cheque.amount = StoredAmount(amountEdit->ReadNumber().amount);
+        cheque.amountCents = ToCents(amountEdit->ReadNumber().amount);
     } catch (const std::exception& e) {
         ReportError(e);
         amountEdit->setFocus();
         amountEdit->SelectAll();
         return false;
     }
-    if (!adding() && !rows.gotoBookmark({rowId(), 0})) {
+    if (!adding() && !ReadChequeRow(rowId())) {
         // The cheque is no longer in the list: there is nothing to change.
         Beep();
         reject();
@@ -146,14 +148,15 @@ bool ChequeEditor::saveCheque()
     cheque.remark = text(remarkEdit);
     qint64 row = -1;
     try {
-        row = WriteCheque(rows, rowId(), cheque, St.UnitName, St.OperationDate);
+        row = WriteCheque(rowId(), cheque, St.UnitName, St.OperationDate);
     } catch (const std::exception& e) {
         ReportError(e);  // a refused row has been shown by the data module already
         emit saveFailed(rowId());
         return false;
     }
     if (adding())  // the number it was stored under: another cashier may have taken the proposed one
-        NumberBox->setText(rows.value(QStringLiteral("编号")).toString());
+        if (const std::optional<ChequeRow> stored = ReadChequeRow(row))
+            NumberBox->setText(QString::number(stored->number));
     emit saved(row);
     return true;
 }

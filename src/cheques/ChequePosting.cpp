@@ -1,5 +1,6 @@
 #include "ChequePosting.h"
 
+#include "core/Queries.h"
 #include "core/Announcements.h"
 #include "core/DataModule.h"
 #include "core/JournalLocks.h"
@@ -46,13 +47,8 @@ QString ListedBank(const QStringList& banks, const QString& typed)
 
 bool ChequePosted(qint64 cheque)
 {
-    Dataset& q = *DataModule1->Other2;
-    q.setSql(QStringLiteral("select 入帐行 from 支票管理 where rowid = :cheque"));
-    q.setParam(QStringLiteral("cheque"), cheque);
-    q.open();
-    const bool posted = !q.isEmpty() && !q.value(0).isNull();
-    q.close();
-    return posted;
+    QSqlQuery q = RunQuery(QStringLiteral("select 入帐行 from 支票管理 where rowid = ?"), {cheque});
+    return q.next() && !q.value(0).isNull();
 }
 
 PostingResult PostCheque(const ChequePosting& p)
@@ -60,7 +56,7 @@ PostingResult PostCheque(const ChequePosting& p)
     const int year = p.date.year(), month = p.date.month();
     PostingResult result;
     // Read and written in one transaction: a second posting cannot slip in between.
-    Transaction transaction(DataModule1->ADOC);
+    BooksWrite write({{QStringLiteral("日记帐"), QStringLiteral("支票管理")}, p.unit, {p.account}, {{year, month}}, {}});
     LockJournalMonths(p.unit, p.account, year, month);
     RefuseUnlistedAccounts(p.unit, {p.account});
     if (ChequePosted(p.cheque)) {
@@ -87,20 +83,18 @@ PostingResult PostCheque(const ChequePosting& p)
     row.date = p.date;
     row.voucher = NextVoucherNumber(p.unit, p.account, year, month);
     row.summary = p.summary;
-    (p.receipt ? row.debit : row.credit) = FromCents(amount);
+    (p.receipt ? row.debitCents : row.creditCents) = amount;
     row.direction = DirectionFor(result.balanceCents);
     row.category = p.category;
     row.method = p.method;
     row.operatorName = p.operatorName;
     const qint64 posted = AppendJournalRow(row);
-    Dataset& mark = *DataModule1->SqlUpdate;
-    mark.setSql(QStringLiteral("update 支票管理 set 入帐行 = :row where rowid = :cheque and 入帐行 is null"));
-    mark.setParam(QStringLiteral("row"), posted);
-    mark.setParam(QStringLiteral("cheque"), p.cheque);
-    if (mark.execSql() != 1)
+    const QSqlQuery mark = RunQuery(QStringLiteral("update 支票管理 set 入帐行 = ? where rowid = ? and 入帐行 is null"),
+                                    {posted, p.cheque});
+    if (mark.numRowsAffected() != 1)
         throw DbError(QStringLiteral("要入帐的支票已不存在"));
-    transaction.commit();
-    Announce().journalWritten(p.unit, p.account);
+    write.notice().rows << posted;
+    write.commit();
     result.voucher = row.voucher;
     return result;
 }

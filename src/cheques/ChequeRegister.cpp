@@ -154,6 +154,12 @@ void ChequeRegister::command(ListCommand command)
 
 void ChequeRegister::addRow() { m_editor->openNew(SelectedTab(), NextChequeNumber(St.UnitName)); }
 
+void ChequeRegister::rowSaved(qint64 rowId)
+{
+    rows()->gotoBookmark({rowId, 0});
+    ShowCount();
+}
+
 void ChequeRegister::changeRow()
 {
     if (!RefuseWhenEmpty({}))
@@ -166,7 +172,9 @@ void ChequeRegister::deleteRow()
 {
     if (RefuseWhenEmpty({}) || !ConfirmDeletion())
         return;
+    BooksWrite write({{QStringLiteral("支票管理")}, St.UnitName, {}, {}, {rows()->bookmark().rowid}});
     rows()->remove();
+    write.commit();
     ShowCount();
 }
 
@@ -195,10 +203,12 @@ void ChequeRegister::moveCheque(const QString& caption)
     Dataset& rows = *DataModule1->SetZhiPiao;
     const Dataset::Bookmark at = rows.bookmark();
     try {
+        BooksWrite write({{QStringLiteral("支票管理")}, St.UnitName, {}, {}, {at.rowid}});
         rows.edit();
         rows.setValue(QStringLiteral("分类"), move->status);
         rows.setValue(QStringLiteral("处理日期"), move->dated ? QVariant(St.OperationDate) : QVariant());
         rows.post();
+        write.commit();
     } catch (const std::exception& e) {
         // The data module has shown the refusal; the cheque stays where it
         // was, and so does the cursor.

@@ -17,6 +17,12 @@ class ChequeRegister : public ListWindow {
 public:
     explicit ChequeRegister(QWidget* parent = nullptr);
 
+protected:
+    // On the cheque just saved, once the write has reloaded the tab.
+    void rowSaved(qint64 rowId) override;
+
+public:
+
     QWidget* TabFrame;             // the tab control: the strip and the page below it
     QTabBar* statusTabs;           // the six statuses
     DbGrid* chequeGrid;            // the tab's cheques (SetZhiPiao)

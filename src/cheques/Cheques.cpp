@@ -1,5 +1,6 @@
 #include "Cheques.h"
 
+#include "core/Announcements.h"
 #include "core/DataModule.h"
 #include "core/JournalLocks.h"
 #include "core/Queries.h"
@@ -74,32 +75,59 @@ QVariant HandlingDateOnSave(const QString& status, const QDate& operationDate)
     return operationDate;
 }
 
-qint64 WriteCheque(Dataset& rows, qint64 rowId, const ChequeRow& cheque, const QString& unit,
-                   const QDate& operationDate)
+std::optional<ChequeRow> ReadChequeRow(qint64 rowId)
 {
-    // A new cheque takes the proposed number, or the next free one when
-    // another cashier has stored that number meanwhile.
-    Transaction t(DataModule1->ADOC);
+    const std::optional<QVariantMap> stored = RowOf(QStringLiteral("支票管理"), rowId);
+    if (!stored)
+        return std::nullopt;
+    const QVariantMap& r = *stored;
+    ChequeRow cheque;
+    cheque.number = r.value(QStringLiteral("编号")).toInt();
+    cheque.status = r.value(QStringLiteral("分类")).toString();
+    cheque.summary = r.value(QStringLiteral("摘要")).toString();
+    cheque.amountCents = ToCents(r.value(QStringLiteral("金额")));
+    cheque.payeeAccount = r.value(QStringLiteral("票据帐号")).toString();
+    cheque.payeeUnit = r.value(QStringLiteral("票据单位")).toString();
+    cheque.payeeBank = r.value(QStringLiteral("票据行")).toString();
+    cheque.remark = r.value(QStringLiteral("备注")).toString();
+    return cheque;
+}
+
+namespace {
+// A date as the books keep it ("yyyy-mm-dd"); none stays none.
+QVariant dateText(const QVariant& date)
+{
+    return date.isNull() ? QVariant() : QVariant(date.toDate().toString(Qt::ISODate));
+}
+}  // namespace
+
+qint64 WriteCheque(qint64 rowId, const ChequeRow& cheque, const QString& unit, const QDate& operationDate)
+{
+    BooksWrite write({{QStringLiteral("支票管理")}, unit, {}, {}, {}});
+    const QVariantList values{text(cheque.summary),      FromCents(cheque.amountCents), text(cheque.payeeAccount),
+                              text(cheque.payeeUnit),    text(cheque.payeeBank),        text(cheque.remark),
+                              dateText(operationDate),   dateText(HandlingDateOnSave(cheque.status, operationDate))};
+    qint64 written = rowId;
     if (rowId < 0) {
+        // A new cheque takes the proposed number, or the next free one when
+        // another cashier has stored that number meanwhile.
         LockNumbering(QStringLiteral("支票管理/") + unit);
-        rows.append();
-        rows.setValue(QStringLiteral("编号"), std::max(cheque.number, NextChequeNumber(unit)));
-        rows.setValue(QStringLiteral("分类"), cheque.status);
-        rows.setValue(QStringLiteral("单位名称"), unit.isNull() ? QStringLiteral("") : unit);
+        QSqlQuery q = RunQuery(QStringLiteral("insert into 支票管理 (摘要, 金额, 票据帐号, 票据单位, 票据行, 备注, 收票日期,"
+                                              " 处理日期, 编号, 分类, 单位名称) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+                                              " returning rowid"),
+                               values + QVariantList{std::max(cheque.number, NextChequeNumber(unit)), text(cheque.status),
+                                                     text(unit)});
+        written = q.next() ? q.value(0).toLongLong() : -1;
     } else {
-        rows.edit();
+        QSqlQuery q = RunQuery(QStringLiteral("update 支票管理 set 摘要 = ?, 金额 = ?, 票据帐号 = ?, 票据单位 = ?, 票据行 = ?,"
+                                              " 备注 = ?, 收票日期 = ?, 处理日期 = ? where rowid = ?"),
+                               values + QVariantList{rowId});
+        if (q.numRowsAffected() != 1)
+            throw DbError(QStringLiteral("要更改的支票已不存在"));
     }
-    rows.setValue(QStringLiteral("摘要"), cheque.summary);
-    rows.setValue(QStringLiteral("金额"), cheque.amount);
-    rows.setValue(QStringLiteral("票据帐号"), cheque.payeeAccount);
-    rows.setValue(QStringLiteral("票据单位"), cheque.payeeUnit);
-    rows.setValue(QStringLiteral("票据行"), cheque.payeeBank);
-    rows.setValue(QStringLiteral("备注"), cheque.remark);
-    rows.setValue(QStringLiteral("收票日期"), operationDate);
-    rows.setValue(QStringLiteral("处理日期"), HandlingDateOnSave(cheque.status, operationDate));
-    rows.post();
-    t.commit();
-    return rowId < 0 ? rows.bookmark().rowid : rowId;
+    write.notice().rows << written;
+    write.commit();
+    return written;
 }
 
 void LoadChequeTab(Dataset& rows, const QString& status)
@@ -158,11 +186,14 @@ bool RememberPayer(const QString& account, const QString& name, const QString& b
         return false;
     Dataset& directory = *DataModule1->ZhiPiao;
     try {
+        BooksWrite write({{QStringLiteral("支票")}, QString(), {}, {}, {}});
         directory.append();
         directory.setValue(QStringLiteral("名称"), text(name));
         directory.setValue(QStringLiteral("帐号"), account);
         directory.setValue(QStringLiteral("开户银行"), text(bank));
         directory.post();
+        write.notice().rows << directory.bookmark().rowid;
+        write.commit();
     } catch (...) {
         directory.cancel();
         directory.reopen();

@@ -52,16 +52,18 @@ struct ChequeRow {
     int number = 0;  // 编号
     QString status;  // 分类
     QString summary;
-    double amount = 0;  // stored as the money field reads it
+    qint64 amountCents = 0;  // 金额, whole cents
     QString payeeAccount, payeeUnit, payeeBank, remark;  // 票据帐号, 票据单位, 票据行, 备注
 };
-// Writes `cheque` into the register's rows: a new row of `unit` when
-// rowId < 0 (its status with it, and its number, or the unit's next when
-// another cashier stored that number meanwhile), else over row rowId, which must
-// be the current row. 收票日期 becomes the operation date, 处理日期 as
-// HandlingDateOnSave gives it. Returns the row's id.
-qint64 WriteCheque(Dataset& rows, qint64 rowId, const ChequeRow& cheque, const QString& unit,
-                   const QDate& operationDate);
+// Cheque `rowId` as stored; nothing when there is no such cheque.
+std::optional<ChequeRow> ReadChequeRow(qint64 rowId);
+
+// Writes `cheque` into the register: a new row of `unit` when rowId < 0 (its
+// status with it, and its number, or the unit's next when another cashier
+// stored that number meanwhile), else over cheque rowId (DbError when it is
+// gone). 收票日期 becomes the operation date, 处理日期 as HandlingDateOnSave
+// gives it. Returns the row's id.
+qint64 WriteCheque(qint64 rowId, const ChequeRow& cheque, const QString& unit, const QDate& operationDate);
 
 // ------------------------------------------------------------ numbering
 

@@ -1,5 +1,6 @@
 #include "ListWindow.h"
 
+#include "core/Announcements.h"
 #include "core/DataModule.h"
 #include "core/ProgramState.h"
 #include "platform/DbGrid.h"
@@ -26,6 +27,17 @@ ListWindow::ListWindow(const QString& name, const QString& caption, const QSize&
     resize(designed);
     RegisterForm(this);
     m_menu = new QMenu(this);
+    connect(&Announce(), &Announcements::booksWritten, this, [this](const BooksWritten& notice) {
+        if (!isClosing())
+            Guarded([&] { followWrite(notice); });
+    });
+}
+
+void ListWindow::followWrite(const BooksWritten& notice)
+{
+    if (!m_rows || !m_rows->active() || !notice.wrote(m_rows->baseTable()) || !notice.concerns(St.UnitName))
+        return;
+    ReloadAt(m_rows->bookmark());
 }
 
 DbGrid* ListWindow::makeGrid(QWidget* on, Dataset* rows, const QString& widthKey, const QVector<int>& designedWidths)

@@ -21,6 +21,7 @@ class QAction;
 class QDialog;
 class QPushButton;
 class RowEditor;
+struct BooksWritten;
 
 // The commands of the lists' buttons and context menus, known by what they
 // do; the caption each shows comes from one table (CommandCaption).
@@ -114,6 +115,10 @@ protected:
     // The books refused the editor's row (they have said why): by default
     // the list shows what they hold, on the row being changed.
     virtual void rowRefused(qint64 rowId) { ReloadAt({rowId, 0}); }
+    // A write of the books committed (by this window or any other): by
+    // default a write of the list's table for the current unit (or for
+    // every unit) reloads the list, on the row the user was on.
+    virtual void followWrite(const BooksWritten& notice);
     void contextMenuEvent(QContextMenuEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

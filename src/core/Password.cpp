@@ -1,5 +1,7 @@
 #include "core/Password.h"
 
+#include "core/Announcements.h"
+
 #include "core/DataModule.h"
 #include "platform/Dataset.h"
 
@@ -57,9 +59,11 @@ bool CheckOperatorPassword(Dataset& passwords, const QString& op, const QString&
         return false;
     // A book that is only viewed keeps the old form until it can be written.
     if (legacy && !(DataModule1 && DataModule1->ReadOnly)) {
+        BooksWrite write({{QStringLiteral("密码管理")}, QString(), {}, {}, {passwords.bookmark().rowid}});
         passwords.edit();
         passwords.setValue(QStringLiteral("密码"), HashPassword(typed));
         passwords.post();
+        write.commit();
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 QSqlQuery PreparedQuery(const QString& sql)
 {
@@ -44,6 +45,18 @@ QVariant ScalarOf(const QString& query, const QVariantMap& values)
         q.bindValue(u':' + v.key(), v.value());
     RunQuery(q);
     return q.next() ? CellOf(q, 0) : QVariant();
+}
+
+std::optional<QVariantMap> RowOf(const QString& table, qint64 rowid)
+{
+    QSqlQuery q = RunQuery(QStringLiteral("select * from %1 where rowid = ?").arg(table), {rowid});
+    if (!q.next())
+        return std::nullopt;
+    QVariantMap row;
+    const QSqlRecord columns = q.record();
+    for (int i = 0; i < columns.count(); ++i)
+        row.insert(columns.fieldName(i), CellOf(q, i));
+    return row;
 }
 
 int NextNumber(const QString& maxQuery, const QVariantMap& values)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
+#include <optional>
 
 // A statement of the program's own on the books, prepared for its values to
 // be bound. Its rows are read once, front to back.
@@ -14,6 +15,11 @@ QSqlQuery PreparedQuery(const QString& sql);
 void RunQuery(QSqlQuery& query);
 // Prepares the statement, binds values in their order and runs it.
 QSqlQuery RunQuery(const QString& sql, const QVariantList& values);
+
+// The stored row `rowid` of one of the books' tables (a name of the
+// program's own), each column by its name, or nothing when there is none:
+// how an editor reads the row it is given.
+std::optional<QVariantMap> RowOf(const QString& table, qint64 rowid);
 
 // The first column of the first row that the query selects, or a null
 // value when it selects none. Every value in it is bound from values.

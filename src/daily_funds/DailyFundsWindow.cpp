@@ -50,10 +50,14 @@ DailyFundsWindow::DailyFundsWindow(const QDate& from, const QDate& to, QWidget* 
     connect(printButton, &QPushButton::clicked, this, Guard([this] { print(); }));
     connect(&Announce(), &Announcements::operationDateChanged, this,
             Guard([this] { showSpan(St.OperationDate, St.OperationDate); }));
-    for (auto change : {&Announcements::unitSwitched, &Announcements::operatorSwitched,
-                        &Announcements::monthClosingMarked})
+    for (auto change : {&Announcements::unitSwitched, &Announcements::operatorSwitched})
         connect(&Announce(), change, this, Guard([this] { Reload(); }));
-    connect(&Announce(), &Announcements::journalWritten, this, Guard([this] { Reload(); }));
+    // The unit's journal or its accounts written, by whichever module.
+    connect(&Announce(), &Announcements::booksWritten, this, [this](const BooksWritten& notice) {
+        if ((notice.wrote(QStringLiteral("日记帐")) || notice.wrote(QStringLiteral("日记帐菜单")))
+            && notice.concerns(St.UnitName))
+            Guarded([this] { Reload(); });
+    });
     showSpan(from, to);
 }
 

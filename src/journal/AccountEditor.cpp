@@ -6,6 +6,7 @@
 #include "platform/EditX.h"
 #include "platform/MsgBox.h"
 #include "core/DataModule.h"
+#include "core/Queries.h"
 #include "core/ProgramState.h"
 
 #include <QLabel>
@@ -66,12 +67,15 @@ void AccountEditor::openNew()
 
 void AccountEditor::openChange(qint64 rowId, const QString& name)
 {
-    const Dataset& accounts = *DataModule1->ZhangCeC;
-    m_oldName = name;
-    nameEdit->setText(accounts.value(QStringLiteral("科目名称")).toString());
-    currencyEdit->setText(accounts.value(QStringLiteral("币种")).toString());
-    remarkEdit->setText(accounts.value(QStringLiteral("备注")).toString());
-    SelectClass(accounts.value(QStringLiteral("分类")).toString());
+    const std::optional<QVariantMap> account = RowOf(QStringLiteral("日记帐菜单"), rowId);
+    if (!account)
+        throw DbError(QStringLiteral("科目已不存在"));
+    m_oldName = account->value(QStringLiteral("科目名称")).toString();
+    Q_UNUSED(name);
+    nameEdit->setText(m_oldName);
+    currencyEdit->setText(account->value(QStringLiteral("币种")).toString());
+    remarkEdit->setText(account->value(QStringLiteral("备注")).toString());
+    SelectClass(account->value(QStringLiteral("分类")).toString());
     openFor(rowId, false);
 }
 

@@ -4,17 +4,17 @@
 #include "core/BulkJournalLoad.h"
 #include "core/DataModule.h"
 #include "core/JournalLocks.h"
+#include "core/Queries.h"
 #include "platform/Dataset.h"
 
 namespace {
 
 void run(const QString& sql, const QVariantMap& values)
 {
-    Dataset& q = *DataModule1->SqlUpdate;
-    q.setSql(sql);
+    QSqlQuery q = PreparedQuery(sql);
     for (auto it = values.cbegin(); it != values.cend(); ++it)
-        q.setParam(it.key(), it.value());
-    q.execSql();
+        q.bindValue(u':' + it.key(), it.value());
+    RunQuery(q);
 }
 
 // At most one 基本户 per unit; at most one 现金 per currency and unit. The
@@ -36,13 +36,8 @@ QString text(const QString& t) { return t.isNull() ? QStringLiteral("") : t; }
 
 QString nameOf(qint64 rowid)
 {
-    Dataset& q = *DataModule1->Other2;
-    q.setSql(QStringLiteral("select 科目名称 from 日记帐菜单 where rowid = :rowid"));
-    q.setParam(QStringLiteral("rowid"), rowid);
-    q.open();
-    const QString name = q.isEmpty() ? QString() : q.value(0).toString();
-    q.close();
-    return name;
+    QSqlQuery q = RunQuery(QStringLiteral("select 科目名称 from 日记帐菜单 where rowid = ?"), {rowid});
+    return q.next() ? q.value(0).toString() : QString();
 }
 
 const QString kAccountGone = QStringLiteral("另一位出纳刚刚更改或删除了这个帐户，这次没有保存。请按 F5 刷新！");
@@ -51,33 +46,23 @@ const QString kAccountGone = QStringLiteral("另一位出纳刚刚更改或删�
 
 bool AccountNameTaken(const QString& unit, const QString& name, qint64 exceptRowid)
 {
-    Dataset& q = *DataModule1->Other2;
-    q.setSql(QStringLiteral("select rowid, 科目名称 from 日记帐菜单 where 单位名称 = :unit"));
-    q.setParam(QStringLiteral("unit"), unit);
-    q.open();
+    QSqlQuery q = RunQuery(QStringLiteral("select rowid, 科目名称 from 日记帐菜单 where 单位名称 = ?"), {unit});
     bool taken = false;
-    for (int i = 0; i < q.recordCount() && !taken; ++i)
-        taken = q.valueAt(i, 0).toLongLong() != exceptRowid
-                && QString::compare(q.valueAt(i, 1).toString(), name, Qt::CaseInsensitive) == 0;
-    q.close();
+    while (!taken && q.next())
+        taken = q.value(0).toLongLong() != exceptRowid
+                && QString::compare(q.value(1).toString(), name, Qt::CaseInsensitive) == 0;
     return taken;
 }
 
 qint64 AccountRowid(const QString& unit, const QString& name)
 {
-    Dataset& q = *DataModule1->Other2;
-    q.setSql(QStringLiteral("select rowid from 日记帐菜单 where 单位名称 = :unit and 科目名称 = :name"));
-    q.setParam(QStringLiteral("unit"), unit);
-    q.setParam(QStringLiteral("name"), name);
-    q.open();
-    const qint64 rowid = q.isEmpty() ? -1 : q.value(0).toLongLong();
-    q.close();
-    return rowid;
+    QSqlQuery q = RunQuery(QStringLiteral("select rowid from 日记帐菜单 where 单位名称 = ? and 科目名称 = ?"), {unit, name});
+    return q.next() ? q.value(0).toLongLong() : -1;
 }
 
 qint64 AddAccount(const QString& unit, const Account& account)
 {
-    Transaction t(DataModule1->ADOC);
+    BooksWrite write({{QStringLiteral("日记帐菜单")}, unit, {text(account.name)}, {}, {}});
     classStep(unit, account, -1);
     run(QStringLiteral("insert into 日记帐菜单 (单位名称, 科目名称, 币种, 备注, 分类)"
                        " values (:unit, :name, :currency, :remark, :cls)"),
@@ -85,7 +70,8 @@ qint64 AddAccount(const QString& unit, const Account& account)
          {QStringLiteral("currency"), text(account.currency)}, {QStringLiteral("remark"), text(account.remark)},
          {QStringLiteral("cls"), account.cls}});
     const qint64 rowid = AccountRowid(unit, account.name);
-    t.commit();
+    write.notice().rows << rowid;
+    write.commit();
     return rowid;
 }
 
@@ -96,7 +82,7 @@ void ChangeAccount(const QString& unit, qint64 rowid, const Account& account)
 {
     QString oldName;
     RetriedOnDeadlock([&] {
-        Transaction t(DataModule1->ADOC);
+        BooksWrite write({{QStringLiteral("日记帐菜单")}, unit, {}, {}, {rowid}});
         oldName = nameOf(rowid);
         if (oldName.isNull())
             throw DbError(QStringLiteral("科目已不存在"));
@@ -118,18 +104,20 @@ void ChangeAccount(const QString& unit, qint64 rowid, const Account& account)
                         .arg(QString::fromUtf8(table)),
                     {{QStringLiteral("new"), account.name}, {QStringLiteral("unit"), unit}, {QStringLiteral("old"), oldName}});
             rows.finish();
+            write.notice().tables << QStringLiteral("日记帐") << QStringLiteral("银行余额调节表")
+                                  << QStringLiteral("银行对帐单") << QStringLiteral("对帐单格式");
         }
-        t.commit();
+        write.notice().accounts = account.name != oldName ? QStringList{oldName, account.name} : QStringList{oldName};
+        write.commit();
     });
-    if (account.name != oldName)
-        Announce().journalWritten(unit, oldName);
-    Announce().journalWritten(unit, account.name);
 }
 
 void DeleteAccount(const QString& unit, const QString& name)
 {
     RetriedOnDeadlock([&] {
-        Transaction t(DataModule1->ADOC);
+        BooksWrite write({{QStringLiteral("日记帐菜单"), QStringLiteral("日记帐"), QStringLiteral("银行对帐单"),
+                           QStringLiteral("对帐单格式")},
+                          unit, {name}, {}, {}});
         LockAccounts(unit, {name});
         const QVariantMap key{{QStringLiteral("unit"), unit}, {QStringLiteral("name"), name}};
         run(QStringLiteral("delete from 日记帐菜单 where 单位名称 = :unit and 科目名称 = :name"), key);
@@ -141,7 +129,6 @@ void DeleteAccount(const QString& unit, const QString& name)
         // The bank's statement of the account goes with it: its lines point at the entries just deleted.
         run(QStringLiteral("delete from 银行对帐单 where 单位名称 = :unit and 科目名称 = :name"), key);
         run(QStringLiteral("delete from 对帐单格式 where 单位名称 = :unit and 科目名称 = :name"), key);
-        t.commit();
+        write.commit();
     });
-    Announce().journalWritten(unit, name);
 }

@@ -116,33 +116,34 @@ void EntryEditor::openNew(const QString& account, bool basicAccount)
 
 void EntryEditor::openChange(qint64 rowId, const QString& account)
 {
-    const Dataset& rows = *DataModule1->ZhangCe;
+    RowAsShown shown;
+    const std::optional<JournalRow> row = ReadJournalRow(rowId, &shown);
+    if (!row)
+        throw DbError(QStringLiteral("要更改的记录已不存在"));
     m_account = account;
     m_basicAccount = false;
     ReadLookupListsAgain();
-    const int voucher = rows.value(QStringLiteral("凭证编号")).toInt();
-    m_balanceCents = BalanceBeforeCents(St.UnitName, account, St.Year, St.Month, voucher);
-    m_rowAsShown = RowShownIn(rows);
+    m_balanceCents = BalanceBeforeCents(row->unit, row->account, row->year, row->month, row->voucher);
+    m_rowAsShown = shown;
 
     showNature(false);
     clearFields();
-    VoucherBox->setText(QString::number(voucher));
-    summaryEdit->setText(rows.value(QStringLiteral("摘要")).toString());
-    const double debit = rows.value(QStringLiteral("借方")).toDouble();
-    if (ToCents(debit) != 0)
-        debitEdit->setText(amountText(debit));
+    VoucherBox->setText(QString::number(row->voucher));
+    summaryEdit->setText(row->summary);
+    if (row->debitCents != 0)
+        debitEdit->setText(amountText(FromCents(row->debitCents)));
     else
-        creditEdit->setText(amountText(rows.value(QStringLiteral("贷方")).toDouble()));
+        creditEdit->setText(amountText(FromCents(row->creditCents)));
     // Rows hold the names; the fields take the numbers, which bring the names back.
-    const QString category = rows.value(QStringLiteral("凭证分类")).toString();
+    const QString& category = row->category;
     if (!category.isEmpty())
         categoryEdit->setText(DataModule1->SetFenLei->lookup({QStringLiteral("分类名称")}, {category}, QStringLiteral("编号"))
                            .toString());
-    const QString method = rows.value(QStringLiteral("结算方式")).toString();
+    const QString& method = row->method;
     if (!method.isEmpty())
         methodEdit->setText(
             DataModule1->SetJieShuan->lookup({QStringLiteral("结算名称")}, {method}, QStringLiteral("编号")).toString());
-    remarkEdit->setText(rows.value(QStringLiteral("备注")).toString());
+    remarkEdit->setText(row->remark);
     openFor(rowId);
 }
 

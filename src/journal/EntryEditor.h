@@ -34,7 +34,7 @@ public:
     // Adds entries to `account` in the operation month: the next voucher
     // number, the account's balance and, for the basic account, 性质.
     void openNew(const QString& account, bool basicAccount);
-    // Changes entry `rowId`, the current row of the month (ZhangCe).
+    // Changes entry `rowId` of `account`, read from the books as stored now.
     void openChange(qint64 rowId, const QString& account);
 
     // The voucher number the editor shows, and the balance it counts from:

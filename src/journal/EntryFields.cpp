@@ -2,6 +2,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/EditX.h"
+#include "platform/Format.h"
 #include "platform/Guard.h"
 #include "core/DataModule.h"
 #include "core/ProgramState.h"
@@ -54,8 +55,8 @@ JournalRow EntryRow(const QString& account, const QDate& date, int voucher, cons
     row.date = date;
     row.voucher = voucher;
     row.summary = summary->text();
-    row.debit = debit->ReadNumber().amount;
-    row.credit = credit->ReadNumber().amount;
+    row.debitCents = ToCents(debit->ReadNumber().amount);
+    row.creditCents = ToCents(credit->ReadNumber().amount);
     row.category = category->text();
     row.method = method->text();
     row.operatorName = St.Operator;

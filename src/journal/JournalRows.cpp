@@ -40,14 +40,11 @@ void refuseChangedRow(qint64 rowid, const std::optional<RowAsShown>& shown)
     QStringList columns;
     for (const char* c : kShownColumns)
         columns << QString::fromUtf8(c);
-    Dataset& q = *DataModule1->Other2;
-    q.setSql(QStringLiteral("select %1 from 日记帐 where rowid = :rowid").arg(columns.join(QStringLiteral(", "))));
-    q.setParam(QStringLiteral("rowid"), rowid);
-    q.open();
-    bool same = !q.isEmpty();
+    QSqlQuery q = RunQuery(QStringLiteral("select %1 from 日记帐 where rowid = ?").arg(columns.join(QStringLiteral(", "))),
+                           {rowid});
+    bool same = q.next();
     for (int i = 0; same && i < int(std::size(kShownColumns)); ++i)
-        same = i < shown->values.size() && comparable(kShownColumns[i], q.value(columns[i])) == shown->values[i];
-    q.close();
+        same = i < shown->values.size() && comparable(kShownColumns[i], CellOf(q, i)) == shown->values[i];
     if (!same)
         throw DbError(kRowChanged);
 }
@@ -64,51 +61,47 @@ void lockOpenMonth(const QString& unit, const QStringList& accounts, int year, i
         throw DbError(QStringLiteral("另一位出纳刚刚结了本月的帐，本月已结帐不能操作！"));
 }
 
-// The one point where a committed journal write is told to the open windows.
-void announceWritten(const QString& unit, const QStringList& accounts)
+// What a write of journal rows wrote: the account's month and its rows.
+BooksWritten journalWrite(const QString& unit, const QStringList& accounts, int year, int month)
 {
-    for (const QString& account : accounts)
-        Announce().journalWritten(unit, account);
+    return {{QStringLiteral("日记帐")}, unit, accounts, {{year, month}}, {}};
 }
 
 // An empty text is stored as empty text, whether or not it was ever typed.
 QString text(const QString& t) { return t.isNull() ? QStringLiteral("") : t; }
 
 // The columns both writes set, with their values.
-void bindChangeable(Dataset& q, const JournalRow& row)
+void bindChangeable(QSqlQuery& q, const JournalRow& row)
 {
-    q.setParam(QStringLiteral("month"), row.month);
-    q.setParam(QStringLiteral("day"), row.day);
-    q.setParam(QStringLiteral("summary"), text(row.summary));
-    q.setParam(QStringLiteral("debit"), StoredAmount(row.debit));
-    q.setParam(QStringLiteral("credit"), StoredAmount(row.credit));
-    q.setParam(QStringLiteral("direction"), text(row.direction));
-    q.setParam(QStringLiteral("category"), text(row.category));
-    q.setParam(QStringLiteral("method"), text(row.method));
-    q.setParam(QStringLiteral("operator"), text(row.operatorName));
-    q.setParam(QStringLiteral("date"), row.date);
-    q.setParam(QStringLiteral("remark"), text(row.remark));
+    q.bindValue(QStringLiteral(":month"), row.month);
+    q.bindValue(QStringLiteral(":day"), row.day);
+    q.bindValue(QStringLiteral(":summary"), text(row.summary));
+    q.bindValue(QStringLiteral(":debit"), FromCents(row.debitCents));
+    q.bindValue(QStringLiteral(":credit"), FromCents(row.creditCents));
+    q.bindValue(QStringLiteral(":direction"), text(row.direction));
+    q.bindValue(QStringLiteral(":category"), text(row.category));
+    q.bindValue(QStringLiteral(":method"), text(row.method));
+    q.bindValue(QStringLiteral(":operator"), text(row.operatorName));
+    q.bindValue(QStringLiteral(":date"), row.date.toString(Qt::ISODate));
+    q.bindValue(QStringLiteral(":remark"), text(row.remark));
 }
 }  // namespace
 
 qint64 AppendJournalRow(const JournalRow& row)
 {
-    Dataset& q = *DataModule1->SqlUpdate;
-    q.setSql(QStringLiteral(
+    QSqlQuery q = PreparedQuery(QStringLiteral(
         "insert into 日记帐 (月, 日, 凭证编号, 摘要, 借方, 贷方, 方向, 凭证分类, 结算方式, 操作员, 备注,"
         " 单位名称, 科目名称, 结帐, 年, 日期) values (:month, :day, :voucher, :summary, :debit, :credit,"
         " :direction, :category, :method, :operator, :remark, :unit, :account, :closed, :year, :date)"
         " returning rowid"));
     bindChangeable(q, row);
-    q.setParam(QStringLiteral("voucher"), row.voucher);
-    q.setParam(QStringLiteral("unit"), text(row.unit));
-    q.setParam(QStringLiteral("account"), text(row.account));
-    q.setParam(QStringLiteral("closed"), row.closed);
-    q.setParam(QStringLiteral("year"), row.year);
-    q.open();
-    const qint64 rowid = q.value(0).toLongLong();
-    q.close();
-    return rowid;
+    q.bindValue(QStringLiteral(":voucher"), row.voucher);
+    q.bindValue(QStringLiteral(":unit"), text(row.unit));
+    q.bindValue(QStringLiteral(":account"), text(row.account));
+    q.bindValue(QStringLiteral(":closed"), row.closed ? 1 : 0);
+    q.bindValue(QStringLiteral(":year"), row.year);
+    RunQuery(q);
+    return q.next() ? q.value(0).toLongLong() : -1;
 }
 
 std::optional<QString> CashAccountOf(const QString& unit)
@@ -121,18 +114,20 @@ std::optional<QString> CashAccountOf(const QString& unit)
 
 qint64 AppendEntry(const JournalRow& entry, const std::optional<QString>& cashAccount)
 {
-    Transaction t(DataModule1->ADOC);
+    BooksWrite write(journalWrite(entry.unit, {entry.account}, entry.year, entry.month));
     const qint64 rowid = AppendJournalRow(entry);
+    write.notice().rows << rowid;
     if (cashAccount) {
         JournalRow cash = entry;
         cash.account = *cashAccount;
         cash.voucher = NextVoucherNumber(entry.unit, cash.account, entry.year, entry.month);
-        cash.debit = entry.credit;
-        cash.credit = 0;
+        cash.debitCents = entry.creditCents;
+        cash.creditCents = 0;
         cash.direction = QStringLiteral("借");
-        AppendJournalRow(cash);
+        write.notice().accounts << cash.account;
+        write.notice().rows << AppendJournalRow(cash);
     }
-    t.commit();
+    write.commit();
     return rowid;
 }
 
@@ -153,25 +148,58 @@ RowAsShown RowShownIn(const Dataset& rows)
     return shown;
 }
 
+std::optional<JournalRow> ReadJournalRow(qint64 rowid, RowAsShown* shown)
+{
+    const std::optional<QVariantMap> stored = RowOf(QStringLiteral("日记帐"), rowid);
+    if (!stored)
+        return std::nullopt;
+    const QVariantMap& r = *stored;
+    auto textOf = [&r](const char* column) { return r.value(QString::fromUtf8(column)).toString(); };
+    JournalRow row;
+    row.unit = textOf("单位名称");
+    row.account = textOf("科目名称");
+    row.year = r.value(QStringLiteral("年")).toInt();
+    row.month = r.value(QStringLiteral("月")).toInt();
+    row.day = r.value(QStringLiteral("日")).toInt();
+    row.date = r.value(QStringLiteral("日期")).toDate();
+    row.voucher = r.value(QStringLiteral("凭证编号")).toInt();
+    row.summary = textOf("摘要");
+    row.debitCents = ToCents(r.value(QStringLiteral("借方")));
+    row.creditCents = ToCents(r.value(QStringLiteral("贷方")));
+    row.direction = textOf("方向");
+    row.category = textOf("凭证分类");
+    row.method = textOf("结算方式");
+    row.operatorName = textOf("操作员");
+    row.remark = textOf("备注");
+    row.closed = r.value(QStringLiteral("结帐")).toBool();
+    if (shown) {
+        shown->values.clear();
+        for (const char* c : kShownColumns)
+            shown->values << comparable(c, r.value(QString::fromUtf8(c)));
+    }
+    return row;
+}
+
 AddedEntry AddJournalEntry(JournalRow entry, const std::optional<QString>& cashAccount)
 {
     const QStringList accounts = cashAccount ? QStringList{entry.account, *cashAccount} : QStringList{entry.account};
     AddedEntry added{};
     RetriedOnDeadlock([&] {
-        Transaction t(DataModule1->ADOC);
+        // The entry and its cash receipt are one write (AppendEntry's, told with this one).
+        BooksWrite write(journalWrite(entry.unit, {}, entry.year, entry.month));
         lockOpenMonth(entry.unit, accounts, entry.year, entry.month);
         // After the month's last as it stands now, whatever number was proposed.
         entry.voucher = NextVoucherNumber(entry.unit, entry.account, entry.year, entry.month);
-        const qint64 net = ToCents(StoredAmount(entry.debit)) - ToCents(StoredAmount(entry.credit));
+        const qint64 net = entry.debitCents - entry.creditCents;
         const qint64 balance = AccountBalanceCents(entry.unit, entry.account) + net;
         if (balance < 0 || !AddKeepsBalances(entry.unit, entry.account, entry.year, entry.month, net))
             throw NegativeBalance();
         entry.direction = DirectionFor(balance);
         const qint64 rowid = AppendEntry(entry, cashAccount);
-        t.commit();
+        write.notice().accounts = accounts;
+        write.commit();
         added = {rowid, entry.voucher, balance};
     });
-    announceWritten(entry.unit, accounts);
     return added;
 }
 
@@ -179,21 +207,21 @@ qint64 InsertJournalEntry(const JournalRow& row)
 {
     qint64 rowid = -1;
     RetriedOnDeadlock([&] {
-        Transaction t(DataModule1->ADOC);
+        BooksWrite write(journalWrite(row.unit, {row.account}, row.year, row.month));
         lockOpenMonth(row.unit, {row.account}, row.year, row.month);
         // The number and the balances as they stand now, another cashier's writes included.
         if (row.voucher < 1 || row.voucher > NextVoucherNumber(row.unit, row.account, row.year, row.month))
             throw DbError(QStringLiteral("凭证编号超出范围，请重新输入！"));
-        const qint64 net = ToCents(StoredAmount(row.debit)) - ToCents(StoredAmount(row.credit));
+        const qint64 net = row.debitCents - row.creditCents;
         if (AccountBalanceCents(row.unit, row.account) + net < 0
             || !InsertKeepsBalances(row.unit, row.account, row.year, row.month, row.voucher, net))
             throw DbError(kChangedMeanwhile);
         // The gap and the new row hold together: a refused row leaves no gap.
         OpenVoucherGap(row.unit, row.account, row.year, row.month, row.voucher);
         rowid = AppendJournalRow(row);
-        t.commit();
+        write.notice().rows << rowid;
+        write.commit();
     });
-    announceWritten(row.unit, {row.account});
     return rowid;
 }
 
@@ -201,7 +229,8 @@ void DeleteJournalEntry(const QString& unit, const QString& account, int year, i
                         const std::optional<RowAsShown>& shown)
 {
     RetriedOnDeadlock([&] {
-        Transaction t(DataModule1->ADOC);
+        BooksWrite write(journalWrite(unit, {account}, year, month));
+        write.notice().rows << rowid;
         lockOpenMonth(unit, {account}, year, month);
         // The number as it stands now: another cashier may have renumbered the month.
         const QVariant voucher = ScalarOf(QStringLiteral("select 凭证编号 from 日记帐 where rowid = :rowid"),
@@ -211,40 +240,36 @@ void DeleteJournalEntry(const QString& unit, const QString& account, int year, i
         refuseChangedRow(rowid, shown);
         if (!DeletionKeepsBalances(unit, account, rowid))
             throw DbError(QStringLiteral("余额为负数，不能删除！"));
-        Dataset& q = *DataModule1->SqlUpdate;
-        q.setSql(QStringLiteral("delete from 日记帐 where rowid = :rowid"));
-        q.setParam(QStringLiteral("rowid"), rowid);
-        q.execSql();
+        RunQuery(QStringLiteral("delete from 日记帐 where rowid = ?"), {rowid});
         CloseVoucherGap(unit, account, year, month, voucher.toInt());
-        t.commit();
+        write.commit();
     });
-    announceWritten(unit, {account});
 }
 
 void ChangeJournalEntry(qint64 rowid, const JournalRow& row, const std::optional<RowAsShown>& shown)
 {
     RetriedOnDeadlock([&] {
-        Transaction t(DataModule1->ADOC);
+        BooksWrite write(journalWrite(row.unit, {row.account}, row.year, row.month));
+        write.notice().rows << rowid;
         lockOpenMonth(row.unit, {row.account}, row.year, row.month);
         refuseChangedRow(rowid, shown);
-        const qint64 net = ToCents(StoredAmount(row.debit)) - ToCents(StoredAmount(row.credit));
+        const qint64 net = row.debitCents - row.creditCents;
         if (!ChangeKeepsBalances(row.unit, row.account, row.year, row.month, rowid, net))
             throw DbError(kChangedMeanwhile);
         ChangeJournalRow(rowid, row);
-        t.commit();
+        write.commit();
     });
-    announceWritten(row.unit, {row.account});
 }
 
 void ChangeJournalRow(qint64 rowid, const JournalRow& row)
 {
-    Dataset& q = *DataModule1->SqlUpdate;
-    q.setSql(QStringLiteral(
+    QSqlQuery q = PreparedQuery(QStringLiteral(
         "update 日记帐 set 月 = :month, 日 = :day, 摘要 = :summary, 借方 = :debit, 贷方 = :credit,"
         " 方向 = :direction, 凭证分类 = :category, 结算方式 = :method, 操作员 = :operator, 日期 = :date,"
         " 备注 = :remark where rowid = :rowid"));
     bindChangeable(q, row);
-    q.setParam(QStringLiteral("rowid"), rowid);
-    if (q.execSql() != 1)
+    q.bindValue(QStringLiteral(":rowid"), rowid);
+    RunQuery(q);
+    if (q.numRowsAffected() != 1)
         throw DbError(QStringLiteral("要更改的记录已不存在"));
 }

@@ -23,8 +23,8 @@ struct JournalRow {
     QDate date;
     int voucher = 0;
     QString summary;
-    double debit = 0;   // as entered; stored in whole cents
-    double credit = 0;
+    qint64 debitCents = 0;  // whole cents
+    qint64 creditCents = 0;
     QString direction;
     QString category;   // voucher category name
     QString method;     // settlement method name
@@ -81,6 +81,10 @@ struct RowAsShown {
 // The current row of a window's journal rows (a `select *` of 日记帐).
 RowAsShown RowShownIn(const Dataset& rows);
 
+// Journal row `rowid` as stored, and as `shown` what a change given it
+// checks; nothing when there is no such row.
+std::optional<JournalRow> ReadJournalRow(qint64 rowid, RowAsShown* shown = nullptr);
+
 // Deletes entry rowid of the account's month and closes its voucher gap,
 // checked under the account's lock. Throws DbError with the reason when the
 // entry is gone, was changed since `shown`, or a balance would fall below 0.
@@ -95,5 +99,5 @@ void ChangeJournalRow(qint64 rowid, const JournalRow& row);
 // lock, and refused when the row no longer holds `shown`.
 void ChangeJournalEntry(qint64 rowid, const JournalRow& row, const std::optional<RowAsShown>& shown = std::nullopt);
 
-// Every write above that commits a transaction of its own announces
-// journalWritten for each account it wrote, once it has committed.
+// Every write above that commits a transaction of its own announces what it
+// wrote (BooksWrite), once it has committed.

@@ -249,17 +249,13 @@ void OpenVoucherGap(const QString& unit, const QString& account, int year, int m
 void MarkMonthClosed(int year, int month, bool closed)
 {
     RetriedOnDeadlock([&] {
-        Transaction t(DataModule1->ADOC);
+        // Every unit's month: the write names no unit.
+        BooksWrite write({{QStringLiteral("日记帐")}, QString(), {}, {{year, month}}, {}});
         LockMonthForClosing(year, month);
-        Dataset& q = *DataModule1->SqlUpdate;
         // Only the rows not yet so: a row rewritten as it was costs the server a new version with
         // an entry in every index of the journal, and closing a month again rewrites none.
-        q.setSql(QStringLiteral("update 日记帐 set 结帐 = :closed where 年 = :year and 月 = :month and 结帐 <> :closed"));
-        q.setParam(QStringLiteral("closed"), closed);
-        q.setParam(QStringLiteral("year"), year);
-        q.setParam(QStringLiteral("month"), month);
-        q.execSql();
-        t.commit();
+        const int mark = closed ? 1 : 0;
+        RunQuery(QStringLiteral("update 日记帐 set 结帐 = ? where 年 = ? and 月 = ? and 结帐 <> ?"), {mark, year, month, mark});
+        write.commit();
     });
-    Announce().monthClosingMarked();
 }

@@ -132,13 +132,6 @@ JournalWindow::JournalWindow(QWidget* parent)
     connect(&Announce(), &Announcements::unitSwitched, this, follow(&JournalWindow::LoadTabs));
     connect(&Announce(), &Announcements::operatorSwitched, this, follow(&JournalWindow::accountChosen));
     connect(&Announce(), &Announcements::operationDateChanged, this, follow(&JournalWindow::accountChosen));
-    connect(&Announce(), &Announcements::monthClosingMarked, this, follow(&JournalWindow::accountChosen));
-    connect(&Announce(), &Announcements::journalWritten, this, Guard([this] {
-                if (isClosing() || m_ownWrite)
-                    return;
-                accountChosen();
-                DataModule1->ZhangCe->last();
-            }));
     LoadTabs();
 }
 
@@ -157,6 +150,30 @@ void JournalWindow::LoadTabs()
     showFirstAccountHint();
     if (m_shown)
         accountChosen();
+}
+
+// The unit's accounts when another module added, renamed or deleted one (a
+// renamed account keeps its tab); the month, on its last row, when its
+// journal was written.
+void JournalWindow::followWrite(const BooksWritten& notice)
+{
+    if (!notice.concerns(St.UnitName))
+        return;
+    if (notice.wrote(QStringLiteral("日记帐菜单"))) {
+        if (notice.accounts.size() == 2 && SelectedTab() == notice.accounts.first()) {
+            const QSignalBlocker quiet(accountTabs);
+            accountTabs->setTabText(accountTabs->currentIndex(), notice.accounts.last());
+        }
+        Reload();
+    } else if (notice.wrote(QStringLiteral("日记帐"))) {
+        // The window's own editor or deletion shows its row itself.
+        if (m_ownWrite)
+            return;
+        accountChosen();
+    } else {
+        return;
+    }
+    DataModule1->ZhangCe->last();
 }
 
 void JournalWindow::LoadAccounts()
@@ -446,14 +463,23 @@ void JournalWindow::accountSaved()
 {
     const QString name = m_accountEditor->nameEdit->text();
     {
+        // The announced write may have shown the account already.
         const QSignalBlocker quiet(accountTabs);
-        if (m_accountEditor->adding())
+        if (m_accountEditor->adding() && tabOf(name) < 0)
             accountTabs->addTab(name);
-        else
+        else if (!m_accountEditor->adding())
             accountTabs->setTabText(accountTabs->currentIndex(), name);
     }
     LoadAccounts();
     accountChosen();
+}
+
+int JournalWindow::tabOf(const QString& account) const
+{
+    for (int i = 0; i < accountTabs->count(); ++i)
+        if (accountTabs->tabText(i) == account)
+            return i;
+    return -1;
 }
 
 // Deletes the selected account with every entry it has, closed months included.
@@ -466,10 +492,13 @@ void JournalWindow::deleteAccount()
     DeleteAccount(St.UnitName, account);
     LoadAccounts();
     {
+        // The announced write may have taken its tab away already.
         const QSignalBlocker quiet(accountTabs);
-        accountTabs->removeTab(accountTabs->currentIndex());
-        if (accountTabs->count() > 0)
-            accountTabs->setCurrentIndex(0);
+        if (const int at = tabOf(account); at >= 0) {
+            accountTabs->removeTab(at);
+            if (accountTabs->count() > 0)
+                accountTabs->setCurrentIndex(0);
+        }
     }
     accountChosen();
 }

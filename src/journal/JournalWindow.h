@@ -87,6 +87,8 @@ protected:
     // An entry written or refused: the month again, on that entry.
     void rowSaved(qint64 rowId) override;
     void rowRefused(qint64 rowId) override;
+    void followWrite(const BooksWritten& notice) override;
+    int tabOf(const QString& account) const;  // -1 when no tab names it
 
 private:
     // Whether the saved row is a new entry of the month shown, after its last.

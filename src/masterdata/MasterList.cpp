@@ -1,5 +1,7 @@
 #include "MasterList.h"
 
+#include "core/Announcements.h"
+#include "core/Queries.h"
 #include "core/ProgramState.h"
 #include "platform/Dataset.h"
 #include "platform/DbGrid.h"
@@ -59,15 +61,13 @@ void MasterEditor::openNew()
 
 void MasterEditor::openChange(qint64 rowId)
 {
-    loadCurrentRow();
-    openFor(rowId);
-}
-
-void MasterEditor::loadCurrentRow()
-{
-    Dataset& rows = *m_member.rows();
+    const std::optional<QVariantMap> row = RowOf(m_member.rows()->baseTable(), rowId);
+    if (!row)
+        throw DbError(QStringLiteral("要更改的记录已不存在"));
+    m_loaded = *row;
     for (int i = 0; i < Edits.size(); ++i)
-        Edits[i]->setText(rows.value(QString::fromUtf8(m_member.fields[i].column)).toString());
+        Edits[i]->setText(m_loaded.value(QString::fromUtf8(m_member.fields[i].column)).toString());
+    openFor(rowId);
 }
 
 void MasterEditor::refuse(const QString& message)
@@ -77,30 +77,61 @@ void MasterEditor::refuse(const QString& message)
     focusFirstField();
 }
 
-void MasterEditor::setRow(Dataset& rows)
+QVariantMap MasterEditor::typedRow() const
 {
+    QVariantMap row;
     for (int i = 0; i < Edits.size(); ++i) {
         const MasterField& f = m_member.fields[i];
         const QString column = QString::fromUtf8(f.column);
         if (f.kind == EditX::WholeNumber)
-            rows.setValue(column, Edits[i]->ReadNumber().whole);
+            row.insert(column, Edits[i]->ReadNumber().whole);
         else
-            rows.setValue(column, Edits[i]->text());
+            row.insert(column, Edits[i]->text());
     }
+    return row;
 }
 
-void MasterEditor::SaveChange(Dataset& rows)
+void MasterEditor::setRow(Dataset& rows)
 {
-    rows.edit();
-    setRow(rows);
-    rows.post();
+    const QVariantMap row = typedRow();
+    for (auto it = row.cbegin(); it != row.cend(); ++it)
+        rows.setValue(it.key(), it.value());
+}
+
+namespace {
+// A write of a list's rows: lists are not kept per unit.
+BooksWritten listWrite(const Dataset& rows, qint64 rowid)
+{
+    return {{rows.baseTable()}, QString(), {}, {}, {rowid}};
+}
+}  // namespace
+
+void MasterEditor::SaveChange()
+{
+    const QString table = m_member.rows()->baseTable();
+    BooksWrite write({{table}, QString(), {}, {}, {rowId()}});
+    const QVariantMap row = typedRow();
+    QStringList columns;
+    QVariantList values;
+    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+        columns << it.key() + QStringLiteral(" = ?");
+        values << it.value();
+    }
+    QSqlQuery q = RunQuery(QStringLiteral("update %1 set %2 where rowid = ?").arg(table, columns.join(QStringLiteral(", "))),
+                           values << rowId());
+    if (q.numRowsAffected() != 1)
+        throw DbError(QStringLiteral("要更改的记录已不存在"));
+    write.commit();
 }
 
 void MasterEditor::SaveNew(Dataset& rows)
 {
+    BooksWrite write(listWrite(rows, -1));
     rows.append();
     setRow(rows);
     rows.post();
+    write.notice().rows = {rows.bookmark().rowid};
+    write.commit();
 }
 
 void MasterEditor::confirm()
@@ -119,9 +150,7 @@ void MasterEditor::confirm()
         focusFirstField();  // ready for the next row
         return;
     }
-    if (!rows.gotoBookmark({rowId(), 0}))
-        return;
-    SaveChange(rows);
+    SaveChange();
     emit saved(rowId());
     accept();
 }
@@ -169,7 +198,9 @@ void MasterList::deleteRow()
 {
     if (RefuseWhenEmpty(QStringLiteral("没有资料可以删除！")) || DeletionRefused() || !ConfirmDeletion())
         return;
+    BooksWrite write(listWrite(*rows(), rows()->bookmark().rowid));
     rows()->remove();
+    write.commit();
     ShowCount();
 }
 

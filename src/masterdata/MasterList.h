@@ -48,7 +48,7 @@ public:
     void Clear();
     // Empty fields, for rows added one after another.
     void openNew();
-    // The fields of row `rowId`, the current row of the member's query.
+    // The fields of row `rowId`, read from the books as stored now.
     void openChange(qint64 rowId);
     // "确定".
     void confirm();
@@ -60,18 +60,23 @@ protected:
     void refuse(const QString& message);
     // A refusal before anything is written; true when refused.
     virtual bool Refused() { return false; }
-    // Writes the fields into the current row, which is being added or changed.
+    // Writes the fields into the current row, which is being added.
     void setRow(Dataset& rows);
+    // The row as the fields give it, column by column.
+    QVariantMap typedRow() const;
     // Adds a row from the fields.
     virtual void SaveNew(Dataset& rows);
-    // Saves the change of the current row, the one being changed.
-    virtual void SaveChange(Dataset& rows);
-    // Fills the fields from the current row of the member's query.
-    void loadCurrentRow();
+    // Saves the change of row rowId() (loaded(): what it held) as the fields give it.
+    virtual void SaveChange();
+    // The row being changed, as it was read when the editor opened.
+    const QVariantMap& loaded() const { return m_loaded; }
 
     const MasterMember& m_member;
     // In add mode: close once a row is added, instead of waiting for the next one.
     bool m_closeAfterAdd = false;
+
+private:
+    QVariantMap m_loaded;
 };
 
 class MasterList : public ListWindow {

@@ -57,28 +57,32 @@ void UnitEditor::SaveNew(Dataset& rows)
 {
     const QString name = Edits[1]->text();
     {
-        Transaction t(DataModule1->ADOC);
+        BooksWrite write({{QStringLiteral("单位设置")}, QString(), {}, {}, {}});
         const std::optional<QString> kept = rows.isEmpty() ? OnlyUnitOfTheBooks() : std::nullopt;
         MasterEditor::SaveNew(rows);
-        if (kept && *kept != name)
+        if (kept && *kept != name) {
             RenameUnitBooks(*kept, name);
-        t.commit();
+            write.notice().tables << UnitBookTables();
+        }
+        write.commit();
     }
     if (St.UnitName.isEmpty())
         WorkInUnit(name);
 }
 
 // The unit row and every row that carries its name change together.
-void UnitEditor::SaveChange(Dataset& rows)
+void UnitEditor::SaveChange()
 {
-    const QString oldName = rows.value(QStringLiteral("单位名称")).toString();
+    const QString oldName = loaded().value(QStringLiteral("单位名称")).toString();
     const QString newName = Edits[1]->text();
     {
-        Transaction t(DataModule1->ADOC);
-        MasterEditor::SaveChange(rows);
-        if (newName != oldName)
+        BooksWrite write({{QStringLiteral("单位设置")}, QString(), {}, {}, {}});
+        MasterEditor::SaveChange();
+        if (newName != oldName) {
             RenameUnitBooks(oldName, newName);
-        t.commit();
+            write.notice().tables << UnitBookTables();
+        }
+        write.commit();
     }
     // Whoever works in this unit goes on in it under its new name.
     if (newName != oldName && oldName == St.UnitName)

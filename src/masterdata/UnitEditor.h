@@ -18,7 +18,7 @@ public:
 protected:
     bool Refused() override;
     void SaveNew(Dataset& rows) override;
-    void SaveChange(Dataset& rows) override;
+    void SaveChange() override;
 };
 
 // The unit list's texts, columns and fields, with this editor.

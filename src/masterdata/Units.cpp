@@ -13,6 +13,17 @@ namespace {
 // The tables that carry a unit's name in 单位名称 (the bank statements' two since version 5).
 const char* const kBookTables[] = {"日记帐菜单", "日记帐", "银行余额调节表", "支票管理", "银行对帐单", "对帐单格式"};
 
+}  // namespace
+
+QStringList UnitBookTables()
+{
+    QStringList tables;
+    for (const char* table : kBookTables)
+        tables << QString::fromUtf8(table);
+    return tables;
+}
+
+namespace {
 QVariant scalar(const QString& sql, const QVariantList& values)
 {
     Dataset q(QStringLiteral("UnitQuery"));
@@ -78,12 +89,7 @@ void RenameUnitBooks(const QString& oldName, const QString& newName)
         LockAccounts(oldName, accounts);
     }
     BulkJournalLoad rows(DataModule1->ADOC);
-    Dataset& update = *DataModule1->SqlUpdate;
-    for (const char* table : kBookTables) {
-        update.setSql(QStringLiteral("update %1 set 单位名称 = :new where 单位名称 = :old").arg(QString::fromUtf8(table)));
-        update.setParam(QStringLiteral("new"), newName);
-        update.setParam(QStringLiteral("old"), oldName);
-        update.execSql();
-    }
+    for (const char* table : kBookTables)
+        RunQuery(QStringLiteral("update %1 set 单位名称 = ? where 单位名称 = ?").arg(QString::fromUtf8(table)), {newName, oldName});
     rows.finish();
 }

@@ -4,6 +4,7 @@
 // books, and a rename that carries the books along.
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // The first unit of the list, in its order, or the empty text when there is none.
@@ -18,4 +19,6 @@ bool UnitNameTaken(const QString& name, qint64 except);
 bool UnitHasBooks(const QString& name);
 // Gives the unit's books the new name: accounts, journal rows, reconciliation
 // items and cheques. Runs inside the caller's transaction.
+// The tables whose rows carry a unit's name (what a rename rewrites).
+QStringList UnitBookTables();
 void RenameUnitBooks(const QString& oldName, const QString& newName);

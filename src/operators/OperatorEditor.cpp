@@ -1,6 +1,7 @@
 #include "OperatorEditor.h"
 
 #include "Operators.h"
+#include "core/Announcements.h"
 #include "core/DataModule.h"
 #include "core/ProgramState.h"
 #include "core/Password.h"
@@ -87,11 +88,14 @@ void OperatorEditor::openNew()
 
 void OperatorEditor::openChange(qint64 rowId)
 {
-    const Dataset& rows = *DataModule1->SetPassword;
+    const std::optional<QVariantMap> row = RowOf(QStringLiteral("密码管理"), rowId);
+    if (!row)
+        throw DbError(QStringLiteral("要更改的操作员已不存在"));
     Clear();
-    nameEdit->setText(rows.value(QStringLiteral("操作员")).toString());
+    m_oldName = row->value(QStringLiteral("操作员")).toString();
+    nameEdit->setText(m_oldName);
     for (const QString& column : FlagColumns())
-        flagBox(column)->setChecked(rows.value(column).toBool());
+        flagBox(column)->setChecked(row->value(column).toBool());
     openFor(rowId);
 }
 
@@ -150,13 +154,21 @@ void OperatorEditor::confirm()
 }
 
 // The name, the flags and, when one was typed, the password in its stored form.
+QVariantMap OperatorEditor::typedRow(const QString& name) const
+{
+    QVariantMap row{{QStringLiteral("操作员"), name}};
+    if (adding() || !passwordEdit->text().isEmpty())
+        row.insert(QStringLiteral("密码"), HashPassword(passwordEdit->text()));
+    for (const QString& column : FlagColumns())
+        row.insert(column, flagBox(column)->isChecked() ? 1 : 0);
+    return row;
+}
+
 void OperatorEditor::setRow(Dataset& rows, const QString& name)
 {
-    rows.setValue(QStringLiteral("操作员"), name);
-    if (adding() || !passwordEdit->text().isEmpty())
-        rows.setValue(QStringLiteral("密码"), HashPassword(passwordEdit->text()));
-    for (const QString& column : FlagColumns())
-        rows.setValue(column, flagBox(column)->isChecked());
+    const QVariantMap row = typedRow(name);
+    for (auto it = row.cbegin(); it != row.cend(); ++it)
+        rows.setValue(it.key(), it.value());
 }
 
 // The editor stays open for the next operator.
@@ -171,9 +183,14 @@ void OperatorEditor::add(const QString& name)
         return;
     }
     Dataset& rows = *DataModule1->SetPassword;
-    rows.append();
-    setRow(rows, name);
-    rows.post();
+    {
+        BooksWrite write({{QStringLiteral("密码管理")}, QString(), {}, {}, {}});
+        rows.append();
+        setRow(rows, name);
+        rows.post();
+        write.notice().rows << rows.bookmark().rowid;
+        write.commit();
+    }
     emit saved(rows.bookmark().rowid);
     // The first operator ends the program without operators: from now on each module asks for a sign-in.
     FollowCurrentRights();
@@ -183,13 +200,22 @@ void OperatorEditor::add(const QString& name)
 
 void OperatorEditor::change(const QString& name)
 {
-    Dataset& rows = *DataModule1->SetPassword;
-    if (!rows.gotoBookmark({rowId(), 0}))
-        return;
-    const QString oldName = rows.value(QStringLiteral("操作员")).toString();
-    rows.edit();
-    setRow(rows, name);
-    rows.post();
+    const QString oldName = m_oldName;
+    {
+        BooksWrite write({{QStringLiteral("密码管理")}, QString(), {}, {}, {rowId()}});
+        const QVariantMap row = typedRow(name);
+        QStringList columns;
+        QVariantList values;
+        for (auto it = row.cbegin(); it != row.cend(); ++it) {
+            columns << it.key() + QStringLiteral(" = ?");
+            values << it.value();
+        }
+        QSqlQuery q = RunQuery(QStringLiteral("update 密码管理 set %1 where rowid = ?").arg(columns.join(QStringLiteral(", "))),
+                               values << rowId());
+        if (q.numRowsAffected() != 1)
+            throw DbError(QStringLiteral("要更改的操作员已不存在"));
+        write.commit();
+    }
     // Whoever works under this name goes on under the new one.
     if (oldName == St.Operator && name != oldName) {
         St.Operator = name;

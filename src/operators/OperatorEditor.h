@@ -5,6 +5,7 @@
 
 #include "platform/Dialogs.h"
 
+#include <QVariantMap>
 #include <QVector>
 
 class Dataset;
@@ -57,6 +58,8 @@ private:
     void add(const QString& name);
     void change(const QString& name);
     void setRow(Dataset& rows, const QString& name);
+    QVariantMap typedRow(const QString& name) const;
+    QString m_oldName;  // of the operator being changed, as read when the editor opened
 };
 
 // The question before the first operator of the books is added: every window

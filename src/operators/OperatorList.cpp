@@ -2,6 +2,7 @@
 
 #include "Operators.h"
 #include "OperatorEditor.h"
+#include "core/Announcements.h"
 #include "core/DataModule.h"
 #include "core/ProgramState.h"
 #include "platform/Dataset.h"
@@ -72,7 +73,11 @@ void OperatorList::deleteRow()
     }
     if (!ConfirmDeletion())
         return;
-    rows.remove();
+    {
+        BooksWrite write({{QStringLiteral("密码管理")}, QString(), {}, {}, {rows.bookmark().rowid}});
+        rows.remove();
+        write.commit();
+    }
     ShowCount();
     // Without his row the operator signed in keeps no right; without any row every module opens.
     FollowCurrentRights();

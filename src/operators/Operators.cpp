@@ -1,5 +1,6 @@
 #include "Operators.h"
 
+#include "core/Queries.h"
 #include "core/DataModule.h"
 #include "core/ProgramState.h"
 #include "platform/Dataset.h"
@@ -32,27 +33,19 @@ bool OperatorNameEmpty(const QString& name) { return name.trimmed().isEmpty(); }
 
 bool OperatorNameTaken(const QString& name, qint64 except)
 {
-    Dataset& q = *DataModule1->Other2;
-    q.setSql(QStringLiteral("select count(*) from 密码管理 where 操作员 = :name and rowid <> :except"));
-    q.setParam(QStringLiteral("name"), name);
-    q.setParam(QStringLiteral("except"), except);
-    q.open();
-    const bool taken = q.value(0).toInt() > 0;
-    q.close();
-    return taken;
+    QSqlQuery q = RunQuery(QStringLiteral("select count(*) from 密码管理 where 操作员 = ? and rowid <> ?"), {name, except});
+    return q.next() && q.value(0).toInt() > 0;
 }
 
 bool LeavesAManager(qint64 without, std::optional<bool> with)
 {
-    Dataset& q = *DataModule1->Other2;
-    q.setSql(QStringLiteral("select rowid, 操作员, 密码管理使用 from 密码管理 where rowid <> :without"));
-    q.setParam(QStringLiteral("without"), without);
-    q.open();
-    int rows = q.recordCount();
+    QSqlQuery q = RunQuery(QStringLiteral("select rowid, 操作员, 密码管理使用 from 密码管理 where rowid <> ?"), {without});
+    int rows = 0;
     int managers = 0;
-    for (int i = 0; i < q.recordCount(); ++i)
-        managers += !OperatorNameEmpty(q.valueAt(i, 1).toString()) && q.valueAt(i, 2).toBool();
-    q.close();
+    while (q.next()) {
+        ++rows;
+        managers += !OperatorNameEmpty(q.value(1).toString()) && q.value(2).toBool();
+    }
     if (with) {
         ++rows;
         managers += *with;

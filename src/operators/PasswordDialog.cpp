@@ -2,6 +2,7 @@
 
 #include "Operators.h"
 #include "OperatorList.h"
+#include "core/Announcements.h"
 #include "core/DataModule.h"
 #include "core/ProgramState.h"
 #include "core/Password.h"
@@ -68,9 +69,11 @@ void PasswordDialog::confirm()
     // A current password stored as typed by earlier data goes with it.
     if (found) {
         const QString stored = HashPassword(passwordEdit->text());
+        BooksWrite write({{QStringLiteral("密码管理")}, QString(), {}, {}, {rows.bookmark().rowid}});
         rows.edit();
         rows.setValue(QStringLiteral("密码"), stored);
         rows.post();
+        write.commit();
     }
     accept();
 }

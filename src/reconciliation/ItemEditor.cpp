@@ -3,6 +3,7 @@
 #include "ReconciliationItems.h"
 #include "core/DataModule.h"
 #include "core/ProgramState.h"
+#include "core/Queries.h"
 #include "core/ListWindow.h"
 #include "platform/Dataset.h"
 #include "platform/Desktop.h"
@@ -75,12 +76,14 @@ int ItemEditor::openNew(const QString& account, int number)
 
 int ItemEditor::openChange(qint64 rowId)
 {
-    Dataset& items = *DataModule1->ZhangCeTiaoJieBiao;
-    NumberBox->setText(items.value(QStringLiteral("项目编号")).toString());
-    unitSideBox->setCurrentIndex(qBound(0, items.value(QStringLiteral("企业项目编号")).toInt(), int(EmptyItem)));
-    unitAmountEdit->setText(TypedItemAmount(items.value(QStringLiteral("企业合计")).toDouble()));
-    bankSideBox->setCurrentIndex(qBound(0, items.value(QStringLiteral("银行项目编号")).toInt(), int(EmptyItem)));
-    bankAmountEdit->setText(TypedItemAmount(items.value(QStringLiteral("银行合计")).toDouble()));
+    const std::optional<QVariantMap> item = RowOf(QStringLiteral("银行余额调节表"), rowId);
+    if (!item)
+        throw DbError(QStringLiteral("要更改的项目已不存在"));
+    NumberBox->setText(item->value(QStringLiteral("项目编号")).toString());
+    unitSideBox->setCurrentIndex(qBound(0, item->value(QStringLiteral("企业项目编号")).toInt(), int(EmptyItem)));
+    unitAmountEdit->setText(TypedItemAmount(item->value(QStringLiteral("企业合计")).toDouble()));
+    bankSideBox->setCurrentIndex(qBound(0, item->value(QStringLiteral("银行项目编号")).toInt(), int(EmptyItem)));
+    bankAmountEdit->setText(TypedItemAmount(item->value(QStringLiteral("银行合计")).toDouble()));
     return openFor(rowId);
 }
 
@@ -91,11 +94,9 @@ void ItemEditor::confirm()
     item.number = NumberBox->text().toInt();
     item.book = MakeItemSide(BookItemCaptions(), unitSideBox->currentIndex(), unitAmountEdit->ReadNumber().amount);
     item.bank = MakeItemSide(BankItemCaptions(), bankSideBox->currentIndex(), bankAmountEdit->ReadNumber().amount);
-    if (!adding() && !items.gotoBookmark({rowId(), 0}))
-        return;
     const qint64 row = WriteItem(items, rowId(), item, St.UnitName, m_account, St.Year, St.Month);
     // On after the number it was stored under: another cashier may have taken the proposed one.
-    const int stored = items.value(QStringLiteral("项目编号")).toInt();
+    const int stored = adding() ? items.value(QStringLiteral("项目编号")).toInt() : item.number;
     emit saved(row);
     if (adding()) {
         NumberBox->setText(QString::number(stored + 1));

@@ -1,5 +1,6 @@
 #include "ReconciliationItems.h"
 
+#include "core/Announcements.h"
 #include "core/DataModule.h"
 #include "core/JournalLocks.h"
 #include "core/Queries.h"
@@ -34,7 +35,7 @@ qint64 WriteItem(Dataset& items, qint64 rowId, const ItemRow& item, const QStrin
 {
     // A new item takes the proposed number, or the statement's next when
     // another cashier stored that one meanwhile.
-    Transaction t(DataModule1->ADOC);
+    BooksWrite write({{QStringLiteral("银行余额调节表")}, unit, {account}, {{year, month}}, {}});
     if (rowId < 0) {
         LockItemNumbers(unit, account, year, month);
         items.append();
@@ -43,14 +44,24 @@ qint64 WriteItem(Dataset& items, qint64 rowId, const ItemRow& item, const QStrin
         items.setValue(QStringLiteral("科目名称"), account);
         items.setValue(QStringLiteral("年"), year);
         items.setValue(QStringLiteral("月"), month);
+        writeSide(items, kBook, item.book);
+        writeSide(items, kBank, item.bank);
+        items.post();
     } else {
-        items.edit();
+        // The item given, wherever the list's cursor stands.
+        QVariantList values;
+        for (const ItemSide* side : {&item.book, &item.bank})
+            values << side->caption << side->amountText << side->total << side->kind;
+        QSqlQuery q = RunQuery(QStringLiteral("update 银行余额调节表 set 企业项目 = ?, 企业金额 = ?, 企业合计 = ?, 企业项目编号 = ?,"
+                                              " 银行项目 = ?, 银行金额 = ?, 银行合计 = ?, 银行项目编号 = ? where rowid = ?"),
+                               values << rowId);
+        if (q.numRowsAffected() != 1)
+            throw DbError(QStringLiteral("要更改的项目已不存在"));
     }
-    writeSide(items, kBook, item.book);
-    writeSide(items, kBank, item.bank);
-    items.post();
-    t.commit();
-    return rowId < 0 ? items.bookmark().rowid : rowId;
+    const qint64 written = rowId < 0 ? items.bookmark().rowid : rowId;
+    write.notice().rows << written;
+    write.commit();
+    return written;
 }
 
 void LockItemNumbers(const QString& unit, const QString& account, int year, int month)

@@ -37,8 +37,8 @@ struct ItemRow {
     ItemSide book, bank;
 };
 // Writes `item` into the statement's rows: a new row of unit, account, year
-// and month when rowId < 0, else over row rowId, which must be the current
-// row (its number, unit and month stay). Returns the row's id. A new row
+// and month when rowId < 0, else over row rowId, wherever the cursor of
+// `items` stands (its number, unit and month stay). Returns the row's id. A new row
 // takes item.number, or the statement's next number when that is taken
 // (another cashier's item stored meanwhile), under LockItemNumbers; the row
 // then current tells the number it got.

@@ -3,6 +3,7 @@
 #include "ItemEditor.h"
 #include "StatementReport.h"
 #include "ReconciliationItems.h"
+#include "core/Announcements.h"
 #include "core/DataModule.h"
 #include "core/ProgramState.h"
 #include "core/ListWindow.h"
@@ -104,7 +105,10 @@ void ReconciliationStatement::buttonClicked(ListCommand command)
     case ListCommand::Delete:
         if (List->RefuseWhenEmpty(QStringLiteral("没有资料可以删除！")) || !List->ConfirmDeletion())
             return;
+        BooksWrite write({{QStringLiteral("银行余额调节表")}, St.UnitName, {m_account}, {{St.Year, St.Month}},
+                          {items.bookmark().rowid}});
         items.remove();
+        write.commit();
         break;
     case ListCommand::Print:
         if (List->RefuseWhenEmpty(QStringLiteral("没有资料，不能打印！")))

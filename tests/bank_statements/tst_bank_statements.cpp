@@ -1317,7 +1317,7 @@ void TestBankStatements::matchesAndUnmatchesByHand()
     Person person;
     QString shownBefore, shownAfter;
     // Each hand match and unmatch is told to the windows that show the account's figures.
-    QSignalSpy written(&Announce(), &Announcements::journalWritten);
+    QSignalSpy written(&Announce(), &Announcements::booksWritten);
     person.steps << [&](QDialog*) {
         QCOMPARE(window.pairsView->rowCount(), 5);
         QCOMPARE(window.statementView->rowCount(), 3);
@@ -1331,7 +1331,10 @@ void TestBankStatements::matchesAndUnmatchesByHand()
         window.matchButton->click();
         QCOMPARE(window.pairsView->rowCount(), 6);
         QCOMPARE(written.size(), 1);
-        QCOMPARE(written.at(0), QVariantList({St.UnitName, kAccount}));
+        const BooksWritten told = written.at(0).at(0).value<BooksWritten>();
+        QCOMPARE(told.unit, St.UnitName);
+        QCOMPARE(told.accounts, QStringList{kAccount});
+        QCOMPARE(told.tables, QStringList{"银行对帐单"});
         // Lines of different money are refused.
         window.statementView->selectRow(0);  // 利息 0.07
         window.journalView->selectRow(0);    // 存入现金 800

@@ -73,7 +73,7 @@ void fillBooks(JournalBooks& books)
     withdrawal.date = QDate(2004, 3, 15);
     withdrawal.voucher = 3;
     withdrawal.summary = "提备用金";
-    withdrawal.credit = 500;
+    withdrawal.creditCents = 50000;
     withdrawal.direction = "借";
     AppendEntry(withdrawal, CashAccountOf(St.UnitName));
     books.addAccount("交行", "银行");
@@ -101,8 +101,8 @@ JournalRow rowOn10th(const QString& account, int voucher, double debit, double c
     row.date = QDate(2004, 3, 10);
     row.voucher = voucher;
     row.summary = QStringLiteral("另一窗口");
-    row.debit = debit;
-    row.credit = credit;
+    row.debitCents = ToCents(debit);
+    row.creditCents = ToCents(credit);
     return row;
 }
 
@@ -386,8 +386,7 @@ void TestDailyFunds::windowFollowsTheOperationDate()
     QCOMPARE(cell("工行", 4), QString());
 
     // A row written by another module shows at once.
-    books.addEntry("建行", 2004, 3, 10, 5, 0, 1);
-    Announce().journalWritten(St.UnitName, "建行");
+    AddJournalEntry(rowOn10th("建行", 5, 0, 1), std::nullopt);
     QCOMPARE(cell("建行", 4), QStringLiteral("1,000.99"));
     QCOMPARE(cell("建行", 5), QStringLiteral("2"));
 

@@ -19,6 +19,7 @@
 #include "journal/JournalRules.h"
 #include "platform/Dataset.h"
 #include "platform/EditX.h"
+#include "platform/Format.h"
 #include "platform/MsgBox.h"
 
 #include <QDateEdit>
@@ -231,7 +232,7 @@ void TestBalances::totalsAlwaysAgreeWithTheRows()
         row.month = month;
         row.day = 1 + random.bounded(28);
         row.date = QDate(2004, month, row.day);
-        (random.bounded(2) ? row.debit : row.credit) = amount;
+        (random.bounded(2) ? row.debitCents : row.creditCents) = ToCents(amount);
         switch (numbers.isEmpty() ? 0 : random.bounded(5)) {
         case 0:  // append under the next number
             row.voucher = NextVoucherNumber(St.UnitName, account, 2004, month);

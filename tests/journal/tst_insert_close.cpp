@@ -368,7 +368,7 @@ void TestInsertClose::writesRefusedInAMonthClosedMeanwhile()
     row.date = QDate(2004, 3, 5);
     row.voucher = 2;
     row.summary = QStringLiteral("迟到的一笔");
-    row.debit = 30;
+    row.debitCents = 3000;
     const QList<std::pair<const char*, std::function<void()>>> writes{
         {"新增", [&] { AddJournalEntry(row, std::nullopt); }},
         {"插入", [&] { InsertJournalEntry(row); }},

@@ -63,7 +63,7 @@ int writeAsCashier(int seed, int count)
         row.day = 1 + random.bounded(28);
         row.date = QDate(2004, month, row.day);
         row.summary = QStringLiteral("出纳%1 第%2笔").arg(seed).arg(i);
-        (random.bounded(5) < 3 ? row.debit : row.credit) = 1 + random.bounded(50000) / 100.0;
+        (random.bounded(5) < 3 ? row.debitCents : row.creditCents) = 100 + random.bounded(50000);
         try {
             const int kind = random.bounded(10);
             if (kind < 6) {
@@ -140,7 +140,7 @@ JournalRow paymentOf(const QString& account, int month, double amount)
     row.date = QDate(2004, month, row.day);
     row.voucher = 1;
     row.summary = QStringLiteral("付款");
-    row.credit = amount;
+    row.creditCents = ToCents(amount);
     return row;
 }
 
@@ -194,7 +194,7 @@ int writeDelayed(const QString& what, int month)
         const RowAsShown shown = RowShownIn(rows);
         JournalRow changed = paymentOf(kAccount, 3, 0);
         changed.summary = rows.value(QStringLiteral("摘要")).toString();
-        changed.debit = 222;
+        changed.debitCents = 22200;
         say(QStringLiteral("read"));
         char line[16];
         if (!std::fgets(line, sizeof line, stdin))
