@@ -1,5 +1,6 @@
 #include "ChequeLayout.h"
 
+#include "core/Announcements.h"
 #include "core/Queries.h"
 
 #include <QFile>
@@ -124,11 +125,13 @@ QVector<ChequeLayout> LoadChequeLayouts()
 
 void SaveChequeLayout(const ChequeLayout& layout)
 {
+    BooksWrite write({{QStringLiteral("支票版式")}, QString(), {}, {}, {}});
     RunQuery(QStringLiteral("insert into 支票版式 (名称, 底版, 字段, 偏移X, 偏移Y) values (?, ?, ?, ?, ?) "
                             "on conflict (名称) do update set 字段 = excluded.字段, 偏移X = excluded.偏移X, "
                             "偏移Y = excluded.偏移Y"),
              {layout.name, layout.form, layout.builtIn() ? QVariant() : QVariant(ChequeFieldsText(layout.fields)),
               layout.offset.x(), layout.offset.y()});
+    write.commit();
 }
 
 QString RefuseLayoutName(const QString& name, const QVector<ChequeLayout>& existing)

@@ -1,5 +1,6 @@
 #include "ChequePrint.h"
 
+#include "core/Announcements.h"
 #include "core/ChineseCapitals.h"
 #include "core/Queries.h"
 #include "platform/Dataset.h"
@@ -308,6 +309,8 @@ bool PrintCalibration(QPagedPaintDevice* device, const ChequeLayout& layout)
 
 void MarkChequePrinted(qint64 rowId, const QDate& on, const QString& by)
 {
+    BooksWrite write({{QStringLiteral("支票管理")}, QString(), {}, {}, {rowId}});
     RunQuery(QStringLiteral("update 支票管理 set 打印日期 = ?, 打印人 = ? where rowid = ?"),
              {on.toString(Qt::ISODate), by, rowId});
+    write.commit();
 }

@@ -798,8 +798,14 @@ int WriteJournalImport(const QString& unit, const QString& account, const Journa
     if (plan.openingEntry)
         rows.push_back(*plan.openingEntry);
     rows += plan.entries;
+    BooksWritten notice{{QStringLiteral("日记帐")}, unit, {account}, {}, {}};
+    for (const ImportedEntry& e : std::as_const(rows)) {
+        const BookMonth month{e.date.year(), e.date.month()};
+        if (!notice.months.contains(month))
+            notice.months << month;
+    }
     RetriedOnDeadlock([&] {
-        Transaction t(DataModule1->ADOC);
+        BooksWrite write(notice);
         LockAccounts(unit, {account});
         RefuseUnlistedAccounts(unit, {account});
         // What the preview was made on, read again under the lock.
@@ -838,9 +844,8 @@ int WriteJournalImport(const QString& unit, const QString& account, const Journa
             }
             bulk.finish();
         }
-        t.commit();
+        write.commit();
     });
-    Announce().journalWritten(unit, account);
     return int(rows.size());
 }
 
@@ -861,7 +866,7 @@ void RememberJournalHeadings(const QString& unit, const QString& account, const 
 {
     const QStringList titles = HeadingTexts(table, mapping.headerRow);
     const QStringList under = HeadingTexts(table, mapping.firstDataRow - 1);
-    Transaction t(DataModule1->ADOC);
+    BooksWrite write({{QStringLiteral("对帐单格式")}, unit, {account}, {}, {}});
     QSqlQuery q = PreparedQuery(QStringLiteral("insert into 对帐单格式 (单位名称, 科目名称, 字段, 表头) values (?, ?, ?, ?)"
                                                " on conflict (单位名称, 科目名称, 字段) do update set 表头 = excluded.表头"));
     for (int f = 0; f < kJournalFieldCount; ++f) {
@@ -880,5 +885,5 @@ void RememberJournalHeadings(const QString& unit, const QString& account, const 
         q.bindValue(3, heading.isEmpty() ? QStringLiteral("") : heading.left(125));
         RunQuery(q);
     }
-    t.commit();
+    write.commit();
 }
