@@ -99,7 +99,7 @@ int main(int argc, char** argv)
         }
         return 0;
     });
-    journal->buttonClicked(QStringLiteral("帐本打印"));
+    journal->buttonClicked(ListCommand::BookPrint);
     if (pages == 0)
         die(QStringLiteral("no book was shown (last message: %1)").arg(lastMessage));
     std::printf("%-5s %8.0f ms  %7.1f MB  %5d pages  %6d lines  peak %ld kB (%ld kB with the book shown)\n",

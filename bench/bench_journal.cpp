@@ -349,7 +349,7 @@ int main(int argc, char** argv)
 
     if (wanted("open_add"))
         loop([&](bool count) {
-            const Sample ms = timed([&] { journal->buttonClicked(QStringLiteral("新增")); });
+            const Sample ms = timed([&] { journal->buttonClicked(ListCommand::Add); });
             if (count)
                 openAdd.runs.push_back(ms);
             journal->entryEditor()->done(QDialog::Rejected);
@@ -358,7 +358,7 @@ int main(int argc, char** argv)
     if (wanted("open_change"))
         loop([&](bool count) {
             month.moveTo(month.recordCount() / 2);
-            const Sample ms = timed([&] { journal->buttonClicked(QStringLiteral("更改")); });
+            const Sample ms = timed([&] { journal->buttonClicked(ListCommand::Change); });
             if (count)
                 openChange.runs.push_back(ms);
             journal->entryEditor()->done(QDialog::Rejected);
@@ -376,12 +376,12 @@ int main(int argc, char** argv)
                     save.runs.push_back(ms);
                 return 0;
             });
-            journal->buttonClicked(QStringLiteral("新增"));
+            journal->buttonClicked(ListCommand::Add);
             journal->entryEditor()->done(QDialog::Rejected);
             expectRows(startCount + 1, "a save");
             SetShowModalHandler([](QDialog*) { return 0; });
             month.last();
-            journal->buttonClicked(QStringLiteral("删除"));
+            journal->buttonClicked(ListCommand::Delete);
             expectRows(startCount, "taking a save back");
         });
 
@@ -405,7 +405,7 @@ int main(int argc, char** argv)
                 {QStringLiteral("结算名称")}, {month.value(QStringLiteral("结算方式"))}, QStringLiteral("编号"));
             const QDate date = QDate::fromString(month.value(QStringLiteral("日期")).toString(), Qt::ISODate);
 
-            const Sample deleting = timed([&] { journal->buttonClicked(QStringLiteral("删除")); });
+            const Sample deleting = timed([&] { journal->buttonClicked(ListCommand::Delete); });
             expectRows(startCount - 1, "a deletion");
             SetShowModalHandler([&](QDialog*) {
                 journal->insertion()->voucherEdit->setText(QString::number(voucher));
@@ -420,7 +420,7 @@ int main(int argc, char** argv)
                     insert.runs.push_back(inserting);
                 return 0;
             });
-            journal->buttonClicked(QStringLiteral("插入"));
+            journal->buttonClicked(ListCommand::Insert);
             SetShowModalHandler([](QDialog*) { return 0; });
             expectRows(startCount, "an insertion");
             if (count)

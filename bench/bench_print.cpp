@@ -112,7 +112,7 @@ void bareInsert(const std::vector<QVariantList>& lines)
 
 // Presses 确定 in the search and print dialog, opened as the journal window
 // opens it, with the span given.
-void pressOk(JournalWindow* journal, const QString& caption, const QDate& from, const QDate& to)
+void pressOk(JournalWindow* journal, ListCommand command, const QDate& from, const QDate& to)
 {
     SetShowModalHandler([&](QDialog* d) {
         if (auto* f = qobject_cast<JournalSearchDialog*>(d)) {
@@ -122,7 +122,7 @@ void pressOk(JournalWindow* journal, const QString& caption, const QDate& from, 
         }
         return 0;
     });
-    journal->buttonClicked(caption);
+    journal->buttonClicked(command);
     SetShowModalHandler([](QDialog*) { return 0; });
 }
 
@@ -298,7 +298,7 @@ int main(int argc, char** argv)
             floorBytes = QFileInfo(plain).size();
             return 0;
         });
-        pressOk(journal, QStringLiteral("帐本打印"), first, last);
+        pressOk(journal, ListCommand::BookPrint, first, last);
         line("book_pages", "the book's first pages saved as PDF (best of 3)",
              QStringLiteral("%1 pages/s, %2 pages per processor second  (%3 pages, %4 kB a page)")
                  .arg(best, 0, 'f', 1).arg(bestCpu, 0, 'f', 1).arg(pdfPages).arg(bytes / 1e3 / pdfPages, 0, 'f', 1));
@@ -313,7 +313,7 @@ int main(int argc, char** argv)
         const QString pdf = scratch.filePath(QStringLiteral("book.pdf"));
         previewAndSave(pdf, clock, t);
         clock.start();
-        pressOk(journal, QStringLiteral("帐本打印"), first, last);
+        pressOk(journal, ListCommand::BookPrint, first, last);
         if (t.pages == 0)
             die(QStringLiteral("no book was shown (last message: %1)").arg(lastMessage));
         if (memory == QLatin1String("book")) {
@@ -338,7 +338,7 @@ int main(int argc, char** argv)
         const QString pdf = scratch.filePath(QStringLiteral("search.pdf"));
         previewAndSave(pdf, clock, t);
         clock.start();
-        pressOk(journal, QStringLiteral("查找"), searchFrom, searchTo);
+        pressOk(journal, ListCommand::Search, searchFrom, searchTo);
         if (t.pages == 0)
             die(QStringLiteral("the search showed nothing (last message: %1)").arg(lastMessage));
         if (memory == QLatin1String("search")) {

@@ -102,7 +102,7 @@ void ReconciliationStatement::buttonClicked(ListCommand command)
             return;
         m_editor->openChange(items.bookmark().rowid);
         break;
-    case ListCommand::Delete:
+    case ListCommand::Delete: {
         if (List->RefuseWhenEmpty(QStringLiteral("没有资料可以删除！")) || !List->ConfirmDeletion())
             return;
         BooksWrite write({{QStringLiteral("银行余额调节表")}, St.UnitName, {m_account}, {{St.Year, St.Month}},
@@ -110,6 +110,7 @@ void ReconciliationStatement::buttonClicked(ListCommand command)
         items.remove();
         write.commit();
         break;
+    }
     case ListCommand::Print:
         if (List->RefuseWhenEmpty(QStringLiteral("没有资料，不能打印！")))
             return;

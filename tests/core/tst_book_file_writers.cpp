@@ -42,7 +42,7 @@ int writeInto(const QString& folder, int writer, int count)
         row.day = 1 + i % 28;
         row.date = QDate(2004, 3, row.day);
         row.summary = QStringLiteral("写入者%1 第%2笔").arg(writer).arg(i);
-        row.debit = 100 + i;
+        row.debitCents = (100 + i) * 100;
         try {
             row.voucher = NextVoucherNumber(kUnit, kAccount, 2004, 3);
             AddJournalEntry(row, std::nullopt);
@@ -121,7 +121,7 @@ private slots:
         row.day = 2;
         row.date = QDate(2004, 3, 2);
         row.summary = QStringLiteral("等不到");
-        row.debit = 10;
+        row.debitCents = 1000;
         row.voucher = 1;
         QString refusal;
         try {

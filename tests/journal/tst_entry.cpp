@@ -260,7 +260,9 @@ void TestEntry::addWritesEveryColumnAndLooksUpNames()
     });
     journal->buttonClicked(ListCommand::Add);
     QVERIFY(recorder.messages.isEmpty());
-    const QVariantMap row = journalRow(lastRowid(books));
+    QVariantMap row = journalRow(lastRowid(books));
+    // The month of its statement line: none while the entry is unmatched.
+    QVERIFY(row.contains("对帐月") && row.take("对帐月").isNull());
     const QVariantMap want = {{"月", 3},           {"日", 15},         {"凭证编号", 1},       {"摘要", "购办公用品"},
                               {"借方", 12.34},     {"贷方", 0.0},      {"方向", "借"},        {"凭证分类", categoryName},
                               {"结算方式", methodName}, {"操作员", "石头人"}, {"备注", "发票后补"}, {"单位名称", kUnit},

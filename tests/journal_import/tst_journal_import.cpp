@@ -636,7 +636,7 @@ void TestJournalImport::besideAnotherCashier()
         row.day = 2;
         row.date = QDate(2024, row.month, 2);
         row.summary = QStringLiteral("收款");
-        row.debit = 10;
+        row.debitCents = 1000;
         AddJournalEntry(row, std::nullopt);
         ++mine;
         child.waitForFinished(5);

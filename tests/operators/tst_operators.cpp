@@ -330,10 +330,10 @@ void TestOperators::theRightsFollowTheModuleTable()
 {
     Office office;
     QSqlQuery q(QSqlDatabase::database(DataModule1->ADOC));
-    QVERIFY(q.exec("select * from 密码管理 where 0"));
+    QVERIFY(q.exec("select * from 密码管理 where 1 = 0"));
     QStringList columns;
     for (int i = 0; i < q.record().count(); ++i)
-        if (q.record().fieldName(i) != "操作员" && q.record().fieldName(i) != "密码")
+        if (q.record().fieldName(i) != "操作员" && q.record().fieldName(i) != "密码" && q.record().fieldName(i) != "rowid")
             columns << q.record().fieldName(i);
     QCOMPARE(FlagColumns(), columns);
     QStringList captions, windows;

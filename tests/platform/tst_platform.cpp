@@ -493,7 +493,7 @@ void TestPlatform::computedFieldFollowsTheRows()
     ds.setComputedField(QStringLiteral("累计"), 1, runningSum);
     ds.open();
     QCOMPARE(froms, QList<int>{0});
-    QCOMPARE(ds.fieldCount(), 17);
+    QCOMPARE(ds.fieldCount(), 18);
     QCOMPARE(ds.fieldName(1), QStringLiteral("累计"));
     QCOMPARE(ds.fieldName(2), QStringLiteral("日"));
     QCOMPARE(ds.valueAt(0, 1).toLongLong(), 1000);
@@ -521,7 +521,7 @@ void TestPlatform::computedFieldFollowsTheRows()
     // Another statement has no computed field until it is given one.
     ds.setSql(QStringLiteral("select * from 日记帐"));
     ds.open();
-    QCOMPARE(ds.fieldCount(), 16);
+    QCOMPARE(ds.fieldCount(), 17);
     QCOMPARE(ds.fieldIndex(QStringLiteral("累计")), -1);
 }
 
