@@ -259,8 +259,11 @@ void TestBookCopy::copyFromServerIsOneMoment()
         admin.setUserName("sgb");
         QVERIFY(admin.open());
         QSqlQuery q(admin);
+        // The copy's own pause: other tests sleep on other books of the same server.
+        QVERIFY(q.prepare("select count(*) from pg_stat_activity where wait_event = 'PgSleep' and datname = ?"));
+        q.addBindValue(TestServerDatabase() + "_moment_copy");
         for (int i = 0; i < 2000 && !paused; ++i) {
-            QVERIFY(q.exec("select count(*) from pg_stat_activity where wait_event = 'PgSleep'") && q.next());
+            QVERIFY(q.exec() && q.next());
             paused = q.value(0).toInt() > 0;
             if (!paused)
                 QThread::msleep(5);

@@ -244,7 +244,8 @@ void whileDelayedWrites(DelayedCashier& cashier, JournalBooks& books)
 {
     QVERIFY(cashier.waitFor(QStringLiteral("writing")));
     for (int tries = 0; tries < 1500; ++tries) {
-        if (books.scalar("select count(*) from pg_stat_activity where wait_event = 'PgSleep'").toInt() > 0)
+        if (books.scalar("select count(*) from pg_stat_activity where wait_event = 'PgSleep'"
+                         " and datname = current_database()").toInt() > 0)
             return;
         QThread::msleep(20);
     }
