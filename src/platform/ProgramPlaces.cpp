@@ -31,7 +31,7 @@ ProgramPlaces portable(const QString& folder)
 }
 
 // An XDG base folder: the variable when it is an absolute path (the
-// specification says to ignore a relative one), else its default under home.
+// freedesktop.org rules ignore a relative one), else its default under home.
 QString baseFolder(const QString& variable, const QString& home, const QString& fallback)
 {
     if (!variable.isEmpty() && QDir::isAbsolutePath(variable))

@@ -89,7 +89,7 @@ void TestPlaces::choice_data()
         << "home/chuna/.config/songguobu/songguobu.ini"
         << "usr/share/songguobu/"
         << "usr/lib/songguobu/";
-    // The base folder specification ignores relative paths in its variables.
+    // XDG variables holding a relative path are ignored, as freedesktop.org's base folder rules say.
     QTest::newRow("installed, relative XDG folders ignored")
         << package << "usr/bin" << QStringList{"home/chuna", "*relative/data", "*relative/config"} << true
         << "home/chuna/.local/share/songguobu/"
