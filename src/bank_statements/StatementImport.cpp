@@ -40,17 +40,6 @@ const QStringList& usualHeadings(StatementField f)
     return lists[int(f)];
 }
 
-// "支出金额(元)" -> "支出金额"; "* 交易日期" -> "交易日期".
-QString bareHeading(const QString& text)
-{
-    static const QRegularExpression unit(QStringLiteral("[（(](元|人民币|RMB|CNY)[)）]"));
-    static const QRegularExpression marks(QStringLiteral("[\\s*＊:：]"));
-    QString t = text;
-    t.remove(unit);
-    t.remove(marks);
-    return t;
-}
-
 // Whether a cell of the row names it a total (合计, 小计, 累计 …). Such a row
 // is a total only when it has no date or its amounts do not follow from the
 // lines above (see ReadStatementLines): a 摘要 may start with the same words.
@@ -63,7 +52,7 @@ bool hasTotalMark(const StatementRow& row)
     for (const StatementCell& cell : row) {
         if (cell.isNumber || cell.text.isEmpty() || cell.text.at(0).isDigit())
             continue;  // dates and amounts, nearly every cell of a line
-        const QString t = bareHeading(cell.text);
+        const QString t = BareHeading(cell.text);
         for (const QString& m : marks)
             if (t.startsWith(m))
                 return true;
@@ -113,13 +102,13 @@ ColumnMapping mappingOfRow(const StatementRow& row, int rowIndex, const Remember
     *named = 0;
     QStringList bare;
     for (const StatementCell& c : row)
-        bare << bareHeading(c.text);
+        bare << BareHeading(c.text);
     // The remembered headings first, then the usual ones exactly, then the usual ones within a longer heading.
     for (int f = 0; f < kStatementFieldCount; ++f) {
         const auto it = remembered.find(StatementFieldKey(StatementField(f)));
         if (it == remembered.end() || it->isEmpty())
             continue;
-        const int column = bare.indexOf(bareHeading(*it));
+        const int column = bare.indexOf(BareHeading(*it));
         if (column >= 0 && !taken.contains(column)) {
             m.columns[f] = column;
             taken.insert(column);
@@ -163,6 +152,16 @@ QString lineKey(const QString& date, qint64 received, qint64 paid, const std::op
 }
 
 }  // namespace
+
+QString BareHeading(const QString& text)
+{
+    static const QRegularExpression unit(QStringLiteral("[（(](元|人民币|RMB|CNY)[)）]"));
+    static const QRegularExpression marks(QStringLiteral("[\\s*＊:：]"));
+    QString t = text;
+    t.remove(unit);
+    t.remove(marks);
+    return t;
+}
 
 QString StatementFieldCaption(StatementField field)
 {

@@ -44,6 +44,9 @@ using RememberedHeadings = QMap<QString, QString>;
 ColumnMapping GuessMapping(const StatementTable& table, const RememberedHeadings& remembered = {});
 // The texts of the heading row, one per column (as many as the widest row).
 QStringList HeadingTexts(const StatementTable& table, int headerRow);
+// A column title without its unit and marks: "支出金额(元)" -> "支出金额",
+// "* 交易日期" -> "交易日期".
+QString BareHeading(const QString& text);
 
 // One line of a statement.
 struct StatementLine {

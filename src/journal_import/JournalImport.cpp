@@ -49,16 +49,10 @@ const QStringList& usualHeadings(JournalField f)
     return lists[int(f)];
 }
 
-// "借方(元)" -> "借方"; " 日 期 " -> "日期".
+// "借方(元)" -> "借方"; " 日 期 " -> "日期"; brackets left in a title made full-width.
 QString bareHeading(const QString& text)
 {
-    static const QRegularExpression unit(QStringLiteral("[（(](元|人民币|RMB|CNY)[)）]"));
-    static const QRegularExpression marks(QStringLiteral("[\\s*＊:：]"));
-    QString t = text;
-    t.remove(unit);
-    t.remove(marks);
-    t.replace(QLatin1Char('('), QChar(0xFF08)).replace(QLatin1Char(')'), QChar(0xFF09));
-    return t;
+    return BareHeading(text).replace(QLatin1Char('('), QChar(0xFF08)).replace(QLatin1Char(')'), QChar(0xFF09));
 }
 
 QString cellText(const StatementRow& row, int column)
